@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "app/dialogs.h"
+#include "host/error.h"
+#include "host/object.h"
+
+namespace app {
+
+// Finds the running host registered under an automation class name and
+// returns its application object; never starts one. Throws host::Error (or
+// returns an empty Ref) when none runs.
+using AttachHost = std::function<host::Ref(std::u16string_view class_name)>;
+
+enum class Outcome { kHostMissing, kCancelled, kWrongDocument, kConverted, kFailed };
+
+struct RunResult {
+  Outcome outcome = Outcome::kFailed;
+  std::optional<host::Error> error;  // set for kFailed: the error that ended the run
+};
+
+// One whole run: attach, info dialog, document check, conversion. The only
+// place that catches errors and reports them to the user.
+RunResult Main(const AttachHost& attach, Dialogs& dialogs);
+
+}  // namespace app

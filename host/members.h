@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string_view>
+
+// The CATIA automation member names that the program calls. Both bindings
+// answer to exactly these names; each is written here and nowhere else.
+namespace host::member {
+
+inline constexpr std::u16string_view kActiveDocument = u"ActiveDocument";
+inline constexpr std::u16string_view kDocuments = u"Documents";
+inline constexpr std::u16string_view kWindows = u"Windows";
+inline constexpr std::u16string_view kActiveWindow = u"ActiveWindow";
+inline constexpr std::u16string_view kAdd = u"Add";
+inline constexpr std::u16string_view kName = u"Name";
+inline constexpr std::u16string_view kProduct = u"Product";
+inline constexpr std::u16string_view kPartNumber = u"PartNumber";
+inline constexpr std::u16string_view kProducts = u"Products";
+inline constexpr std::u16string_view kAddNewComponent = u"AddNewComponent";
+inline constexpr std::u16string_view kAddNewProduct = u"AddNewProduct";
+inline constexpr std::u16string_view kPart = u"Part";
+inline constexpr std::u16string_view kBodies = u"Bodies";
+inline constexpr std::u16string_view kCount = u"Count";
+inline constexpr std::u16string_view kItem = u"Item";
+inline constexpr std::u16string_view kHybridBodies = u"HybridBodies";
+inline constexpr std::u16string_view kParent = u"Parent";
+inline constexpr std::u16string_view kGetItem = u"GetItem";
+inline constexpr std::u16string_view kSelection = u"Selection";
+inline constexpr std::u16string_view kClear = u"Clear";
+inline constexpr std::u16string_view kCopy = u"Copy";
+inline constexpr std::u16string_view kPaste = u"Paste";
+inline constexpr std::u16string_view kUpdate = u"Update";
+inline constexpr std::u16string_view kArrange = u"Arrange";
+inline constexpr std::u16string_view kActiveViewer = u"ActiveViewer";
+inline constexpr std::u16string_view kReframe = u"Reframe";
+
+}  // namespace host::member
+
+// The host's type names, the kinds a reference is converted to.
+namespace host::kind {
+
+inline constexpr std::u16string_view kAnyObject = u"AnyObject";
+inline constexpr std::u16string_view kNothing = u"Nothing";
+inline constexpr std::u16string_view kApplication = u"Application";
+inline constexpr std::u16string_view kDocuments = u"Documents";
+inline constexpr std::u16string_view kDocument = u"Document";
+inline constexpr std::u16string_view kPartDocument = u"PartDocument";
+inline constexpr std::u16string_view kProductDocument = u"ProductDocument";
+inline constexpr std::u16string_view kPart = u"Part";
+inline constexpr std::u16string_view kBodies = u"Bodies";
+inline constexpr std::u16string_view kBody = u"Body";
+inline constexpr std::u16string_view kHybridBodies = u"HybridBodies";
+inline constexpr std::u16string_view kHybridBody = u"HybridBody";
+inline constexpr std::u16string_view kProduct = u"Product";
+inline constexpr std::u16string_view kProducts = u"Products";
+inline constexpr std::u16string_view kSelection = u"Selection";
+inline constexpr std::u16string_view kWindows = u"Windows";
+inline constexpr std::u16string_view kWindow = u"Window";
+inline constexpr std::u16string_view kViewer = u"Viewer";
+
+}  // namespace host::kind
+
+// The application's registered automation class name.
+namespace host {
+inline constexpr std::u16string_view kApplicationClass = u"CATIA.Application";
+}
+
+// The document kinds passed to Documents.Add and Products.AddNewComponent.
+namespace host::document_kind {
+inline constexpr std::u16string_view kProduct = u"Product";
+inline constexpr std::u16string_view kPart = u"Part";
+}  // namespace host::document_kind
