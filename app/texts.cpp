@@ -1,0 +1,91 @@
+#include "app/texts.h"
+
+#include <array>
+#include <cstdio>
+#include <span>
+
+#include "convert/side.h"
+
+namespace app::texts {
+namespace {
+
+constexpr char16_t kLineBreak = u'\r';
+constexpr std::u16string_view kOpenQuote = u"\u201c";
+constexpr std::u16string_view kCloseQuote = u"\u201d";
+
+std::u16string Quoted(std::u16string_view text) {
+  return std::u16string(kOpenQuote) + std::u16string(text) + std::u16string(kCloseQuote);
+}
+
+// "Alles was mit “1.” oder “AS” anfängt kommt unter dem Product <Auswerferseite>"
+std::u16string SideRuleLine(std::u16string_view first, std::u16string_view second,
+                            std::u16string_view side) {
+  return u"Alles was mit " + Quoted(first) + u" oder " + Quoted(second) +
+         u" anf\u00e4ngt kommt unter dem Product <" + std::u16string(side) + u">";
+}
+
+std::u16string Join(std::span<const std::u16string> lines) {
+  std::u16string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += kLineBreak;
+    text += lines[i];
+  }
+  return text;
+}
+
+// A description from the host may break its lines with CR LF or LF and end
+// with a break; the box shows single CRs and ends with text.
+std::u16string SingleCrLines(std::u16string_view text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+    out += text[i] == u'\n' ? kLineBreak : text[i];
+  }
+  while (!out.empty() && out.back() == kLineBreak) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::u16string InfoText() {
+  using convert::kEjectorPrefixes;
+  using convert::kNozzlePrefixes;
+  const std::array<std::u16string, 16> lines = {
+      u"Dieses Programm konvertiert ein <CATPart> in ein <CATProduct>.",
+      u"",
+      u"Zu erst wird ein CATProduct erstellt mit 3 Unterprodukten:",
+      u"1.Product = " + std::u16string(convert::kEjectorSideName),
+      u"2.Product = " + std::u16string(convert::kNozzleSideName),
+      u"3.Product = " + std::u16string(convert::kOtherSideName),
+      u" ",
+      u"Jeder <K\u00f6rper> wird zur <Komponente> und jeder <offener K\u00f6rper> zu <CATPart>",
+      u"Je nach dem wie der K\u00f6rper hei\u00dft wird er unter dem richtigen Product kopiert.",
+      SideRuleLine(kEjectorPrefixes[0], kEjectorPrefixes[1], convert::kEjectorSideName),
+      SideRuleLine(kNozzlePrefixes[0], kNozzlePrefixes[1], convert::kNozzleSideName),
+      u"Alles was nicht zugeordnet werden kann kommt unter dem Product <" +
+          std::u16string(convert::kOtherSideName) + u">",
+      u" ",
+      u"Alle <Offener K\u00f6rper> die nicht in ein <K\u00f6rper> liegen werden nicht kopiert!",
+      u"",
+      u"Datum: 22.01.2007",
+  };
+  return Join(lines);
+}
+
+std::u16string ErrorReportText(int32_t number, std::u16string_view description) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(number));
+  std::u16string number_text;
+  for (const char c : std::to_string(number) + " (" + hex + ")") number_text += char16_t(c);
+  std::u16string text = u"Fehler!";
+  text += kLineBreak;
+  text += u"Gliederwerk wurde wegen eines Fehlers abgebrochen.";
+  text += kLineBreak;
+  text += u"Fehlernummer: " + number_text;
+  text += kLineBreak;
+  const std::u16string lines = SingleCrLines(description);
+  text += u"Beschreibung: " + (lines.empty() ? std::u16string(u"(keine)") : lines);
+  return text;
+}
+
+}  // namespace app::texts

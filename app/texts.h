@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/dialogs.h"
+
+// Every text the program shows the user, with the style of its box. Line
+// breaks inside a message are a single CR; no message ends with one.
+namespace app::texts {
+
+// The application title, shown by every box that names no title of its own.
+inline constexpr std::u16string_view kApplicationTitle = u"Gliederwerk";
+
+inline constexpr std::u16string_view kHostMissing = u"CATIA ist nicht gestartet!";
+inline constexpr int32_t kHostMissingStyle = style::kOk | style::kIconExclamation;  // 48
+
+inline constexpr std::u16string_view kWrongDocument =
+    u"Fehler!\rDieses Document ist kein <CATPart>!";
+inline constexpr int32_t kWrongDocumentStyle = style::kOk | style::kIconStop;  // 16
+
+inline constexpr std::u16string_view kInfoTitle = u"Info zu Gliederwerk";
+inline constexpr int32_t kInfoStyle = style::kOkCancel | style::kIconInformation;  // 65
+
+inline constexpr int32_t kErrorReportStyle = style::kOk | style::kIconStop;  // 16
+
+// The info dialog's 16 lines joined by 15 CRs.
+std::u16string InfoText();
+
+// The error report: the number (decimal, and as HRESULT in hex) and the
+// description of the error that ended the run.
+std::u16string ErrorReportText(int32_t number, std::u16string_view description);
+
+// Button captions and icon names where the program draws a box itself.
+inline constexpr std::u16string_view kButtonOk = u"OK";
+inline constexpr std::u16string_view kButtonCancel = u"Abbrechen";
+inline constexpr std::u16string_view kIconInformation = u"Information";
+inline constexpr std::u16string_view kIconWarning = u"Warnung";
+inline constexpr std::u16string_view kIconError = u"Fehler";
+inline constexpr std::u16string_view kIconQuestion = u"Frage";
+
+}  // namespace app::texts

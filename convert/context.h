@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "convert/names.h"
+#include "host/object.h"
+
+namespace convert {
+
+// The run's shared record: one instance, owned by app::Main for one run and
+// passed to each stage. Every reference lives until it is overwritten or the
+// run ends.
+struct ConversionContext {
+  host::Ref application;   // set when attaching
+  host::Ref partDocument;  // the active document, converted to a part document
+
+  host::Ref productDocument;  // the new product document
+  host::Ref rootProduct;      // its root product, named after the part
+  host::Ref ejectorSide;      // "Auswerferseite"
+  host::Ref nozzleSide;       // "Düsenseite"
+  host::Ref otherSide;        // "Sonstiges"
+
+  host::Ref componentProducts;  // child products of the current body component
+  std::u16string transferName;  // the open body's name, then its part child's name
+
+  host::Ref bodies;       // the part's body collection
+  host::Ref currentBody;  // the body being transferred
+  host::Ref rootParent;   // the root product's parent, as a product document
+
+  // Every part number given in this run, so part child names stay unique.
+  PartNumbers partNumbers;
+};
+
+}  // namespace convert

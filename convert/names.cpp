@@ -1,0 +1,68 @@
+#include "convert/names.h"
+
+#include <string>
+
+namespace convert {
+namespace {
+
+constexpr std::u16string_view kPartExtension = u".CATPart";
+constexpr char16_t kSeparator = u'_';
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+size_t FindIgnoringAsciiCase(std::u16string_view text, std::u16string_view needle) {
+  if (needle.size() > text.size()) return std::u16string_view::npos;
+  for (size_t start = 0; start + needle.size() <= text.size(); ++start) {
+    size_t i = 0;
+    while (i < needle.size() && FoldAscii(text[start + i]) == FoldAscii(needle[i])) ++i;
+    if (i == needle.size()) return start;
+  }
+  return std::u16string_view::npos;
+}
+
+std::u16string Decimal(int value) {
+  std::u16string digits;
+  for (const char c : std::to_string(value)) digits += static_cast<char16_t>(c);
+  return digits;
+}
+
+}  // namespace
+
+std::u16string Trim(std::u16string_view name) {
+  const auto first = name.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) return {};
+  const auto last = name.find_last_not_of(u' ');
+  return std::u16string(name.substr(first, last - first + 1));
+}
+
+std::u16string BaseName(std::u16string_view document_name) {
+  auto position = document_name.find(kPartExtension);
+  if (position == std::u16string_view::npos)
+    position = FindIgnoringAsciiCase(document_name, kPartExtension);
+  if (position == std::u16string_view::npos) return std::u16string(document_name);
+  return std::u16string(document_name.substr(0, position));
+}
+
+std::u16string PartChildName(std::u16string_view body_name, std::u16string_view open_body_name) {
+  std::u16string name(body_name);
+  name += kSeparator;
+  name += Trim(open_body_name);
+  return name;
+}
+
+void PartNumbers::add(std::u16string_view number) { taken_.emplace(number); }
+
+std::u16string PartNumbers::claimUnique(std::u16string_view wanted) {
+  std::u16string name(wanted);
+  if (taken_.insert(name).second) return name;
+  int& suffix = next_suffix_.try_emplace(name, 2).first->second;
+  for (;; ++suffix) {
+    std::u16string candidate = name + kSeparator + Decimal(suffix);
+    if (taken_.insert(candidate).second) {
+      ++suffix;
+      return candidate;
+    }
+  }
+}
+
+}  // namespace convert

@@ -1,0 +1,39 @@
+#include "host/com/attach.h"
+
+#include <objbase.h>
+#include <oleauto.h>
+#include <wrl/client.h>
+
+#include <string>
+
+#include "host/com/bstr.h"
+#include "host/com/com_error.h"
+#include "host/com/dispatch_object.h"
+
+namespace host::com {
+
+using Microsoft::WRL::ComPtr;
+
+Apartment::Apartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+
+Apartment::~Apartment() {
+  // S_FALSE (already initialised on this thread) needs its CoUninitialize too.
+  if (SUCCEEDED(result_)) CoUninitialize();
+}
+
+Ref AttachHost(std::u16string_view class_name) {
+  const std::u16string name(class_name);
+  CLSID clsid{};
+  if (!name.empty() && name.front() == u'{') {
+    ThrowIfFailed(CLSIDFromString(Wide(name), &clsid));
+  } else {
+    ThrowIfFailed(CLSIDFromProgID(Wide(name), &clsid));
+  }
+  ComPtr<IUnknown> running;
+  ThrowIfFailed(GetActiveObject(clsid, nullptr, &running));
+  ComPtr<IDispatch> dispatch;
+  ThrowIfFailed(running.As(&dispatch));
+  return DispatchObject::Wrap(dispatch.Get());
+}
+
+}  // namespace host::com

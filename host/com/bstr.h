@@ -1,0 +1,46 @@
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace host::com {
+
+// Owns one BSTR and frees it with SysFreeString. A null BSTR is the empty text,
+// as automation treats it.
+class UniqueBstr {
+ public:
+  UniqueBstr() = default;
+  // Allocates a copy of `text`; throws host::Error (out of memory) on failure.
+  explicit UniqueBstr(std::u16string_view text);
+  UniqueBstr(const UniqueBstr&) = delete;
+  UniqueBstr& operator=(const UniqueBstr&) = delete;
+  UniqueBstr(UniqueBstr&& other) noexcept : bstr_(std::exchange(other.bstr_, nullptr)) {}
+  UniqueBstr& operator=(UniqueBstr&& other) noexcept;
+  ~UniqueBstr() { reset(); }
+
+  BSTR get() const { return bstr_; }
+  // Gives up ownership to the caller.
+  BSTR release() { return std::exchange(bstr_, nullptr); }
+  void reset();
+  // Frees the current string and hands out the address for an out-parameter.
+  BSTR* put();
+
+ private:
+  BSTR bstr_ = nullptr;
+};
+
+// The text of a BSTR (which may hold embedded nulls; null is empty).
+std::u16string ToText(BSTR bstr);
+
+// Views of UTF-16 text as the wide strings of the Windows API. Both are 16-bit
+// code units on Windows, for mingw-w64 and MSVC alike.
+inline const wchar_t* Wide(const std::u16string& text) {
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+}  // namespace host::com

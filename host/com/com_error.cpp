@@ -1,0 +1,74 @@
+#include "host/com/com_error.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "host/com/bstr.h"
+
+namespace host::com {
+namespace {
+
+struct LocalFreeDeleter {
+  void operator()(wchar_t* text) const { LocalFree(text); }
+};
+
+std::u16string FormatSystemMessage(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const std::unique_ptr<wchar_t, LocalFreeDeleter> owner(buffer);
+  if (length == 0 || buffer == nullptr) return {};
+  std::u16string text(reinterpret_cast<const char16_t*>(buffer), length);
+  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+void ExceptionInfo::reset() {
+  SysFreeString(info_.bstrSource);
+  SysFreeString(info_.bstrDescription);
+  SysFreeString(info_.bstrHelpFile);
+  info_ = EXCEPINFO{};
+}
+
+std::u16string SystemMessage(HRESULT hr) {
+  std::u16string text = FormatSystemMessage(static_cast<DWORD>(hr));
+  // The system's table holds Win32 errors under their plain code, not always
+  // under the HRESULT that wraps them.
+  if (text.empty() && HRESULT_FACILITY(hr) == FACILITY_WIN32) {
+    text = FormatSystemMessage(static_cast<DWORD>(HRESULT_CODE(hr)));
+  }
+  if (text.empty()) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(hr));
+    text = u"Automation error ";
+    for (const char* c = number; *c != '\0'; ++c) text += static_cast<char16_t>(*c);
+  }
+  return text;
+}
+
+Error ErrorFrom(HRESULT hr, ExceptionInfo* info) {
+  HRESULT number = hr;
+  std::u16string description;
+  if (hr == DISP_E_EXCEPTION && info != nullptr) {
+    EXCEPINFO& exception = info->get();
+    if (exception.pfnDeferredFillIn != nullptr) {
+      // A server may leave the exception's fields empty until asked.
+      auto fill_in = exception.pfnDeferredFillIn;
+      exception.pfnDeferredFillIn = nullptr;
+      fill_in(&exception);
+    }
+    // An exception carries either an scode or a wCode; only an scode is an
+    // HRESULT, so a wCode-only exception keeps DISP_E_EXCEPTION as its number.
+    if (FAILED(exception.scode)) number = exception.scode;
+    description = ToText(exception.bstrDescription);
+  }
+  if (description.empty()) description = SystemMessage(number);
+  return Error(static_cast<int32_t>(number), std::move(description));
+}
+
+}  // namespace host::com

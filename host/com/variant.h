@@ -1,0 +1,25 @@
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include "host/object.h"
+
+namespace host::com {
+
+// Writes `value` into `out` as automation passes it: nothing as VT_EMPTY, an
+// integer as VT_I4, a text as a new BSTR, an object as VT_DISPATCH with its own
+// reference (the host's Nothing as a null VT_DISPATCH). Only objects of this
+// binding can be passed; any other throws host::Error (type mismatch).
+// REQUIRES: `out` is empty (VariantInit or cleared). On failure `out` stays empty.
+void ToVariant(const Value& value, VARIANT* out);
+
+// Reads an automation value: texts (VT_BSTR), the integer kinds that fit 32
+// bits (VT_BOOL as its integer, -1 for true), objects (VT_DISPATCH, or
+// VT_UNKNOWN that answers to IDispatch; null is Nothing), VT_EMPTY and VT_NULL
+// as nothing; a VT_BYREF value is read through its reference. Throws
+// host::Error for any other kind (type mismatch), an unsigned value beyond 32
+// bits (overflow) or an object without IDispatch.
+Value FromVariant(const VARIANT& variant);
+
+}  // namespace host::com

@@ -1,0 +1,435 @@
+#include "host/sim/objects.h"
+
+#include <cassert>
+
+#include "host/error.h"
+
+namespace host::sim {
+namespace {
+
+Error UnknownMember(std::u16string_view type, std::u16string_view member) {
+  return Error(hresult::kUnknownName,
+               u"Unknown name: " + std::u16string(type) + u"." + std::u16string(member));
+}
+
+Error ReadOnly(std::u16string_view member) {
+  return Error(hresult::kMemberNotFound,
+               u"Member not found: " + std::u16string(member) + u" cannot be assigned");
+}
+
+Error MethodFailed(std::u16string_view member, std::u16string_view why) {
+  return Error(hresult::kFail,
+               u"The method " + std::u16string(member) + u" failed: " + std::u16string(why));
+}
+
+void ExpectCount(std::span<const Value> args, size_t count) {
+  if (args.size() != count) throw Error(hresult::kBadParamCount, u"Invalid number of parameters.");
+}
+
+const std::u16string& TextArg(std::span<const Value> args, size_t index) {
+  if (const auto* text = std::get_if<std::u16string>(&args[index])) return *text;
+  throw TypeMismatchError();
+}
+
+Node& ObjectArgument(std::span<const Value> args, size_t index) {
+  const auto* ref = std::get_if<Ref>(&args[index]);
+  if (ref == nullptr) throw TypeMismatchError();
+  if (!*ref) throw EmptyReferenceError();
+  auto* node = dynamic_cast<Node*>(ref->get());
+  if (node == nullptr) throw Error(hresult::kInvalidArg, u"The object does not belong to this session.");
+  return *node;
+}
+
+bool Is(std::u16string_view member, std::u16string_view name) { return member == name; }
+
+// Reads and method calls are interchangeable, as IDispatch callers pass both
+// flags; only assignable members accept a put.
+bool IsRead(CallKind kind) { return kind != CallKind::kPut; }
+
+Value Answer(Node& node) { return Ref(&node); }
+
+}  // namespace
+
+template <typename T>
+T* NamedList<T>::at(const Value& key) const {
+  if (const auto* position = std::get_if<int32_t>(&key)) {
+    if (*position < 1 || static_cast<size_t>(*position) > items_.size())
+      throw Error(hresult::kBadIndex, u"Invalid index.");
+    return items_[static_cast<size_t>(*position) - 1];
+  }
+  if (const auto* name = std::get_if<std::u16string>(&key)) {
+    const auto found = by_name_.find(*name);
+    if (found == by_name_.end()) throw Error(hresult::kFail, u"No item named " + *name);
+    return items_[found->second];
+  }
+  throw TypeMismatchError();
+}
+
+// --- Node -----------------------------------------------------------------
+
+void Node::addRef() {
+  ++references_;
+  session_.referenceTaken();
+}
+
+void Node::release() {
+  assert(references_ > 0 && "a client released a reference it did not hold");
+  --references_;
+  session_.referenceGiven();
+}
+
+Value Node::invoke(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  session_.beginCall(*this, member, kind, args);
+  return call(member, kind, args);
+}
+
+bool Node::isA(std::u16string_view kind) {
+  return kind == type() || kind == baseType() || kind == kind::kAnyObject;
+}
+
+// --- Application ------------------------------------------------------------
+
+Application::Application(Session& session)
+    : Node(session),
+      documents_(&session.make<Documents>()),
+      windows_(&session.make<Windows>()),
+      window_(&session.make<Window>()) {}
+
+Value Application::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kActiveDocument)) {
+      switch (session().activeDocumentMode()) {
+        case ActiveDocumentMode::kFails:
+          throw MethodFailed(member, u"no document is open");
+        case ActiveDocumentMode::kEmpty:
+          return Ref();
+        case ActiveDocumentMode::kDocument:
+          if (Document* active = session().activeDocument()) return Answer(*active);
+          throw MethodFailed(member, u"no document is open");
+      }
+    }
+    if (Is(member, member::kDocuments)) return Answer(*documents_);
+    if (Is(member, member::kWindows)) return Answer(*windows_);
+    if (Is(member, member::kActiveWindow)) return Answer(*window_);
+  }
+  throw UnknownMember(type(), member);
+}
+
+// --- Documents --------------------------------------------------------------
+
+Value Documents::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind)) {
+    if (Is(member, member::kAdd)) {
+      ExpectCount(args, 1);
+      const auto& kind_name = TextArg(args, 0);
+      Document& created = session().createDocument(kind_name, u"");
+      session().setActiveDocument(&created);
+      return Answer(created);
+    }
+    if (Is(member, member::kCount)) return static_cast<int32_t>(session().documents().size());
+    if (Is(member, member::kItem)) {
+      ExpectCount(args, 1);
+      if (const auto* position = std::get_if<int32_t>(&args[0])) {
+        const auto& documents = session().documents();
+        if (*position < 1 || static_cast<size_t>(*position) > documents.size())
+          throw Error(hresult::kBadIndex, u"Invalid index.");
+        return Answer(*documents[static_cast<size_t>(*position) - 1]);
+      }
+      if (Document* found = session().findDocument(TextArg(args, 0))) return Answer(*found);
+      throw MethodFailed(member, u"no document named " + TextArg(args, 0));
+    }
+  }
+  throw UnknownMember(type(), member);
+}
+
+// --- Documents of every kind --------------------------------------------------
+
+Document::Document(Session& session, std::u16string name, std::u16string_view type)
+    : Node(session), name_(std::move(name)), type_(session.intern(type)) {}
+
+Selection& Document::selection() {
+  if (selection_ == nullptr) selection_ = &session().make<Selection>(*this);
+  return *selection_;
+}
+
+std::vector<Node*> Document::selectedItems() const {
+  return selection_ != nullptr ? selection_->items() : std::vector<Node*>();
+}
+
+Value Document::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kName)) return name_;
+    if (Is(member, member::kSelection)) return Answer(selection());
+  }
+  throw UnknownMember(type(), member);
+}
+
+PartDocument::PartDocument(Session& session, std::u16string name, std::u16string part_number)
+    : Document(session, std::move(name), kind::kPartDocument),
+      part_(&session.make<Part>(part_number, *this)),
+      product_(&session.make<Product>(std::move(part_number), this)) {}
+
+Value PartDocument::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kPart)) return Answer(*part_);
+    if (Is(member, member::kProduct)) return Answer(*product_);
+  }
+  return Document::call(member, kind, args);
+}
+
+ProductDocument::ProductDocument(Session& session, std::u16string name,
+                                 std::u16string part_number)
+    : Document(session, std::move(name), kind::kProductDocument),
+      root_(&session.make<Product>(std::move(part_number), this)) {}
+
+Value ProductDocument::call(std::u16string_view member, CallKind kind,
+                            std::span<const Value> args) {
+  if (IsRead(kind)) {
+    if (Is(member, member::kProduct) && args.empty()) return Answer(*root_);
+    if (Is(member, member::kGetItem)) {
+      ExpectCount(args, 1);
+      const auto& name = TextArg(args, 0);
+      if (Product* found = session().findProduct(*root_, name)) return Answer(*found);
+      throw MethodFailed(member, u"no item named " + name);
+    }
+  }
+  return Document::call(member, kind, args);
+}
+
+// --- Part, bodies and open bodies ---------------------------------------------
+
+Part::Part(Session& session, std::u16string name, PartDocument& document)
+    : Node(session),
+      name_(std::move(name)),
+      document_(document),
+      bodies_(&session.make<Bodies>(*this)),
+      hybrid_bodies_(&session.make<HybridBodies>(*this)) {}
+
+Value Part::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kName)) return name_;
+    if (Is(member, member::kBodies)) return Answer(*bodies_);
+    if (Is(member, member::kHybridBodies)) return Answer(*hybrid_bodies_);
+    if (Is(member, member::kParent)) return Answer(document_);
+  }
+  throw UnknownMember(type(), member);
+}
+
+Body& Bodies::add(std::u16string name) {
+  Body& body = session().make<Body>(std::move(name), *this);
+  list_.append(&body);
+  return body;
+}
+
+Value Bodies::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind)) {
+    if (Is(member, member::kCount) && args.empty()) return static_cast<int32_t>(items().size());
+    if (Is(member, member::kItem)) {
+      ExpectCount(args, 1);
+      return Answer(*list_.at(args[0]));
+    }
+    if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
+  }
+  throw UnknownMember(type(), member);
+}
+
+Body::Body(Session& session, std::u16string name, Bodies& owner)
+    : Node(session),
+      name_(std::move(name)),
+      owner_(owner),
+      hybrid_bodies_(&session.make<HybridBodies>(*this)) {}
+
+Value Body::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kName)) return name_;
+    if (Is(member, member::kHybridBodies)) return Answer(*hybrid_bodies_);
+    if (Is(member, member::kParent)) return Answer(owner_);
+  }
+  throw UnknownMember(type(), member);
+}
+
+HybridBody& HybridBodies::add(std::u16string name) {
+  HybridBody& body = session().make<HybridBody>(std::move(name), *this);
+  list_.append(&body);
+  return body;
+}
+
+Value HybridBodies::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind)) {
+    if (Is(member, member::kCount) && args.empty()) return static_cast<int32_t>(items().size());
+    if (Is(member, member::kItem)) {
+      ExpectCount(args, 1);
+      return Answer(*list_.at(args[0]));
+    }
+    if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
+  }
+  throw UnknownMember(type(), member);
+}
+
+HybridBody::HybridBody(Session& session, std::u16string name, HybridBodies& owner)
+    : Node(session), name_(std::move(name)), owner_(owner) {}
+
+Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kName)) return name_;
+    if (Is(member, member::kHybridBodies)) {
+      // Nested open bodies are outside what the session models.
+      throw MethodFailed(member, u"nested open bodies are not simulated");
+    }
+    if (Is(member, member::kParent)) return Answer(owner_);
+  }
+  throw UnknownMember(type(), member);
+}
+
+// --- Products -------------------------------------------------------------------
+
+Product::Product(Session& session, std::u16string part_number, Document* document)
+    : Node(session), part_number_(std::move(part_number)), document_(document) {
+  session.indexPartNumber(*this, {});
+}
+
+void Product::setPartNumber(std::u16string part_number) {
+  std::u16string old = std::exchange(part_number_, std::move(part_number));
+  session().indexPartNumber(*this, old);
+}
+
+void Product::addChild(Product& child) {
+  child.parent_ = this;
+  child.index_in_parent_ = children_.size();
+  children_.push_back(&child);
+}
+
+Products& Product::products() {
+  if (products_ == nullptr) products_ = &session().make<Products>(*this);
+  return *products_;
+}
+
+Value Product::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (Is(member, member::kPartNumber)) {
+    if (kind == CallKind::kPut) {
+      ExpectCount(args, 1);
+      setPartNumber(TextArg(args, 0));
+      return {};
+    }
+    if (args.empty()) return part_number_;
+  }
+  if (IsRead(kind)) {
+    if (Is(member, member::kName) && args.empty()) return part_number_;
+    if (Is(member, member::kProducts) && args.empty()) return Answer(products());
+    if (Is(member, member::kUpdate) && args.empty()) return {};
+    if (Is(member, member::kParent) && args.empty()) {
+      // A document's own product answers with its document; a component with
+      // the collection that holds it.
+      if (document_ != nullptr && document_->product() == this) return Answer(*document_);
+      if (parent_ != nullptr) return Answer(parent_->products());
+      return {};
+    }
+  }
+  if (kind == CallKind::kPut) throw ReadOnly(member);
+  throw UnknownMember(type(), member);
+}
+
+Value Products::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind)) {
+    if (Is(member, member::kCount) && args.empty())
+      return static_cast<int32_t>(owner_.children().size());
+    if (Is(member, member::kItem)) {
+      ExpectCount(args, 1);
+      const auto* position = std::get_if<int32_t>(&args[0]);
+      if (position == nullptr) throw TypeMismatchError();
+      if (*position < 1 || static_cast<size_t>(*position) > owner_.children().size())
+        throw Error(hresult::kBadIndex, u"Invalid index.");
+      return Answer(*owner_.children()[static_cast<size_t>(*position) - 1]);
+    }
+    if (Is(member, member::kAddNewComponent)) {
+      ExpectCount(args, 2);
+      const auto& kind_name = TextArg(args, 0);
+      const auto& name = TextArg(args, 1);
+      Document& created = session().createDocument(kind_name, name);
+      Product& child = *created.product();
+      owner_.addChild(child);
+      return Answer(child);
+    }
+    if (Is(member, member::kAddNewProduct)) {
+      ExpectCount(args, 1);
+      Product& child = session().make<Product>(TextArg(args, 0), owner_.document());
+      owner_.addChild(child);
+      return Answer(child);
+    }
+    if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
+  }
+  throw UnknownMember(type(), member);
+}
+
+// --- Selection --------------------------------------------------------------------
+
+Value Selection::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind)) {
+    if (Is(member, member::kClear) && args.empty()) {
+      items_.clear();
+      return {};
+    }
+    if (Is(member, member::kAdd)) {
+      ExpectCount(args, 1);
+      items_.push_back(&ObjectArgument(args, 0));
+      return {};
+    }
+    if (Is(member, member::kCopy) && args.empty()) {
+      if (items_.empty()) throw MethodFailed(member, u"the selection is empty");
+      std::vector<OpenBodyCopy> copies;
+      for (Node* item : items_) {
+        auto* open_body = dynamic_cast<HybridBody*>(item);
+        if (open_body == nullptr)
+          throw MethodFailed(member, u"only open bodies can be copied in this session");
+        copies.push_back({open_body->name(), open_body->elements()});
+      }
+      session().clipboard() = std::move(copies);
+      return {};
+    }
+    if (Is(member, member::kPaste) && args.empty()) {
+      if (session().clipboard().empty()) throw MethodFailed(member, u"nothing has been copied");
+      if (items_.size() != 1) throw MethodFailed(member, u"select exactly one target");
+      auto* part = dynamic_cast<Part*>(items_.front());
+      if (part == nullptr) throw MethodFailed(member, u"the target is not a part");
+      for (const OpenBodyCopy& copy : session().clipboard())
+        part->hybridBodies().add(copy.name).elements() = copy.elements;
+      return {};
+    }
+    if (Is(member, member::kCount) && args.empty()) return static_cast<int32_t>(items_.size());
+    if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
+  }
+  throw UnknownMember(type(), member);
+}
+
+// --- Windows and view ---------------------------------------------------------------
+
+Value Windows::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind)) {
+    if (Is(member, member::kArrange)) {
+      ExpectCount(args, 1);
+      const auto* code = std::get_if<int32_t>(&args[0]);
+      if (code == nullptr) throw TypeMismatchError();
+      session().recordArrange(*code);
+      return {};
+    }
+    if (Is(member, member::kCount) && args.empty()) return int32_t{1};
+  }
+  throw UnknownMember(type(), member);
+}
+
+Window::Window(Session& session) : Node(session), viewer_(&session.make<Viewer>()) {}
+
+Value Window::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty() && Is(member, member::kActiveViewer)) return Answer(*viewer_);
+  throw UnknownMember(type(), member);
+}
+
+Value Viewer::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty() && Is(member, member::kReframe)) {
+    session().recordReframe();
+    return {};
+  }
+  throw UnknownMember(type(), member);
+}
+
+}  // namespace host::sim

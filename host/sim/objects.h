@@ -1,0 +1,322 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/members.h"
+#include "host/object.h"
+#include "host/sim/session.h"
+
+// The objects of the simulated session. Each answers its CATIA members by
+// name; the session owns them all, clients only count references.
+namespace host::sim {
+
+class Node : public host::Object {
+ public:
+  explicit Node(Session& session) : session_(session) {}
+  virtual ~Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  void addRef() final;
+  void release() final;
+  Value invoke(std::u16string_view member, CallKind kind, std::span<const Value> args) final;
+  std::u16string typeName() final { return std::u16string(type()); }
+  bool isA(std::u16string_view kind) final;
+
+  virtual std::u16string_view type() const = 0;
+  // The name under which the object shows in a selection.
+  virtual std::u16string displayName() const { return std::u16string(type()); }
+  int64_t references() const { return references_; }
+  Session& session() const { return session_; }
+
+ protected:
+  // The direct base type: Document, Collection or the generic AnyObject.
+  virtual std::u16string_view baseType() const { return kind::kAnyObject; }
+  // Answers one member; throws host::Error for a member it does not have.
+  virtual Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) = 0;
+
+ private:
+  Session& session_;
+  int64_t references_ = 0;
+};
+
+// Positions count from 1; lookups by name find the first of that name, in
+// constant time, so that a large part costs no more per item than a small one.
+template <typename T>
+class NamedList {
+ public:
+  void append(T* item) {
+    by_name_.try_emplace(item->name(), items_.size());
+    items_.push_back(item);
+  }
+  const std::vector<T*>& items() const { return items_; }
+  T* at(const Value& key) const;
+
+ private:
+  std::vector<T*> items_;
+  std::unordered_map<std::u16string, size_t> by_name_;
+};
+
+class Selection;
+class Documents;
+class Windows;
+class Window;
+class Viewer;
+class Bodies;
+class Body;
+class HybridBodies;
+class Products;
+
+class Application final : public Node {
+ public:
+  explicit Application(Session& session);
+  std::u16string_view type() const override { return kind::kApplication; }
+  Documents& documents() { return *documents_; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Documents* documents_;
+  Windows* windows_;
+  Window* window_;
+};
+
+class Documents final : public Node {
+ public:
+  using Node::Node;
+  std::u16string_view type() const override { return kind::kDocuments; }
+
+ protected:
+  std::u16string_view baseType() const override { return u"Collection"; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+};
+
+class Document : public Node {
+ public:
+  Document(Session& session, std::u16string name, std::u16string_view type);
+  std::u16string_view type() const override { return type_; }
+  std::u16string displayName() const override { return name_; }
+  const std::u16string& name() const { return name_; }
+  Selection& selection();
+  // What the document's selection holds; empty before it was first asked for.
+  std::vector<Node*> selectedItems() const;
+  // The document's own product: a product document's root product, a part
+  // document's reference product; null for other kinds.
+  virtual Product* product() { return nullptr; }
+
+ protected:
+  std::u16string_view baseType() const override { return kind::kDocument; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  std::u16string name_;
+  std::u16string_view type_;
+  Selection* selection_ = nullptr;
+};
+
+class PartDocument final : public Document {
+ public:
+  // `part_number` names the part and its reference product.
+  PartDocument(Session& session, std::u16string name, std::u16string part_number);
+  Part& part() { return *part_; }
+  Product* product() override { return product_; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Part* part_;
+  Product* product_;
+};
+
+class ProductDocument final : public Document {
+ public:
+  ProductDocument(Session& session, std::u16string name, std::u16string part_number);
+  Product* product() override { return root_; }
+  Product& root() { return *root_; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Product* root_;
+};
+
+class HybridBody final : public Node {
+ public:
+  HybridBody(Session& session, std::u16string name, HybridBodies& owner);
+  std::u16string_view type() const override { return kind::kHybridBody; }
+  std::u16string displayName() const override { return name_; }
+  const std::u16string& name() const { return name_; }
+  std::vector<std::u16string>& elements() { return elements_; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  std::u16string name_;
+  HybridBodies& owner_;
+  std::vector<std::u16string> elements_;
+};
+
+class HybridBodies final : public Node {
+ public:
+  HybridBodies(Session& session, Node& owner) : Node(session), owner_(owner) {}
+  std::u16string_view type() const override { return kind::kHybridBodies; }
+  HybridBody& add(std::u16string name);
+  const std::vector<HybridBody*>& items() const { return list_.items(); }
+
+ protected:
+  std::u16string_view baseType() const override { return u"Collection"; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Node& owner_;
+  NamedList<HybridBody> list_;
+};
+
+class Body final : public Node {
+ public:
+  Body(Session& session, std::u16string name, Bodies& owner);
+  std::u16string_view type() const override { return kind::kBody; }
+  std::u16string displayName() const override { return name_; }
+  const std::u16string& name() const { return name_; }
+  HybridBodies& hybridBodies() { return *hybrid_bodies_; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  std::u16string name_;
+  Bodies& owner_;
+  HybridBodies* hybrid_bodies_;
+};
+
+class Bodies final : public Node {
+ public:
+  Bodies(Session& session, Part& owner) : Node(session), owner_(owner) {}
+  std::u16string_view type() const override { return kind::kBodies; }
+  Body& add(std::u16string name);
+  const std::vector<Body*>& items() const { return list_.items(); }
+
+ protected:
+  std::u16string_view baseType() const override { return u"Collection"; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Part& owner_;
+  NamedList<Body> list_;
+};
+
+class Part final : public Node {
+ public:
+  Part(Session& session, std::u16string name, PartDocument& document);
+  std::u16string_view type() const override { return kind::kPart; }
+  std::u16string displayName() const override { return name_; }
+  Bodies& bodies() { return *bodies_; }
+  HybridBodies& hybridBodies() { return *hybrid_bodies_; }
+  PartDocument& document() { return document_; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  std::u16string name_;
+  PartDocument& document_;
+  Bodies* bodies_;
+  HybridBodies* hybrid_bodies_;
+};
+
+class Product final : public Node {
+ public:
+  // `document` is the document whose own product this is, or null for a
+  // component that lives inside its parent's document.
+  Product(Session& session, std::u16string part_number, Document* document);
+  std::u16string_view type() const override { return kind::kProduct; }
+  std::u16string displayName() const override { return part_number_; }
+  const std::u16string& partNumber() const { return part_number_; }
+  void setPartNumber(std::u16string part_number);
+  Document* document() const { return document_; }
+  const std::vector<Product*>& children() const { return children_; }
+  Product* parentProduct() const { return parent_; }
+  size_t indexInParent() const { return index_in_parent_; }
+  void addChild(Product& child);
+  Products& products();
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  std::u16string part_number_;
+  Document* document_;
+  Product* parent_ = nullptr;
+  size_t index_in_parent_ = 0;
+  std::vector<Product*> children_;
+  Products* products_ = nullptr;
+};
+
+class Products final : public Node {
+ public:
+  Products(Session& session, Product& owner) : Node(session), owner_(owner) {}
+  std::u16string_view type() const override { return kind::kProducts; }
+
+ protected:
+  std::u16string_view baseType() const override { return u"Collection"; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Product& owner_;
+};
+
+class Selection final : public Node {
+ public:
+  Selection(Session& session, Document& owner) : Node(session), owner_(owner) {}
+  std::u16string_view type() const override { return kind::kSelection; }
+  const std::vector<Node*>& items() const { return items_; }
+  void add(Node& node) { items_.push_back(&node); }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Document& owner_;
+  std::vector<Node*> items_;
+};
+
+class Windows final : public Node {
+ public:
+  using Node::Node;
+  std::u16string_view type() const override { return kind::kWindows; }
+
+ protected:
+  std::u16string_view baseType() const override { return u"Collection"; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+};
+
+class Window final : public Node {
+ public:
+  explicit Window(Session& session);
+  std::u16string_view type() const override { return kind::kWindow; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Viewer* viewer_;
+};
+
+class Viewer final : public Node {
+ public:
+  using Node::Node;
+  std::u16string_view type() const override { return kind::kViewer; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+};
+
+}  // namespace host::sim

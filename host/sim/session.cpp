@@ -1,0 +1,168 @@
+#include "host/sim/session.h"
+
+#include <algorithm>
+
+#include "host/error.h"
+#include "host/members.h"
+#include "host/sim/objects.h"
+
+namespace host::sim {
+namespace {
+
+constexpr int32_t kDisconnected = static_cast<int32_t>(0x80010108);  // RPC_E_DISCONNECTED
+
+// The part number a document's name stands for: the name without its
+// extension.
+std::u16string StemOf(std::u16string_view name) {
+  const auto dot = name.rfind(u'.');
+  return std::u16string(dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+CallArg ToCallArg(const Value& value) {
+  if (const auto* integer = std::get_if<int32_t>(&value)) return *integer;
+  if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
+  if (const auto* ref = std::get_if<Ref>(&value)) {
+    if (auto* node = dynamic_cast<Node*>(ref->get())) return ObjectArg{node->type()};
+    return ObjectArg{kind::kNothing};
+  }
+  return std::monostate{};
+}
+
+}  // namespace
+
+Session::Session() : application_(&make<Application>()) {}
+
+Session::~Session() = default;
+
+Ref Session::attach(std::u16string_view class_name) {
+  // The same answers COM gives: an unregistered class, then no running object.
+  if (class_name != kApplicationClass)
+    throw Error(static_cast<int32_t>(0x800401F3), u"Invalid class string");
+  if (!running_) throw Error(static_cast<int32_t>(0x800401E3), u"Operation unavailable");
+  return Ref(application_);
+}
+
+template <typename T>
+T& Session::addDocument(std::u16string name, std::u16string part_number) {
+  auto& document = make<T>(std::move(name), std::move(part_number));
+  documents_.push_back(&document);
+  documents_by_name_.try_emplace(document.name(), &document);
+  return document;
+}
+
+PartDocument& Session::addPartDocument(std::u16string name) {
+  std::u16string stem = StemOf(name);
+  return addDocument<PartDocument>(std::move(name), std::move(stem));
+}
+
+ProductDocument& Session::addProductDocument(std::u16string name) {
+  std::u16string stem = StemOf(name);
+  return addDocument<ProductDocument>(std::move(name), std::move(stem));
+}
+
+Document& Session::addOtherDocument(std::u16string name, std::u16string type) {
+  auto& document = make<Document>(std::move(name), type);
+  documents_.push_back(&document);
+  documents_by_name_.try_emplace(document.name(), &document);
+  return document;
+}
+
+void Session::setActiveDocument(Document* document) {
+  active_document_ = document;
+  active_mode_ = ActiveDocumentMode::kDocument;
+}
+
+Document* Session::findDocument(std::u16string_view name) const {
+  const auto found = documents_by_name_.find(name);
+  return found == documents_by_name_.end() ? nullptr : found->second;
+}
+
+Document* Session::activeDocument() const {
+  return active_mode_ == ActiveDocumentMode::kDocument ? active_document_ : nullptr;
+}
+
+Document& Session::createDocument(std::u16string_view kind, std::u16string_view base_name) {
+  const bool part = kind == document_kind::kPart;
+  if (!part && kind != document_kind::kProduct)
+    throw Error(hresult::kInvalidArg, u"Unknown document type: " + std::u16string(kind));
+  const std::u16string_view extension = part ? u".CATPart" : u".CATProduct";
+  std::u16string number(base_name);
+  if (number.empty()) {
+    // Documents.Add names new documents Product1, Product2, ... as CATIA does.
+    do {
+      number = std::u16string(part ? u"Part" : u"Product");
+      for (const char digit : std::to_string(next_document_number_)) number += char16_t(digit);
+      ++next_document_number_;
+    } while (findDocument(number + std::u16string(extension)) != nullptr);
+  }
+  std::u16string name = number + std::u16string(extension);
+  if (part) return addDocument<PartDocument>(std::move(name), std::move(number));
+  return addDocument<ProductDocument>(std::move(name), std::move(number));
+}
+
+void Session::beginCall(Node& on, std::u16string_view member, CallKind kind,
+                        std::span<const Value> args) {
+  (void)kind;
+  CallRecord record{on.type(), intern(member), {}};
+  record.args.reserve(args.size());
+  for (const Value& arg : args) record.args.push_back(ToCallArg(arg));
+  calls_.push_back(std::move(record));
+  const int64_t number = ++call_count_;
+  const int64_t of_member = ++member_calls_[calls_.back().member];
+  for (const Fault& fault : faults_) {
+    const bool hit = fault.member ? (*fault.member == member && fault.call == of_member)
+                                  : fault.call == number;
+    if (!hit) continue;
+    switch (fault.kind) {
+      case Fault::Kind::kError:
+        throw Error(fault.number, fault.description);
+      case Fault::Kind::kBusy:
+        if (fault_handler_ != nullptr) fault_handler_->onBusy(fault);
+        break;
+      case Fault::Kind::kExit:
+        if (fault_handler_ != nullptr) fault_handler_->onExit(fault);
+        throw Error(kDisconnected, u"The object invoked has disconnected from its clients.");
+    }
+  }
+}
+
+std::u16string_view Session::intern(std::u16string_view text) {
+  return *interned_.emplace(text).first;
+}
+
+Product* Session::findProduct(Product& root, std::u16string_view name) const {
+  // Candidates come from the part-number index; among those below `root`,
+  // the first in tree order is the one whose path of child positions from
+  // the root is the smallest.
+  Product* best = nullptr;
+  std::vector<size_t> best_path;
+  const auto [first, last] = products_by_number_.equal_range(std::u16string(name));
+  for (auto it = first; it != last; ++it) {
+    std::vector<size_t> path;
+    Product* node = it->second;
+    while (node != &root && node != nullptr) {
+      path.push_back(node->indexInParent());
+      node = node->parentProduct();
+    }
+    if (node == nullptr) continue;
+    std::reverse(path.begin(), path.end());
+    if (best == nullptr || path < best_path) {
+      best = it->second;
+      best_path = std::move(path);
+    }
+  }
+  return best;
+}
+
+void Session::indexPartNumber(Product& product, std::u16string_view old_number) {
+  const auto [first, last] = products_by_number_.equal_range(std::u16string(old_number));
+  for (auto it = first; it != last; ++it) {
+    if (it->second == &product) {
+      products_by_number_.erase(it);
+      break;
+    }
+  }
+  products_by_number_.emplace(product.partNumber(), &product);
+}
+
+}  // namespace host::sim

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "host/object.h"
+
+// The simulated CATIA: an in-memory session of the part of CATIA's object
+// model that the program drives, behind the same host::Object port as the COM
+// binding. It records every member call, counts the references its clients
+// hold and can be told to fail chosen calls.
+namespace host::sim {
+
+class Node;
+class Application;
+class Document;
+class PartDocument;
+class ProductDocument;
+class Product;
+class Part;
+class HybridBody;
+
+// An argument as the call log keeps it: an integer, a text, or an object by
+// its type name.
+struct ObjectArg {
+  std::u16string_view type;
+  bool operator==(const ObjectArg&) const = default;
+};
+using CallArg = std::variant<int32_t, std::u16string, ObjectArg, std::monostate>;
+
+struct CallRecord {
+  std::u16string_view on;      // type name of the object called
+  std::u16string_view member;  // interned member name
+  std::vector<CallArg> args;   // a property put has the new value as its one argument
+};
+
+// What Copy puts on the clipboard: a deep copy of an open body.
+struct OpenBodyCopy {
+  std::u16string name;
+  std::vector<std::u16string> elements;
+};
+
+// A fault planned for the run. `call` counts from 1: the call-th call of
+// `member`, or without a member the call-th member call of the run.
+struct Fault {
+  enum class Kind { kError, kBusy, kExit };
+  Kind kind = Kind::kError;
+  std::optional<std::u16string> member;
+  int64_t call = 0;
+  int32_t number = 0;
+  std::u16string description;
+  int32_t busy = 0;  // kBusy: how often the call is rejected before it is served
+};
+
+// How the application's ActiveDocument answers.
+enum class ActiveDocumentMode { kDocument, kFails, kEmpty };
+
+// Reacts to the faults that only a server process can act out (a busy
+// rejection, the process ending). In one process, a busy call is simply
+// served and an exit fails the call as a lost connection.
+class FaultHandler {
+ public:
+  virtual ~FaultHandler() = default;
+  virtual void onBusy(const Fault& fault) = 0;
+  virtual void onExit(const Fault& fault) = 0;
+};
+
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // --- Attaching ---------------------------------------------------------
+  // The application object when CATIA "runs" and `class_name` is the
+  // registered application class; otherwise throws host::Error.
+  Ref attach(std::u16string_view class_name);
+  void setRunning(bool running) { running_ = running; }
+  bool running() const { return running_; }
+
+  // --- Building a session (fixtures, tests) ------------------------------
+  PartDocument& addPartDocument(std::u16string name);
+  ProductDocument& addProductDocument(std::u16string name);
+  // A document of another kind, known by its type name only.
+  Document& addOtherDocument(std::u16string name, std::u16string type);
+  void setActiveDocument(Document* document);
+  void setActiveDocumentMode(ActiveDocumentMode mode) { active_mode_ = mode; }
+  void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
+  void setFaultHandler(FaultHandler* handler) { fault_handler_ = handler; }
+
+  // --- Reading a session (reports, tests) --------------------------------
+  Application& application() { return *application_; }
+  const std::vector<Document*>& documents() const { return documents_; }
+  Document* findDocument(std::u16string_view name) const;
+  Document* activeDocument() const;
+  ActiveDocumentMode activeDocumentMode() const { return active_mode_; }
+  const std::vector<CallRecord>& calls() const { return calls_; }
+  // The references that clients hold on the session's objects right now.
+  int64_t liveReferences() const { return live_references_; }
+  const std::vector<int32_t>& arrangeCalls() const { return arrange_calls_; }
+  int32_t reframeCalls() const { return reframe_calls_; }
+  // Member calls made so far, and the number the next one will get.
+  int64_t callCount() const { return call_count_; }
+
+  // --- Used by the session's objects -------------------------------------
+  template <typename T, typename... Args>
+  T& make(Args&&... args) {
+    auto node = std::make_unique<T>(*this, std::forward<Args>(args)...);
+    T& ref = *node;
+    nodes_.push_back(std::move(node));
+    return ref;
+  }
+  // Logs the call and acts out a planned fault for it (throws host::Error).
+  void beginCall(Node& on, std::u16string_view member, CallKind kind, std::span<const Value> args);
+  std::u16string_view intern(std::u16string_view text);
+  void referenceTaken() { ++live_references_; }
+  void referenceGiven() { --live_references_; }
+  // A new document as Documents.Add or AddNewComponent create it.
+  Document& createDocument(std::u16string_view kind, std::u16string_view base_name);
+  // The first product in tree order under `root` whose part number is `name`.
+  Product* findProduct(Product& root, std::u16string_view name) const;
+  void indexPartNumber(Product& product, std::u16string_view old_number);
+  void recordArrange(int32_t code) { arrange_calls_.push_back(code); }
+  void recordReframe() { ++reframe_calls_; }
+  std::vector<OpenBodyCopy>& clipboard() { return clipboard_; }
+
+ private:
+  template <typename T>
+  T& addDocument(std::u16string name, std::u16string part_number);
+
+  std::vector<std::unique_ptr<Node>> nodes_;
+  Application* application_ = nullptr;
+  std::vector<Document*> documents_;
+  std::unordered_map<std::u16string_view, Document*> documents_by_name_;
+  Document* active_document_ = nullptr;
+  ActiveDocumentMode active_mode_ = ActiveDocumentMode::kDocument;
+  bool running_ = true;
+
+  std::unordered_multimap<std::u16string, Product*> products_by_number_;
+  std::vector<OpenBodyCopy> clipboard_;
+
+  std::vector<CallRecord> calls_;
+  std::unordered_set<std::u16string> interned_;
+  std::unordered_map<std::u16string_view, int64_t> member_calls_;
+  int64_t call_count_ = 0;
+  std::vector<Fault> faults_;
+  FaultHandler* fault_handler_ = nullptr;
+  int64_t live_references_ = 0;
+
+  std::vector<int32_t> arrange_calls_;
+  int32_t reframe_calls_ = 0;
+  int32_t next_document_number_ = 1;
+};
+
+}  // namespace host::sim

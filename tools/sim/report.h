@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/main.h"
+#include "app/scripted_dialogs.h"
+#include "host/sim/session.h"
+
+namespace tools {
+
+std::string_view OutcomeName(app::Outcome outcome);
+
+// The JSON report of one run: outcome, boxes with answers, error, call log,
+// references still held and the session after the run.
+nlohmann::ordered_json RunReport(const app::RunResult& result,
+                         const std::vector<app::ScriptedDialogs::Shown>& boxes,
+                         const host::sim::Session& session);
+
+}  // namespace tools

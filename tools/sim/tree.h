@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "host/sim/session.h"
+
+namespace tools {
+
+// The session as CATIA's specification tree would show it: every document
+// that no product holds, with its products, parts, bodies and open bodies.
+std::string SessionTree(const host::sim::Session& session);
+
+}  // namespace tools
