@@ -120,8 +120,8 @@ std::string describe(HWND box) {
   // box may not have been painted yet.
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-  std::string icon = identify_icon(box);
-  for (int attempt = 0; icon == "unknown" && attempt < 20; ++attempt) {
+  BoxIcon icon = identify_icon(box);
+  for (int attempt = 0; icon.name == "unknown" && attempt < 20; ++attempt) {
     Sleep(kPollMs);
     icon = identify_icon(box);
   }
@@ -131,7 +131,8 @@ std::string describe(HWND box) {
   JsonObject json;
   json.add("title", to_utf8(box_contents.title))
       .add("text", to_utf8(box_contents.text))
-      .add("icon", icon)
+      .add("icon", icon.name)
+      .add("icon_match", icon.match)
       .add_list("buttons", buttons)
       .add("default", box_contents.default_button)
       .add("focus", box_contents.focus_button)

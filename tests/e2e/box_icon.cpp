@@ -74,23 +74,23 @@ double mismatch(const Pixels& a, const Pixels& b) {
 
 }  // namespace
 
-std::string identify_icon(HWND box) {
+BoxIcon identify_icon(HWND box) {
   HWND control = icon_control(box);
-  if (control == nullptr) return "none";
+  if (control == nullptr) return {"none", ""};
   DWORD_PTR shown = 0;
   if (!SendMessageTimeoutW(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &shown) ||
       shown == 0) {
-    return "none";
+    return {"none", ""};
   }
   for (const Candidate& c : kCandidates) {
-    if (reinterpret_cast<HICON>(shown) == LoadIconW(nullptr, c.resource)) return c.name;
+    if (reinterpret_cast<HICON>(shown) == LoadIconW(nullptr, c.resource)) return {c.name, "handle"};
   }
 
   RECT rect{};
   GetWindowRect(control, &rect);
   const int w = rect.right - rect.left;
   const int h = rect.bottom - rect.top;
-  if (w <= 0 || h <= 0) return "unknown";
+  if (w <= 0 || h <= 0) return {"unknown", ""};
 
   Canvas screen(w, h);
   HDC screen_dc = GetDC(nullptr);
@@ -102,7 +102,10 @@ std::string identify_icon(HWND box) {
   const unsigned background = seen.front();
 
   const char* best = "unknown";
-  double best_mismatch = 0.2;  // above this share of differing pixels: no match
+  // Measured under Wine 8: the shown icon matches its system icon exactly
+  // (0 differing pixels), while information and question, the closest pair,
+  // differ in 7 % of the pixels. Anything above 2 % is no match.
+  double best_mismatch = 0.02;
   for (const Candidate& c : kCandidates) {
     Canvas drawn(w, h);
     HBRUSH brush = CreateSolidBrush(
@@ -117,7 +120,8 @@ std::string identify_icon(HWND box) {
       best = c.name;
     }
   }
-  return best;
+  if (std::string(best) == "unknown") return {best, ""};
+  return {best, "pixels"};
 }
 
 }  // namespace box_driver

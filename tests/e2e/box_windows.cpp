@@ -164,18 +164,21 @@ BoxContents read_box(HWND box) {
     return ra.left < rb.left;
   });
 
-  // DM_GETDEFID is what the dialog manager itself uses for Enter; the
-  // BS_DEFPUSHBUTTON style is the fallback when the box does not answer it.
-  DWORD_PTR def = 0;
-  if (SendMessageTimeoutW(box, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &def) &&
-      HIWORD(def) == DC_HASDEFID) {
-    out.default_button = button_name(LOWORD(def));
+  // The button drawn as default (BS_DEFPUSHBUTTON) among the visible ones.
+  // DM_GETDEFID is only the fallback: under Wine it answers IDOK even for a
+  // Yes/No box, whose OK button exists but is hidden.
+  for (const BoxButton& button : out.buttons) {
+    if ((GetWindowLongW(button.hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+      out.default_button = button.name;
+      break;
+    }
   }
-  if (out.default_button.empty()) {
+  DWORD_PTR def = 0;
+  if (out.default_button.empty() &&
+      SendMessageTimeoutW(box, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &def) &&
+      HIWORD(def) == DC_HASDEFID) {
     for (const BoxButton& button : out.buttons) {
-      if ((GetWindowLongW(button.hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-        out.default_button = button.name;
-      }
+      if (button.id == LOWORD(def)) out.default_button = button.name;
     }
   }
 

@@ -2,7 +2,7 @@
 // same kinds of text: umlauts, sharp s, typographic quotes, single-CR line
 // breaks) so the box driver can be checked without CATIA or the product.
 //
-// Usage: sample_boxes.exe KIND...   KIND = info | host | wrongdoc | error | ok
+// Usage: sample_boxes.exe KIND...   KIND = info | host | wrongdoc | error | ok | question
 // For each KIND in order it shows one box and then prints one line
 // "answer KIND CODE" (CODE = MessageBoxW's return value) to stdout, flushed,
 // so a test can read the answer of each box as soon as it is given.
@@ -21,7 +21,8 @@ struct Box {
 };
 
 // Styles: 65 = MB_OKCANCEL | MB_ICONINFORMATION, 48 = MB_OK | MB_ICONWARNING,
-// 16 = MB_OK | MB_ICONERROR.
+// 16 = MB_OK | MB_ICONERROR; the Yes/No question box checks the driver's
+// button and icon reading beyond what the product uses.
 constexpr Box kBoxes[] = {
     {L"info", L"Info zu Gliederwerk",
      L"Gliederwerk \u00fcbertr\u00e4gt die K\u00f6rper eines Teils in \u201ceigene\u201d Teile.\r"
@@ -35,6 +36,7 @@ constexpr Box kBoxes[] = {
      L"Fehler beim \u00dcbertragen:\r\rK\u00f6rper \u201cPartBody\u201d\rZeile 2",
      MB_OK | MB_ICONERROR},
     {L"ok", L"Gliederwerk", L"Nur OK, ohne Symbol.", MB_OK},
+    {L"question", L"Gliederwerk", L"Wirklich \u00fcbertragen?", MB_YESNO | MB_ICONQUESTION},
 };
 
 const Box* find_box(std::wstring_view kind) {
@@ -48,7 +50,7 @@ const Box* find_box(std::wstring_view kind) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::fputs("usage: sample_boxes.exe info|host|wrongdoc|error|ok ...\n", stderr);
+    std::fputs("usage: sample_boxes.exe info|host|wrongdoc|error|ok|question ...\n", stderr);
     return 2;
   }
   for (int i = 1; i < argc; ++i) {
