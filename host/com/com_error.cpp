@@ -26,6 +26,43 @@ std::u16string FormatSystemMessage(DWORD code) {
   return text;
 }
 
+// Windows' own texts for the automation and COM failures this program can
+// meet. Windows' message table has them (in the user's language); Wine's has
+// few of them, and without this table a failure under Wine would show only a
+// number.
+struct KnownText {
+  HRESULT hr;
+  const char16_t* text;
+};
+constexpr KnownText kKnownTexts[] = {
+    {DISP_E_UNKNOWNINTERFACE, u"Unknown interface."},
+    {DISP_E_MEMBERNOTFOUND, u"Member not found."},
+    {DISP_E_PARAMNOTFOUND, u"Parameter not found."},
+    {DISP_E_TYPEMISMATCH, u"Type mismatch."},
+    {DISP_E_UNKNOWNNAME, u"Unknown name."},
+    {DISP_E_NONAMEDARGS, u"No named arguments."},
+    {DISP_E_BADVARTYPE, u"Bad variable type."},
+    {DISP_E_EXCEPTION, u"Exception occurred."},
+    {DISP_E_OVERFLOW, u"Out of present range."},
+    {DISP_E_BADINDEX, u"Invalid index."},
+    {DISP_E_BADPARAMCOUNT, u"Invalid number of parameters."},
+    {DISP_E_PARAMNOTOPTIONAL, u"Parameter not optional."},
+    {TYPE_E_ELEMENTNOTFOUND, u"Element not found."},
+    {CO_E_CLASSSTRING, u"Invalid class string"},
+    {CO_E_NOTINITIALIZED, u"CoInitialize has not been called."},
+    {MK_E_UNAVAILABLE, u"Operation unavailable"},
+    {REGDB_E_CLASSNOTREG, u"Class not registered"},
+    {RPC_E_CALL_REJECTED, u"Call was rejected by callee."},
+    {RPC_E_DISCONNECTED, u"The object invoked has disconnected from its clients."},
+    {RPC_E_SERVERCALL_RETRYLATER, u"The message filter indicated that the application is busy."},
+    {RPC_E_WRONG_THREAD,
+     u"The application called an interface that was marshalled for a different thread."},
+    {E_NOINTERFACE, u"No such interface supported"},
+    {E_POINTER, u"Invalid pointer"},
+    {E_ABORT, u"Operation aborted"},
+    {E_UNEXPECTED, u"Catastrophic failure"},
+};
+
 }  // namespace
 
 void ExceptionInfo::reset() {
@@ -43,6 +80,9 @@ std::u16string SystemMessage(HRESULT hr) {
     text = FormatSystemMessage(static_cast<DWORD>(HRESULT_CODE(hr)));
   }
   if (text.empty()) {
+    for (const KnownText& known : kKnownTexts) {
+      if (known.hr == hr) return known.text;
+    }
     char number[16];
     std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(hr));
     text = u"Automation error ";

@@ -1,6 +1,8 @@
 #pragma once
 
+// <windows.h> first: the other Windows headers depend on its definitions.
 #include <windows.h>
+
 #include <oaidl.h>
 #include <wrl/client.h>
 

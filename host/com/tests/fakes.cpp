@@ -117,9 +117,10 @@ HRESULT STDMETHODCALLTYPE FakeTypeInfo::GetRefTypeInfo(HREFTYPE reference, IType
 
 InvokeHandler Answer(const VARIANT& value) {
   auto kept = std::make_shared<ScopedVariant>();
-  VariantCopy(kept->receive(), &value);
+  // mingw-w64 declares the source of VariantCopy without const.
+  VariantCopy(kept->receive(), const_cast<VARIANT*>(&value));
   return [kept](const InvokeCall&, VARIANT* result, EXCEPINFO*) {
-    return result == nullptr ? S_OK : VariantCopy(result, &kept->get());
+    return result == nullptr ? S_OK : VariantCopy(result, kept->ptr());
   };
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+// <windows.h> first: the other Windows headers depend on its definitions.
 #include <windows.h>
+
 #include <oaidl.h>
 
 #include <functional>
@@ -96,7 +98,7 @@ class FakeTypeInfo : public CountedFake<ITypeInfo> {
 
   std::vector<FakeTypeInfo*> bases;
   FakeTypeInfo* interface_half = nullptr;  // for TKIND_DISPATCH | TYPEFLAG_FDUAL
-  long open_attrs = 0;                      // TYPEATTRs handed out, not given back
+  long open_attrs = 0;                     // TYPEATTRs handed out, not given back
   int name_requests = 0;
 
   HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** attr) override;
@@ -112,9 +114,7 @@ class FakeTypeInfo : public CountedFake<ITypeInfo> {
   HRESULT STDMETHODCALLTYPE GetVarDesc(UINT, VARDESC**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetNames(MEMBERID, BSTR*, UINT, UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR*, UINT, MEMBERID*) override {
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR*, UINT, MEMBERID*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Invoke(PVOID, MEMBERID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                                    UINT*) override {
     return E_NOTIMPL;
@@ -125,9 +125,7 @@ class FakeTypeInfo : public CountedFake<ITypeInfo> {
   HRESULT STDMETHODCALLTYPE AddressOfMember(MEMBERID, INVOKEKIND, PVOID*) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, PVOID*) override {
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, PVOID*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetMops(MEMBERID, BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib**, UINT*) override { return E_NOTIMPL; }
   void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC*) override {}
