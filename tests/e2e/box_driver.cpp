@@ -15,6 +15,7 @@
 #include "box_windows.h"
 #include "json_line.h"
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <string_view>
@@ -128,6 +129,13 @@ std::string describe(HWND box) {
   const BoxContents box_contents = read_box(box);
   std::vector<std::string> buttons;
   for (const BoxButton& button : box_contents.buttons) buttons.push_back(button.name);
+  // Screen coordinates; with Wine's virtual desktop filling the X screen
+  // they are also X coordinates, so a screenshot can be cropped to the box.
+  RECT rect{};
+  GetWindowRect(box, &rect);
+  char rect_json[96];
+  std::snprintf(rect_json, sizeof rect_json, "[%ld, %ld, %ld, %ld]", rect.left, rect.top,
+                rect.right, rect.bottom);
   JsonObject json;
   json.add("title", to_utf8(box_contents.title))
       .add("text", to_utf8(box_contents.text))
@@ -138,7 +146,8 @@ std::string describe(HWND box) {
       .add("focus", box_contents.focus_button)
       .add("pid", static_cast<long long>(box_contents.pid))
       .add("exe", to_utf8(box_contents.exe))
-      .add("hwnd", static_cast<long long>(reinterpret_cast<INT_PTR>(box)));
+      .add("hwnd", static_cast<long long>(reinterpret_cast<INT_PTR>(box)))
+      .add_raw("rect", rect_json);
   return json.str();
 }
 
