@@ -1,0 +1,321 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end scenario of a Windows exe under Wine and records what it showed.
+
+Needs the environment of wine_env.sh (WINEPREFIX, DISPLAY); for example:
+    tests/e2e/wine_env.sh build/windows -- python3 tests/e2e/run_scenario.py \
+        --driver build/windows/tests/e2e/box_driver.exe \
+        --exe build/windows/app/win/Gliederwerk.exe \
+        --server 'build/windows/tools/fake-catia/fake-catia.exe f.json --report r.json' \
+        --server-report r.json --answer OK --answer Cancel --out out/scenario1
+
+Steps: start the server (if any) and wait for its "ready" line; start the exe;
+for each answer: wait for the exe's next message box, record it (box driver
+JSON), screenshot it, answer it; then wait for the exe to end while watching
+for boxes that were not expected; send "stop" to the server and wait for it.
+Every wait has a timeout; a hung process is killed and the run fails.
+
+The result (also written to OUT/result.json) records what happened; whether
+the boxes had the right content is for the caller to check. "ok" is true when
+the run went as planned: every expected box came, no other box came, the exe
+ended by itself, the server started, stopped and wrote its report.
+
+Wine maps the Linux root to drive Z:, and the processes run in the caller's
+working directory (on Z:), so Linux paths in arguments, relative or absolute,
+name the same files for the Windows programs as for this runner;
+wine_path() gives the explicit Z:\\ form.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import queue
+import shlex
+import subprocess
+import sys
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+
+# A single wine start of the driver takes about 0.3-0.5 s; the margin covers
+# a slow machine without letting a broken run hang.
+WINE_START_MARGIN_S = 20.0
+
+
+def wine_path(path: str | os.PathLike) -> str:
+    """The Windows name of a Linux path under Wine (Z: is the Linux root)."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+@dataclass
+class Scenario:
+    driver: Path
+    exe: Path
+    out_dir: Path
+    exe_args: list[str] = field(default_factory=list)
+    answers: list[str] = field(default_factory=list)
+    server: list[str] | None = None  # Windows exe and its arguments, run under wine
+    server_report: Path | None = None
+    box_timeout_s: float = 20.0  # until each expected box appears
+    exit_timeout_s: float = 30.0  # from the last answer until the exe has ended
+    ready_timeout_s: float = 60.0  # until the server prints "ready"
+    stop_timeout_s: float = 30.0  # from "stop" until the server has ended
+    screenshots: bool = True
+
+
+class Driver:
+    """Calls box_driver.exe under wine for the boxes of one exe."""
+
+    def __init__(self, driver: Path, exe_name: str):
+        self.driver = str(driver)
+        self.exe_name = exe_name
+
+    def _run(self, args: list[str], timeout_s: float) -> subprocess.CompletedProcess:
+        cmd = ["wine", self.driver, *args, "--exe", self.exe_name]
+        try:
+            return subprocess.run(cmd, capture_output=True, timeout=timeout_s + WINE_START_MARGIN_S)
+        except subprocess.TimeoutExpired as e:
+            return subprocess.CompletedProcess(cmd, 124, e.stdout or b"", e.stderr or b"")
+
+    def wait(self, timeout_s: float) -> dict | None:
+        done = self._run(["wait", "--timeout", str(timeout_s)], timeout_s)
+        if done.returncode != 0:
+            return None
+        return json.loads(done.stdout.decode("utf-8").splitlines()[0])
+
+    def press(self, answer: str, timeout_s: float = 10.0) -> dict:
+        done = self._run(["press", answer, "--timeout", str(timeout_s)], timeout_s)
+        out = done.stdout.decode("utf-8").strip()
+        result = json.loads(out) if out.startswith("{") else {}
+        result["exit_code"] = done.returncode
+        result["stderr"] = done.stderr.decode("utf-8", "replace").strip()
+        return result
+
+    def count(self) -> int:
+        done = self._run(["count"], 5.0)
+        try:
+            return int(done.stdout.decode().strip())
+        except ValueError:
+            return -1
+
+
+def screenshot(path: Path, rect: list[int] | None = None) -> str | None:
+    """Screen (or the rect of a box) as PNG; None when the grab failed."""
+    cmd = ["bash", str(HERE / "screenshot.sh"), str(path)]
+    if rect:
+        cmd += [str(v) for v in rect]
+    try:
+        done = subprocess.run(cmd, capture_output=True, timeout=40)
+    except subprocess.TimeoutExpired:
+        return None
+    return str(path) if done.returncode == 0 and path.exists() else None
+
+
+class LineReader:
+    """Reads a process's stdout lines in a thread, so waits can time out."""
+
+    def __init__(self, stream, log_path: Path):
+        self.lines: queue.Queue[str | None] = queue.Queue()
+        self._log = open(log_path, "w", encoding="utf-8", errors="replace")
+        self._thread = threading.Thread(target=self._pump, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _pump(self, stream) -> None:
+        for raw in iter(stream.readline, b""):
+            line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            self._log.write(line + "\n")
+            self._log.flush()
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def wait_for(self, wanted: str, timeout_s: float) -> bool:
+        deadline = time.monotonic() + timeout_s
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            try:
+                line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return False
+            if line is None:
+                return False
+            if line.strip() == wanted:
+                return True
+
+    def close(self) -> None:
+        self._thread.join(timeout=5)
+        self._log.close()
+
+
+def _end(proc: subprocess.Popen, timeout_s: float) -> tuple[int | None, bool]:
+    """Waits for proc; kills it after timeout_s. Returns (exit code, was killed)."""
+    try:
+        return proc.wait(timeout=timeout_s), False
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+        return None, True
+
+
+def _start_server(s: Scenario, result: dict) -> tuple[subprocess.Popen | None, LineReader | None]:
+    err = open(s.out_dir / "server.stderr.txt", "wb")
+    proc = subprocess.Popen(["wine", *s.server], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=err)
+    err.close()
+    reader = LineReader(proc.stdout, s.out_dir / "server.stdout.txt")
+    if not reader.wait_for("ready", s.ready_timeout_s):
+        result["errors"].append("server did not print 'ready' within %.0f s" % s.ready_timeout_s)
+        result["server"]["exit_code"], result["server"]["killed"] = _end(proc, 0)
+        reader.close()
+        return None, None
+    result["server"]["ready"] = True
+    return proc, reader
+
+
+def _stop_server(s: Scenario, proc: subprocess.Popen, reader: LineReader, result: dict) -> None:
+    try:
+        proc.stdin.write(b"stop\n")
+        proc.stdin.close()
+    except OSError:
+        pass  # already gone: its exit code tells
+    code, killed = _end(proc, s.stop_timeout_s)
+    reader.close()
+    result["server"].update(exit_code=code, killed=killed)
+    if killed:
+        result["errors"].append("server did not end within %.0f s of 'stop'" % s.stop_timeout_s)
+    elif code != 0:
+        result["errors"].append("server exit code %s" % code)
+    if s.server_report is not None:
+        report = Path(s.server_report)
+        result["server"]["report_path"] = str(report)
+        result["server"]["report_written"] = report.exists()
+        if not report.exists():
+            result["errors"].append("server wrote no report at %s" % report)
+
+
+def _record_box(s: Scenario, index: int, box: dict) -> dict:
+    entry: dict = {"box": box}
+    if s.screenshots:
+        entry["screenshot"] = screenshot(s.out_dir / ("screen-%02d.png" % index))
+        entry["box_screenshot"] = screenshot(s.out_dir / ("box-%02d.png" % index), box.get("rect"))
+    return entry
+
+
+def _watch_exit(driver: Driver, s: Scenario, exe: subprocess.Popen, result: dict) -> None:
+    """Waits for the exe to end; a box showing up meanwhile was not expected."""
+    deadline = time.monotonic() + s.exit_timeout_s
+    while exe.poll() is None and time.monotonic() < deadline:
+        box = driver.wait(1.0)
+        if box is not None and exe.poll() is None:
+            entry = _record_box(s, len(result["boxes"]) + 1, box)
+            result["unexpected_boxes"].append(entry)
+            result["errors"].append("unexpected box: %r" % box.get("text"))
+            break
+    code, killed = _end(exe, 0 if exe.poll() is None else 5)
+    result["exe_exit_code"], result["exe_killed"] = code, killed
+    if killed:
+        result["errors"].append("exe did not end by itself; killed")
+
+
+def run(s: Scenario) -> dict:
+    s.out_dir = Path(s.out_dir).resolve()
+    s.out_dir.mkdir(parents=True, exist_ok=True)
+    result: dict = {"ok": False, "errors": [], "exe": str(s.exe), "answers": list(s.answers),
+                    "boxes": [], "unexpected_boxes": [], "exe_exit_code": None,
+                    "exe_killed": False, "server": None}
+    server = reader = None
+    if s.server:
+        result["server"] = {"command": s.server, "ready": False}
+        server, reader = _start_server(s, result)
+        if server is None:
+            return _finish(s, result)
+
+    driver = Driver(s.driver, Path(s.exe).name)
+    out = open(s.out_dir / "exe.stdout.txt", "wb")
+    err = open(s.out_dir / "exe.stderr.txt", "wb")
+    exe = subprocess.Popen(["wine", str(s.exe), *s.exe_args],
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+    out.close()
+    err.close()
+    try:
+        for index, answer in enumerate(s.answers, start=1):
+            box = _wait_box(driver, exe, s.box_timeout_s)
+            if box is None:
+                result["errors"].append("box %d (to answer %s) did not appear" % (index, answer))
+                break
+            entry = _record_box(s, index, box)
+            entry["answer"] = answer
+            entry["press"] = driver.press(answer)
+            result["boxes"].append(entry)
+            if entry["press"]["exit_code"] != 0:
+                result["errors"].append("box %d: %s failed: %s"
+                                        % (index, answer, entry["press"]["stderr"]))
+                break
+        _watch_exit(driver, s, exe, result)
+    finally:
+        if exe.poll() is None:
+            _end(exe, 0)
+        if server is not None:
+            _stop_server(s, server, reader, result)
+    return _finish(s, result)
+
+
+def _wait_box(driver: Driver, exe: subprocess.Popen, timeout_s: float) -> dict | None:
+    # Short driver waits, so a run whose exe has already ended fails at once.
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        box = driver.wait(min(2.0, max(0.1, deadline - time.monotonic())))
+        if box is not None:
+            return box
+        if exe.poll() is not None:
+            return None
+    return None
+
+
+def _finish(s: Scenario, result: dict) -> dict:
+    result["ok"] = not result["errors"]
+    (s.out_dir / "result.json").write_text(json.dumps(result, indent=2, ensure_ascii=False) + "\n",
+                                           encoding="utf-8")
+    return result
+
+
+def main(argv: list[str] | None = None) -> int:
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--driver", required=True, type=Path, help="box_driver.exe")
+    p.add_argument("--exe", required=True, type=Path, help="the Windows exe under test")
+    p.add_argument("--exe-arg", action="append", default=[], help="argument for the exe")
+    p.add_argument("--server", help="fake server command line (shell words), run under wine")
+    p.add_argument("--server-report", type=Path, help="the report file the server writes")
+    p.add_argument("--answer", action="append", default=[],
+                   help="OK|Cancel|Escape|Enter|Close, one per expected box, in order")
+    p.add_argument("--out", required=True, type=Path, help="folder for screenshots, logs, result")
+    p.add_argument("--box-timeout", type=float, default=20.0)
+    p.add_argument("--exit-timeout", type=float, default=30.0)
+    p.add_argument("--ready-timeout", type=float, default=60.0)
+    p.add_argument("--no-screenshots", action="store_true")
+    a = p.parse_args(argv)
+    for var in ("WINEPREFIX", "DISPLAY"):
+        if not os.environ.get(var):
+            print("run_scenario: %s is not set; run inside tests/e2e/wine_env.sh" % var,
+                  file=sys.stderr)
+            return 2
+    s = Scenario(driver=a.driver, exe=a.exe, out_dir=a.out, exe_args=a.exe_arg,
+                 answers=a.answer, server=shlex.split(a.server) if a.server else None,
+                 server_report=a.server_report, box_timeout_s=a.box_timeout,
+                 exit_timeout_s=a.exit_timeout, ready_timeout_s=a.ready_timeout,
+                 screenshots=not a.no_screenshots)
+    result = run(s)
+    print(json.dumps(result, ensure_ascii=False))
+    return 0 if result["ok"] else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
