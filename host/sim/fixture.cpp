@@ -1,7 +1,9 @@
 #include "host/sim/fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "host/members.h"
 #include "host/sim/objects.h"
@@ -115,16 +117,9 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
     LoadOpenBodies(reader, *open_bodies, place + ".openBodies", part.hybridBodies());
 }
 
-// Children that name a document are linked once every document exists.
-struct PendingLink {
-  Product* parent;
-  std::u16string document;
-  std::string place;
-};
-
+// Children that name a document are that document's own product.
 void LoadProductChildren(Session& session, const Reader& reader, const json& value,
-                         const std::string& place, Product& product,
-                         std::vector<PendingLink>& links) {
+                         const std::string& place, Product& product) {
   reader.object(value, place);
   reader.keys(value, place, {"partNumber", "document", "children"});
   if (const json* number = reader.optional(value, "partNumber"))
@@ -136,18 +131,25 @@ void LoadProductChildren(Session& session, const Reader& reader, const json& val
   for (size_t i = 0; i < children->size(); ++i) {
     const std::string at = Reader::index(children_at, i);
     const json& child = reader.object((*children)[i], at);
-    const json* document = reader.optional(child, "document");
-    if (document != nullptr && !document->is_null()) {
-      if (reader.optional(child, "children") != nullptr && !child["children"].empty())
+    const json* document_name = reader.optional(child, "document");
+    if (document_name != nullptr && !document_name->is_null()) {
+      reader.keys(child, at, {"partNumber", "document", "children"});
+      const json* grandchildren = reader.optional(child, "children");
+      if (grandchildren != nullptr && !grandchildren->empty())
         reader.fail(at + ".children", "a child that names a document takes its children from it");
-      links.push_back({&product, reader.text(*document, at + ".document"), at});
+      Document* document = session.findDocument(reader.text(*document_name, at + ".document"));
+      if (document == nullptr || document->product() == nullptr)
+        reader.fail(at + ".document", "no part or product document of this name");
+      if (document->product()->parentProduct() != nullptr || document->product() == &product)
+        reader.fail(at + ".document", "this document's product is held elsewhere already");
+      product.addChild(*document->product());
       continue;
     }
-    Product& component =
-        session.make<Product>(reader.text(reader.required(child, at, "partNumber"), at + ".partNumber"),
-                              product.document());
+    Product& component = session.make<Product>(
+        reader.text(reader.required(child, at, "partNumber"), at + ".partNumber"),
+        product.document());
     product.addChild(component);
-    LoadProductChildren(session, reader, child, at, component, links);
+    LoadProductChildren(session, reader, child, at, component);
   }
 }
 
@@ -237,7 +239,7 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   if (const json* running = reader.optional(fixture, "running"))
     session.setRunning(reader.boolean(*running, "running"));
 
-  std::vector<PendingLink> links;
+  std::vector<std::tuple<ProductDocument*, const json*, std::string>> products;
   std::vector<std::pair<Document*, const json*>> selections;
   if (const json* documents = reader.optional(fixture, "documents")) {
     reader.array(*documents, "documents");
@@ -259,8 +261,7 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
         if (entry.contains("part")) reader.fail(at + ".part", "a product document has a product");
         ProductDocument& product_document = session.addProductDocument(std::move(name));
         if (const json* product = reader.optional(entry, "product"))
-          LoadProductChildren(session, reader, *product, at + ".product", product_document.root(),
-                              links);
+          products.emplace_back(&product_document, product, at + ".product");
         document = &product_document;
       } else if (IsDocumentTypeName(type)) {
         if (entry.contains("part") || entry.contains("product"))
@@ -274,12 +275,9 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
     }
   }
 
-  for (const PendingLink& link : links) {
-    Document* document = session.findDocument(link.document);
-    if (document == nullptr || document->product() == nullptr)
-      reader.fail(link.place + ".document", "no part or product document of this name");
-    link.parent->addChild(*document->product());
-  }
+  // Products may hold documents listed after their own.
+  for (const auto& [document, product, place] : products)
+    LoadProductChildren(session, reader, *product, place, document->root());
   for (size_t i = 0; i < selections.size(); ++i) {
     auto [document, names] = selections[i];
     for (size_t k = 0; k < names->size(); ++k) {

@@ -1,0 +1,205 @@
+#include "app/main.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/texts.h"
+#include "host/error.h"
+#include "host/sim/fixture.h"
+#include "host/sim/objects.h"
+#include "run_fixture.h"
+#include "samples/sample_session.h"
+
+namespace app {
+namespace {
+
+using host::sim::Session;
+using testing_support::AddPart;
+using testing_support::CallNames;
+using testing_support::RunMain;
+
+void LoadSample(Session& session) {
+  host::sim::LoadFixtureText(session, samples::kSampleSession, "sample");
+}
+
+TEST(MainTest, NoCatiaShowsOnlyTheHostMissingBox) {
+  Session session;
+  LoadSample(session);
+  session.setRunning(false);
+  const auto run = RunMain(session, {Reply::kOk, Reply::kOk});
+  EXPECT_EQ(run.result.outcome, Outcome::kHostMissing);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].box.title, u"Gliederwerk");
+  EXPECT_EQ(run.boxes[0].box.text, u"CATIA ist nicht gestartet!");
+  EXPECT_EQ(run.boxes[0].box.style, 48);
+  EXPECT_TRUE(session.calls().empty());
+}
+
+TEST(MainTest, EveryAttachFailureMeansHostMissing) {
+  const AttachHost attaches[] = {
+      [](std::u16string_view) -> host::Ref { throw host::Error(-1, u"kaputt"); },
+      [](std::u16string_view) -> host::Ref { throw std::runtime_error("anything"); },
+      [](std::u16string_view) { return host::Ref(); },
+  };
+  for (const AttachHost& attach : attaches) {
+    ScriptedDialogs dialogs({Reply::kOk});
+    EXPECT_EQ(Main(attach, dialogs).outcome, Outcome::kHostMissing);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].box.text, texts::kHostMissing);
+  }
+}
+
+TEST(MainTest, CancelOrClosingTheInfoDialogChangesNothing) {
+  for (const Reply reply : {Reply::kCancel, Reply::kClose}) {
+    Session session;
+    LoadSample(session);
+    const auto run = RunMain(session, {reply, Reply::kOk});
+    EXPECT_EQ(run.result.outcome, Outcome::kCancelled);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].box.title, u"Info zu Gliederwerk");
+    EXPECT_EQ(run.boxes[0].box.text, texts::InfoText());
+    EXPECT_EQ(run.boxes[0].box.style, 65);
+    EXPECT_EQ(run.boxes[0].answer, kAnswerCancel);
+    EXPECT_TRUE(session.calls().empty());  // no host operation after the attach
+    EXPECT_EQ(session.documents().size(), 1u);
+    EXPECT_EQ(session.liveReferences(), 0);
+  }
+}
+
+TEST(MainTest, OtherDocumentsGetTheWrongDocumentBoxAfterTheInfoDialog) {
+  const std::u16string_view types[] = {u"ProductDocument", u"DrawingDocument", u"Partdocument",
+                                       u"partDocument",    u"PartDocument ",   u" PartDocument"};
+  for (const auto type : types) {
+    Session session;
+    if (type == u"ProductDocument") {
+      session.setActiveDocument(&session.addProductDocument(u"Baugruppe.CATProduct"));
+    } else {
+      session.setActiveDocument(&session.addOtherDocument(u"x", std::u16string(type)));
+    }
+    const auto run = RunMain(session);
+    EXPECT_EQ(run.result.outcome, Outcome::kWrongDocument);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_EQ(run.boxes[0].box.title, u"Info zu Gliederwerk");
+    EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk");
+    EXPECT_EQ(run.boxes[1].box.text, u"Fehler!\rDieses Document ist kein <CATPart>!");
+    EXPECT_EQ(run.boxes[1].box.style, 16);
+    EXPECT_EQ(CallNames(session), std::vector<std::string>{"Application.ActiveDocument"});
+    EXPECT_EQ(session.documents().size(), 1u);
+    EXPECT_EQ(session.liveReferences(), 0);
+  }
+}
+
+TEST(MainTest, EmptyActiveDocumentIsTheWrongKind) {
+  Session session;
+  LoadSample(session);
+  session.setActiveDocumentMode(host::sim::ActiveDocumentMode::kEmpty);
+  const auto run = RunMain(session);
+  EXPECT_EQ(run.result.outcome, Outcome::kWrongDocument);
+  EXPECT_EQ(run.boxes.size(), 2u);
+}
+
+TEST(MainTest, FailingActiveDocumentEndsWithTheErrorReport) {
+  Session session;
+  LoadSample(session);
+  session.setActiveDocumentMode(host::sim::ActiveDocumentMode::kFails);
+  const auto run = RunMain(session);
+  EXPECT_EQ(run.result.outcome, Outcome::kFailed);
+  ASSERT_TRUE(run.result.error.has_value());
+  EXPECT_EQ(run.result.error->number(), host::hresult::kFail);
+  ASSERT_EQ(run.boxes.size(), 2u);
+  EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk");
+  EXPECT_EQ(run.boxes[1].box.style, 16);
+  EXPECT_NE(run.boxes[1].box.text.find(u"-2147467259"), std::u16string::npos);
+  EXPECT_EQ(session.liveReferences(), 0);
+}
+
+TEST(MainTest, ConvertsTheSampleWithoutClosingMessage) {
+  Session session;
+  LoadSample(session);
+  const auto run = RunMain(session);
+  EXPECT_EQ(run.result.outcome, Outcome::kConverted);
+  EXPECT_FALSE(run.result.error.has_value());
+  EXPECT_EQ(run.boxes.size(), 1u);  // the info dialog only
+  EXPECT_EQ(session.liveReferences(), 0);
+
+  const auto dump = host::sim::DumpSession(session);
+  const auto& root = dump["documents"][1]["product"];
+  EXPECT_EQ(root["partNumber"], "Werkzeug");
+  ASSERT_EQ(root["children"].size(), 3u);
+  const auto& ejector = root["children"][0];
+  EXPECT_EQ(ejector["partNumber"], "Auswerferseite");
+  EXPECT_EQ(root["children"][1]["partNumber"], "D\u00fcsenseite");
+  EXPECT_EQ(root["children"][2]["partNumber"], "Sonstiges");
+  ASSERT_EQ(ejector["children"].size(), 2u);
+  EXPECT_EQ(ejector["children"][0]["partNumber"], "AS_Platte");
+  EXPECT_TRUE(ejector["children"][0]["document"].is_null());
+  EXPECT_EQ(ejector["children"][0]["children"][1]["partNumber"], "AS_Platte_Bohrungen");
+  EXPECT_EQ(ejector["children"][1]["partNumber"], "1.Grundplatte");
+  EXPECT_EQ(root["children"][2]["children"][0]["partNumber"], "Auswerfer");
+
+  ASSERT_NE(session.findDocument(u"AS_Platte_Bohrungen.CATPart"), nullptr);
+  const auto part_dump = [&] {
+    for (const auto& document : dump["documents"])
+      if (document["name"] == "AS_Platte_Bohrungen.CATPart") return document["part"];
+    return nlohmann::ordered_json();
+  }();
+  ASSERT_EQ(part_dump["openBodies"].size(), 1u);
+  EXPECT_EQ(part_dump["openBodies"][0]["name"], "Bohrungen");
+  EXPECT_EQ(part_dump["openBodies"][0]["elements"],
+            (nlohmann::ordered_json{"Punkt.1", "Punkt.2", "Linie.1"}));
+  // The open body directly in the part stays where it is and nowhere else.
+  EXPECT_EQ(session.findDocument(u"Konstruktion.CATPart"), nullptr);
+}
+
+// A fault at any call position ends the run with exactly one error report,
+// and everything created before it stays in CATIA.
+TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
+  Session reference;
+  LoadSample(reference);
+  RunMain(reference);
+  const auto calls = CallNames(reference);
+  ASSERT_GT(calls.size(), 100u);
+
+  for (size_t k = 1; k <= calls.size(); ++k) {
+    Session session;
+    LoadSample(session);
+    session.addFault({host::sim::Fault::Kind::kError, std::nullopt, static_cast<int64_t>(k),
+                      -2147467259, u"Fehler an Stelle " + std::u16string(1, u'k'), 0});
+    const auto run = RunMain(session);
+    ASSERT_EQ(run.result.outcome, Outcome::kFailed) << "call " << k;
+    ASSERT_EQ(run.boxes.size(), 2u) << "call " << k;
+    EXPECT_EQ(run.boxes[1].box.style, 16);
+    EXPECT_NE(run.boxes[1].box.text.find(u"Fehler an Stelle k"), std::u16string::npos);
+    EXPECT_EQ(run.result.error->number(), -2147467259);
+    EXPECT_EQ(session.calls().size(), k) << "nothing runs after the failing call";
+    EXPECT_EQ(session.liveReferences(), 0) << "call " << k;
+    const auto creating = std::count_if(calls.begin(), calls.begin() + static_cast<long>(k - 1),
+                                        [](const std::string& name) {
+                                          return name == "Documents.Add" ||
+                                                 name == "Products.AddNewComponent";
+                                        });
+    EXPECT_EQ(session.documents().size(), static_cast<size_t>(1 + creating)) << "call " << k;
+  }
+}
+
+TEST(MainTest, ErrorInTheInfoDialogIsReported) {
+  struct FailingInfo : Dialogs {
+    std::vector<Box> shown;
+    int32_t show(const Box& box) override {
+      shown.push_back(box);
+      if (shown.size() == 1) throw host::Error(-7, u"kein Dialog");
+      return kAnswerOk;
+    }
+  } dialogs;
+  Session session;
+  LoadSample(session);
+  const auto result = Main(testing_support::AttachTo(session), dialogs);
+  EXPECT_EQ(result.outcome, Outcome::kFailed);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_NE(dialogs.shown[1].text.find(u"kein Dialog"), std::u16string::npos);
+  EXPECT_TRUE(session.calls().empty());
+}
+
+}  // namespace
+}  // namespace app

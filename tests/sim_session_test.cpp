@@ -1,0 +1,177 @@
+#include "host/sim/session.h"
+
+#include <gtest/gtest.h>
+
+#include "host/error.h"
+#include "host/members.h"
+#include "host/operations.h"
+#include "host/sim/objects.h"
+#include "session_builder.h"
+
+namespace {
+
+using namespace host;
+using host::sim::Session;
+using host::sim::PartDocument;
+using host::sim::HybridBody;
+using host::sim::Fault;
+
+using testing_support::AddPart;
+
+int32_t ErrorNumberOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.number();
+  }
+  ADD_FAILURE() << "no host error";
+  return 0;
+}
+
+TEST(SimAttachTest, AnswersAsComDoes) {
+  Session session;
+  EXPECT_EQ(ErrorNumberOf([&] { session.attach(u"Catia.Application"); }),
+            static_cast<int32_t>(0x800401F3));
+  {
+    const Ref application = session.attach(kApplicationClass);
+    EXPECT_EQ(TypeNameOf(application), u"Application");
+    EXPECT_EQ(session.liveReferences(), 1);
+  }
+  EXPECT_EQ(session.liveReferences(), 0);
+  session.setRunning(false);
+  EXPECT_EQ(ErrorNumberOf([&] { session.attach(kApplicationClass); }),
+            static_cast<int32_t>(0x800401E3));
+}
+
+TEST(SimObjectsTest, ConversionsFollowTypeAndBaseTypes) {
+  Session session;
+  AddPart(session, u"Werkzeug.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+  const Ref document = ActiveDocument(session.attach(kApplicationClass));
+  for (auto kind : {kind::kPartDocument, kind::kDocument, kind::kAnyObject})
+    EXPECT_NO_THROW(As(document, kind)) << std::string(kind.begin(), kind.end());
+  for (std::u16string_view kind : {kind::kProductDocument, kind::kPart, std::u16string_view(u"partdocument")})
+    EXPECT_EQ(ErrorNumberOf([&] { As(document, kind); }), hresult::kNoInterface);
+  EXPECT_EQ(ErrorNumberOf([&] { As(Ref(), kind::kAnyObject); }), hresult::kPointer);
+  EXPECT_EQ(TypeNameOf(Ref()), u"Nothing");
+}
+
+TEST(SimObjectsTest, UnknownMembersAndBadArgumentsAreHostErrors) {
+  Session session;
+  AddPart(session, u"Werkzeug.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+  const Ref application = session.attach(kApplicationClass);
+  const Ref bodies = BodiesOf(PartOf(ActiveDocument(application)));
+  EXPECT_EQ(ErrorNumberOf([&] { HybridBodies(bodies); }), hresult::kUnknownName);
+  ASSERT_FALSE(session.calls().empty());
+  EXPECT_EQ(session.calls().back().member, u"HybridBodies");  // the failing call is logged
+  EXPECT_EQ(ErrorNumberOf([&] { BodyAt(bodies, 0); }), hresult::kBadIndex);
+  EXPECT_EQ(ErrorNumberOf([&] { BodyAt(bodies, 2); }), hresult::kBadIndex);
+  EXPECT_EQ(ErrorNumberOf([&] { SetProductName(bodies, u"x"); }), hresult::kUnknownName);
+  EXPECT_EQ(ErrorNumberOf([&] { Name(Ref()); }), hresult::kPointer);
+}
+
+TEST(SimObjectsTest, OpenBodiesByPositionAndFirstByName) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_Platte", {u"Kontur", u"Kontur", u"Bohrung"}}});
+  const Ref body = BodyAt(BodiesOf(PartOf(ActiveDocument(session.attach(kApplicationClass)))), 1);
+  const Ref open_bodies = HybridBodies(body);
+  EXPECT_EQ(Count(open_bodies), 3);
+  EXPECT_EQ(Item(open_bodies, 2).get() == Item(open_bodies, 1).get(), false);
+  EXPECT_EQ(Item(open_bodies, u"Kontur").get(), Item(open_bodies, 1).get());
+  EXPECT_EQ(Name(Item(open_bodies, 3)), u"Bohrung");
+  EXPECT_EQ(ErrorNumberOf([&] { Item(open_bodies, u"kontur"); }), hresult::kFail);
+}
+
+TEST(SimObjectsTest, GetItemFindsFirstInTreeOrderAndParentsLeadToThePart) {
+  Session session;
+  AddPart(session, u"W.CATPart", {});
+  const Ref application = session.attach(kApplicationClass);
+  const Ref document = As(Add(Documents(application), u"Product"), kind::kProductDocument);
+  const Ref root = RootProductOf(document);
+  SetProductName(root, u"W");
+  const Ref sides = ChildProducts(root);
+  const Ref side = AddProductChild(sides, u"Product", u"Side");
+  const Ref component = AddComponent(ChildProducts(side), u"X");
+  // A second X right under the root comes later in tree order than Side/X.
+  const Ref late = AddComponent(sides, u"X");
+  AddProductChild(ChildProducts(component), u"Part", u"X_P");
+
+  EXPECT_EQ(ItemByName(document, u"X").get(), component.get());
+  EXPECT_EQ(ItemByName(document, u"W").get(), root.get());
+  EXPECT_EQ(ParentOf(root).get(), document.get());
+  const Ref reference = ItemByName(document, u"X_P");
+  const Ref part_document = Parent(reference);
+  EXPECT_EQ(TypeNameOf(part_document), u"PartDocument");
+  EXPECT_EQ(DocumentName(part_document), u"X_P.CATPart");
+  EXPECT_EQ(TypeNameOf(Part(part_document)), u"Part");
+  EXPECT_EQ(TypeNameOf(ParentOf(component)), u"Products");
+  EXPECT_EQ(ErrorNumberOf([&] { ItemByName(document, u"x_p"); }), hresult::kFail);
+  // The side product's own document sees only its own tree.
+  const Ref side_document = ParentOf(side);
+  EXPECT_EQ(DocumentName(side_document), u"Side.CATProduct");
+  EXPECT_EQ(ErrorNumberOf([&] { ItemByName(side_document, u"W"); }), hresult::kFail);
+  (void)late;
+}
+
+TEST(SimSelectionTest, CopyPastesADeepCopyIntoTheSelectedPart) {
+  Session session;
+  PartDocument& source = AddPart(session, u"W.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+  PartDocument& target = session.addPartDocument(u"Ziel.CATPart");
+  const Ref application = session.attach(kApplicationClass);
+  const Ref document = ActiveDocument(application);
+  const Ref open_body = Item(HybridBodies(BodyAt(BodiesOf(PartOf(document)), 1)), 1);
+
+  EXPECT_EQ(ErrorNumberOf([&] { SelectionCopy(SelectionOf(document)); }), hresult::kFail);
+  SelectionAdd(SelectionOf(document), As(open_body, kind::kAnyObject));
+  EXPECT_EQ(SelectionOf(document).get(), SelectionOf(document).get());  // one persistent selection
+  SelectionCopy(SelectionOf(document));
+  source.part().bodies().items()[0]->hybridBodies().items()[0]->elements().push_back(u"später");
+
+  const Ref target_document = Documents(application);
+  const Ref target_part = PartOf(Item(target_document, u"Ziel.CATPart"));
+  const Ref selection = SelectionOf(document);
+  SelectionClear(selection);
+  EXPECT_EQ(ErrorNumberOf([&] { SelectionPaste(selection); }), hresult::kFail);  // no target
+  SelectionAdd(selection, target_part);
+  SelectionPaste(selection);
+  ASSERT_EQ(target.part().hybridBodies().items().size(), 1u);
+  const HybridBody& pasted = *target.part().hybridBodies().items()[0];
+  EXPECT_EQ(pasted.name(), u"Kontur");
+  EXPECT_EQ(const_cast<HybridBody&>(pasted).elements(), std::vector<std::u16string>{u"Kontur.Element"});
+}
+
+TEST(SimFaultTest, FailsTheChosenCallAndLogsIt) {
+  const struct {
+    std::optional<std::u16string> member;
+    int64_t call;
+    size_t failing_position;  // 1-based position in the log
+  } cases[] = {
+      {std::nullopt, 1, 1},
+      {std::nullopt, 3, 3},
+      {u"Name", 1, 2},
+      {u"Name", 2, 7},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"A", {}}, {u"B", {}}});
+    session.addFault({Fault::Kind::kError, c.member, c.call, -5, u"kaputt", 0});
+    const Ref application = session.attach(kApplicationClass);
+    int32_t number = 0;
+    std::u16string description;
+    try {
+      for (int round = 0; round < 3; ++round) {
+        const Ref document = ActiveDocument(application);
+        Name(document);
+        Count(BodiesOf(PartOf(document)));
+      }
+    } catch (const Error& error) {
+      number = error.number();
+      description = error.description();
+    }
+    EXPECT_EQ(number, -5);
+    EXPECT_EQ(description, u"kaputt");
+    EXPECT_EQ(session.calls().size(), c.failing_position);
+    EXPECT_EQ(session.liveReferences(), 1);  // only `application`
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "app/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace app::texts {
+namespace {
+
+std::vector<std::u16string> Lines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(u'\r', start);
+    lines.emplace_back(text.substr(start, end - start));
+    if (end == std::u16string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
+TEST(InfoTextTest, SixteenLinesJoinedBySingleCarriageReturns) {
+  const std::u16string text = InfoText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), u'\r'), 15);
+  EXPECT_EQ(text.find(u'\n'), std::u16string::npos);
+  EXPECT_EQ(text.find(u'"'), std::u16string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), u'\u201c'), 4);
+  EXPECT_EQ(std::count(text.begin(), text.end(), u'\u201d'), 4);
+
+  const std::vector<std::u16string> expected = {
+      u"Dieses Programm konvertiert ein <CATPart> in ein <CATProduct>.",
+      u"",
+      u"Zu erst wird ein CATProduct erstellt mit 3 Unterprodukten:",
+      u"1.Product = Auswerferseite",
+      u"2.Product = D\u00fcsenseite",
+      u"3.Product = Sonstiges",
+      u" ",
+      u"Jeder <K\u00f6rper> wird zur <Komponente> und jeder <offener K\u00f6rper> zu <CATPart>",
+      u"Je nach dem wie der K\u00f6rper hei\u00dft wird er unter dem richtigen Product kopiert.",
+      u"Alles was mit \u201c1.\u201d oder \u201cAS\u201d anf\u00e4ngt kommt unter dem Product "
+      u"<Auswerferseite>",
+      u"Alles was mit \u201c2.\u201d oder \u201cDS\u201d anf\u00e4ngt kommt unter dem Product "
+      u"<D\u00fcsenseite>",
+      u"Alles was nicht zugeordnet werden kann kommt unter dem Product <Sonstiges>",
+      u" ",
+      u"Alle <Offener K\u00f6rper> die nicht in ein <K\u00f6rper> liegen werden nicht kopiert!",
+      u"",
+      u"Datum: 22.01.2007",
+  };
+  EXPECT_EQ(Lines(text), expected);
+}
+
+TEST(MessageTextsTest, FixedBoxesAndStyles) {
+  EXPECT_EQ(kHostMissing, u"CATIA ist nicht gestartet!");
+  EXPECT_EQ(kHostMissingStyle, 48);
+  EXPECT_EQ(Lines(kWrongDocument),
+            (std::vector<std::u16string>{u"Fehler!", u"Dieses Document ist kein <CATPart>!"}));
+  EXPECT_EQ(kWrongDocumentStyle, 16);
+  EXPECT_EQ(kInfoStyle, 65);
+  EXPECT_EQ(kInfoTitle, u"Info zu Gliederwerk");
+  EXPECT_EQ(kApplicationTitle, u"Gliederwerk");
+}
+
+TEST(ErrorReportTextTest, ShowsNumberAndDescription) {
+  const std::u16string text = ErrorReportText(-2147467259, u"Einf\u00fcgen fehlgeschlagen");
+  EXPECT_NE(text.find(u"-2147467259"), std::u16string::npos);
+  EXPECT_NE(text.find(u"0x80004005"), std::u16string::npos);
+  EXPECT_NE(text.find(u"Einf\u00fcgen fehlgeschlagen"), std::u16string::npos);
+  EXPECT_EQ(text.find(u'\n'), std::u16string::npos);
+  EXPECT_NE(text.back(), u'\r');
+}
+
+TEST(ErrorReportTextTest, HostLineBreaksBecomeSingleCarriageReturns) {
+  const std::u16string text = ErrorReportText(5, u"erste Zeile\r\nzweite Zeile\nEnde\r\n");
+  EXPECT_EQ(text.find(u'\n'), std::u16string::npos);
+  EXPECT_NE(text.find(u"erste Zeile\rzweite Zeile\rEnde"), std::u16string::npos);
+  EXPECT_NE(text.back(), u'\r');
+  EXPECT_NE(ErrorReportText(5, u"").find(u"(keine)"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace app::texts

@@ -1,0 +1,306 @@
+#include "convert/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/context.h"
+#include "convert/skeleton.h"
+#include "convert/window_steps.h"
+#include "host/members.h"
+#include "host/operations.h"
+#include "host/sim/fixture.h"
+#include "host/sim/objects.h"
+#include "run_fixture.h"
+
+namespace convert {
+namespace {
+
+using host::sim::Session;
+using testing_support::AddPart;
+using testing_support::CallNames;
+using testing_support::RunMain;
+using Json = nlohmann::ordered_json;
+using Children = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+const Json& DocumentDump(const Json& dump, std::string_view name) {
+  for (const auto& document : dump["documents"])
+    if (document["name"] == name) return document;
+  static const Json none;
+  ADD_FAILURE() << "no document " << name;
+  return none;
+}
+
+// The new product document's root product.
+const Json& Root(const Json& dump) { return DocumentDump(dump, "Product1.CATProduct")["product"]; }
+
+// Each part child under `component` with the elements pasted into it.
+Children PartChildren(const Json& dump, const Json& component) {
+  Children result;
+  for (const auto& child : component["children"]) {
+    std::vector<std::string> elements;
+    const auto& part = DocumentDump(dump, child["document"].get<std::string>())["part"];
+    for (const auto& open_body : part["openBodies"])
+      for (const auto& element : open_body["elements"]) elements.push_back(element);
+    result.emplace_back(child["partNumber"], elements);
+  }
+  return result;
+}
+
+Json Converted(Session& session) {
+  EXPECT_EQ(RunMain(session).result.outcome, app::Outcome::kConverted);
+  EXPECT_EQ(session.liveReferences(), 0);
+  return host::sim::DumpSession(session);
+}
+
+TEST(TransferTest, PartWithoutBodiesStillFinishesProductAndView) {
+  Session session;
+  AddPart(session, u"Leer.CATPart", {});
+  const Json dump = Converted(session);
+  const auto calls = CallNames(session);
+  ASSERT_GE(calls.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 5, calls.end()),
+            (std::vector<std::string>{"Bodies.Count", "Product.Update", "Application.ActiveWindow",
+                                      "Window.ActiveViewer", "Viewer.Reframe"}));
+  EXPECT_EQ(session.arrangeCalls(), std::vector<int32_t>{2});
+  EXPECT_EQ(session.reframeCalls(), 1);
+  for (const auto& side : Root(dump)["children"]) EXPECT_TRUE(side["children"].empty());
+}
+
+TEST(TransferTest, WindowCodeGoesOutOnceBetweenSkeletonAndFirstBody) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+  Converted(session);
+  const auto calls = CallNames(session);
+  const auto arrange = std::find(calls.begin(), calls.end(), "Windows.Arrange");
+  ASSERT_NE(arrange, calls.end());
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Windows.Arrange"), 1);
+  EXPECT_EQ(*(arrange - 1), "Application.Windows");
+  EXPECT_EQ(*(arrange - 2), "Products.AddNewComponent");  // the third side product
+  EXPECT_EQ(*(arrange + 1), "PartDocument.Part");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Viewer.Reframe"), 1);
+}
+
+// The order of the open-body steps, each selection fetched anew.
+TEST(TransferTest, OpenBodyStepsInOrder) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}, {u"Leer", {}}});
+  Converted(session);
+  const auto calls = CallNames(session);
+  const auto first = std::find(calls.begin(), calls.end(), "Products.AddNewProduct");
+  ASSERT_NE(first, calls.end());
+  const std::vector<std::string> expected = {
+      "Products.AddNewProduct",
+      "Product.Products",
+      "Body.HybridBodies",
+      "HybridBodies.Item",
+      "HybridBody.Name",
+      "PartDocument.Selection",
+      "Selection.Clear",
+      "PartDocument.Selection",
+      "Body.HybridBodies",
+      "HybridBodies.Item",
+      "Selection.Add",
+      "PartDocument.Selection",
+      "Selection.Copy",
+      "Products.AddNewComponent",
+      "Product.Parent",
+      "ProductDocument.Selection",
+      "Selection.Clear",
+      "ProductDocument.Selection",
+      "ProductDocument.GetItem",
+      "Product.Parent",
+      "PartDocument.Part",
+      "Selection.Add",
+      "ProductDocument.Selection",
+      "Selection.Paste",
+      "ProductDocument.Selection",
+      "Selection.Clear",
+      "Bodies.Item",  // the next body
+  };
+  EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
+  // The open body is taken by position, in both lookups.
+  const auto& item = session.calls()[static_cast<size_t>(first - calls.begin()) + 9];
+  ASSERT_EQ(item.args.size(), 1u);
+  EXPECT_EQ(item.args[0], host::sim::CallArg(int32_t{1}));
+}
+
+TEST(TransferTest, BodiesWithoutOpenBodiesAreSkippedWithoutHostChanges) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_Leer", {}}, {u"DS_B", {u"K"}}, {u"2.Leer", {}}});
+  const Json dump = Converted(session);
+  EXPECT_TRUE(Root(dump)["children"][0]["children"].empty());
+  ASSERT_EQ(Root(dump)["children"][1]["children"].size(), 1u);
+  EXPECT_EQ(Root(dump)["children"][1]["children"][0]["partNumber"], "DS_B");
+  const auto calls = CallNames(session);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Products.AddNewProduct"), 1);
+}
+
+TEST(TransferTest, SelectionStateAtTheEnd) {
+  // The last body holds open bodies: its copies are cleared at once.
+  {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1"}}, {u"DS_B", {u"K2", u"K3"}}});
+    const Json dump = Converted(session);
+    EXPECT_TRUE(DocumentDump(dump, "W.CATPart")["selection"].empty());
+    EXPECT_TRUE(DocumentDump(dump, "Product1.CATProduct")["selection"].empty());
+    const auto calls = CallNames(session);
+    // Three clears per open body on the part document's selection, four on the last body's.
+    size_t part_clears = 0;
+    for (size_t i = 1; i < calls.size(); ++i)
+      part_clears += calls[i] == "Selection.Clear" && calls[i - 1] == "PartDocument.Selection";
+    EXPECT_EQ(part_clears, 1u + 2u * 2u);
+  }
+  // The last body holds none: the last open body copied stays selected.
+  {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1", u"K2"}}, {u"Leer", {}}});
+    const Json dump = Converted(session);
+    EXPECT_EQ(DocumentDump(dump, "W.CATPart")["selection"], Json{"K2"});
+    EXPECT_TRUE(DocumentDump(dump, "Product1.CATProduct")["selection"].empty());
+  }
+}
+
+// Two open bodies of one name in one body are still two open bodies: each is
+// copied once, into a part child of its own.
+TEST(TransferTest, OpenBodiesOfTheSameNameAreEachCopied) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_A", {u"K", u"K", u"K "}}});
+  auto& open_bodies = session.documents()[0];
+  (void)open_bodies;
+  const Json dump = Converted(session);
+  const Json& component = Root(dump)["children"][0]["children"][0];
+  EXPECT_EQ(PartChildren(dump, component),
+            (Children{{"AS_A_K", {"K.Element"}},
+                      {"AS_A_K_2", {"K.Element"}},
+                      {"AS_A_K_3", {"K .Element"}}}));
+}
+
+TEST(TransferTest, CoincidingPartChildNamesStayUnique) {
+  const struct {
+    const char* title;
+    std::u16string part;
+    std::initializer_list<testing_support::BodySpec> bodies;
+    Children expected;  // all part children in creation order, over all components
+  } cases[] = {
+      {"two bodies with the same trimmed name",
+       u"W.CATPart",
+       {{u" AS_P", {u"K"}}, {u"AS_P ", {u"K"}}},
+       {{"AS_P_K", {"K.Element"}}, {"AS_P_K_2", {"K.Element"}}}},
+      {"pieces that join to the same text",
+       u"W.CATPart",
+       {{u"A_B", {u"C"}}, {u"A", {u"B_C"}}},
+       {{"A_B_C", {"C.Element"}}, {"A_B_C_2", {"B_C.Element"}}}},
+      {"a part child named like the root product",
+       u"X_Y.CATPart",
+       {{u"X", {u"Y"}}},
+       {{"X_Y_2", {"Y.Element"}}}},
+      {"a part child named like a component",
+       u"W.CATPart",
+       {{u"A", {u"B"}}, {u"A_B", {u"C"}}},
+       {{"A_B", {"B.Element"}}, {"A_B_C", {"C.Element"}}}},
+      {"a part child named like a later suffix",
+       u"W.CATPart",
+       {{u"A", {u"B", u"B", u"B_2"}}},
+       {{"A_B", {"B.Element"}}, {"A_B_2", {"B.Element"}}, {"A_B_2_2", {"B_2.Element"}}}},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, c.part, c.bodies);
+    const Json dump = Converted(session);
+    Children all;
+    for (const auto& side : Root(dump)["children"])
+      for (const auto& component : side["children"])
+        for (auto& child : PartChildren(dump, component)) all.push_back(std::move(child));
+    EXPECT_EQ(all, c.expected) << c.title;
+  }
+}
+
+TEST(TransferTest, NamesAreTrimmedOfSpacesOnly) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"   AS_Platte", {u"Kontur   "}}, {u"\tAS_Tab", {u"K"}}});
+  const Json dump = Converted(session);
+  const Json& ejector = Root(dump)["children"][0];
+  ASSERT_EQ(ejector["children"].size(), 1u);
+  EXPECT_EQ(ejector["children"][0]["partNumber"], "AS_Platte");
+  EXPECT_EQ(PartChildren(dump, ejector["children"][0]),
+            (Children{{"AS_Platte_Kontur", {"Kontur   .Element"}}}));
+  const Json& other = Root(dump)["children"][2];
+  ASSERT_EQ(other["children"].size(), 1u);
+  EXPECT_EQ(other["children"][0]["partNumber"], "\tAS_Tab");
+}
+
+TEST(TransferTest, BaseNameWithoutExactExtensionStillConverts) {
+  const struct {
+    std::u16string document;
+    std::string root;
+  } cases[] = {{u"Werkzeug.catpart", "Werkzeug"},
+               {u"Werkzeug.CATPART", "Werkzeug"},
+               {u"Werkzeug", "Werkzeug"},
+               {u".CATPart", ""}};
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, c.document, {{u"AS_A", {u"K"}}});
+    const Json dump = Converted(session);
+    EXPECT_EQ(Root(dump)["partNumber"], c.root);
+    EXPECT_EQ(Root(dump)["children"].size(), 3u);
+  }
+}
+
+TEST(TransferTest, FailureInFinishViewComesAfterACompleteConversion) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+  session.addFault({host::sim::Fault::Kind::kError, u"ActiveViewer", 1, -1, u"kein Fenster", 0});
+  const auto run = RunMain(session);
+  EXPECT_EQ(run.result.outcome, app::Outcome::kFailed);
+  const Json dump = host::sim::DumpSession(session);
+  EXPECT_EQ(PartChildren(dump, Root(dump)["children"][0]["children"][0]),
+            (Children{{"AS_A_K", {"K.Element"}}}));
+  EXPECT_EQ(CallNames(session).end()[-3], "Product.Update");
+}
+
+// While the stages run, the program holds only the context's references.
+TEST(TransferTest, OnlyTheContextHoldsReferencesBetweenStages) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1", u"K2"}}, {u"Leer", {}}});
+  {
+    ConversionContext context;
+    context.application = session.attach(host::kApplicationClass);
+    context.partDocument =
+        host::As(host::ActiveDocument(context.application), host::kind::kPartDocument);
+    const auto held = [&context] {
+      int64_t count = 0;
+      for (const host::Ref* field :
+           {&context.application, &context.partDocument, &context.productDocument,
+            &context.rootProduct, &context.ejectorSide, &context.nozzleSide, &context.otherSide,
+            &context.componentProducts, &context.bodies, &context.currentBody, &context.rootParent})
+        count += static_cast<bool>(*field);
+      return count;
+    };
+    BuildSkeleton(context);
+    EXPECT_EQ(session.liveReferences(), held());
+    EXPECT_EQ(held(), 7);
+    PrepareWindows(context);
+    EXPECT_EQ(session.liveReferences(), held());
+    TransferBodies(context);
+    EXPECT_EQ(session.liveReferences(), held());
+    EXPECT_EQ(held(), 11);
+    EXPECT_EQ(context.transferName, u"AS_A_K2");  // nothing is reset at the end
+    EXPECT_EQ(host::Name(context.currentBody), u"Leer");
+  }
+  EXPECT_EQ(session.liveReferences(), 0);
+}
+
+TEST(TransferTest, FindPasteTargetReachesThePartOfThePartChild) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+  Converted(session);
+  ConversionContext context;
+  context.application = session.attach(host::kApplicationClass);
+  context.productDocument = host::Item(host::Documents(context.application), u"Product1.CATProduct");
+  const host::Ref part = FindPasteTarget(context, u"AS_A_K");
+  EXPECT_EQ(host::TypeNameOf(part), u"Part");
+  EXPECT_EQ(host::DocumentName(host::ParentOf(part)), u"AS_A_K.CATPart");
+  EXPECT_THROW(FindPasteTarget(context, u"AS_A_k"), host::Error);
+}
+
+}  // namespace
+}  // namespace convert
