@@ -1,0 +1,29 @@
+# Sourced by the set-up scripts: installs the Debian packages that are
+# missing, as root with apt-get; otherwise prints the command to run.
+#   ensure_packages PACKAGE...
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+}
+
+# What the Linux build, the simulated CATIA and its tests need.
+LINUX_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
+                nlohmann-json3-dev python3)
+# What the Windows exe and its end-to-end tests under Wine need.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xdotool
+                  imagemagick x11-utils)
