@@ -285,12 +285,12 @@ Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<cons
 
 Product::Product(Session& session, std::u16string part_number, Document* document)
     : Node(session), part_number_(std::move(part_number)), document_(document) {
-  session.indexPartNumber(*this, {});
+  session.indexPartNumber(*this, nullptr);
 }
 
 void Product::setPartNumber(std::u16string part_number) {
-  std::u16string old = std::exchange(part_number_, std::move(part_number));
-  session().indexPartNumber(*this, old);
+  const std::u16string old = std::exchange(part_number_, std::move(part_number));
+  session().indexPartNumber(*this, &old);
 }
 
 void Product::addChild(Product& child) {

@@ -154,12 +154,14 @@ Product* Session::findProduct(Product& root, std::u16string_view name) const {
   return best;
 }
 
-void Session::indexPartNumber(Product& product, std::u16string_view old_number) {
-  const auto [first, last] = products_by_number_.equal_range(std::u16string(old_number));
-  for (auto it = first; it != last; ++it) {
-    if (it->second == &product) {
-      products_by_number_.erase(it);
-      break;
+void Session::indexPartNumber(Product& product, const std::u16string* old_number) {
+  if (old_number != nullptr) {
+    const auto [first, last] = products_by_number_.equal_range(*old_number);
+    for (auto it = first; it != last; ++it) {
+      if (it->second == &product) {
+        products_by_number_.erase(it);
+        break;
+      }
     }
   }
   products_by_number_.emplace(product.partNumber(), &product);

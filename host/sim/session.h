@@ -128,7 +128,8 @@ class Session {
   Document& createDocument(std::u16string_view kind, std::u16string_view base_name);
   // The first product in tree order under `root` whose part number is `name`.
   Product* findProduct(Product& root, std::u16string_view name) const;
-  void indexPartNumber(Product& product, std::u16string_view old_number);
+  // Keeps the part-number index current; `old_number` is null for a new product.
+  void indexPartNumber(Product& product, const std::u16string* old_number);
   void recordArrange(int32_t code) { arrange_calls_.push_back(code); }
   void recordReframe() { ++reframe_calls_; }
   std::vector<OpenBodyCopy>& clipboard() { return clipboard_; }
