@@ -13,9 +13,7 @@ namespace {
 
 constexpr char kEscape = '\x1b';
 
-bool HasCancel(int32_t box_style) {
-  return (box_style & style::kButtonMask) == style::kOkCancel;
-}
+bool HasCancel(int32_t box_style) { return (box_style & style::kButtonMask) == style::kOkCancel; }
 
 std::u16string_view IconName(int32_t box_style) {
   switch (box_style & style::kIconMask) {
@@ -55,7 +53,8 @@ void Draw(std::FILE* out, const Box& box) {
     start = end + 1;
   }
   std::fprintf(out, "│\n└─ [ %s ]", host::ToUtf8(texts::kButtonOk).c_str());
-  if (HasCancel(box.style)) std::fprintf(out, "  [ %s ]", host::ToUtf8(texts::kButtonCancel).c_str());
+  if (HasCancel(box.style))
+    std::fprintf(out, "  [ %s ]", host::ToUtf8(texts::kButtonCancel).c_str());
   std::fprintf(out, "   (Eingabe: %s%s)\n", host::ToUtf8(texts::kButtonOk).c_str(),
                HasCancel(box.style) ? ", Esc: Abbrechen" : "");
   std::fflush(out);
@@ -86,7 +85,8 @@ int32_t AnswerForLine(std::string_view line, int32_t box_style) {
   if (word.empty() || word == "\r" || word == "\n") return kAnswerOk;  // OK is the default button
   if (word.front() == kEscape) return CloseAnswer(box_style);
   if (word == "ok" || word == "o") return kAnswerOk;
-  if (HasCancel(box_style) && (word == "abbrechen" || word == "a" || word == "cancel" || word == "c"))
+  if (HasCancel(box_style) &&
+      (word == "abbrechen" || word == "a" || word == "cancel" || word == "c"))
     return kAnswerCancel;
   return 0;
 }
@@ -111,12 +111,14 @@ int32_t TerminalDialogs::show(const Box& box) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
     }
     if (const int32_t answer = AnswerForLine(line, box.style); answer != 0) {
-      std::fprintf(out_, "→ %s\n",
-                   host::ToUtf8(answer == kAnswerOk ? texts::kButtonOk : texts::kButtonCancel).c_str());
+      std::fprintf(
+          out_, "→ %s\n",
+          host::ToUtf8(answer == kAnswerOk ? texts::kButtonOk : texts::kButtonCancel).c_str());
       return answer;
     }
-    std::fprintf(out_, "? %s\n", HasCancel(box.style) ? "Eingabe = OK, a = Abbrechen, Esc = Abbrechen"
-                                                     : "Eingabe = OK");
+    std::fprintf(
+        out_, "? %s\n",
+        HasCancel(box.style) ? "Eingabe = OK, a = Abbrechen, Esc = Abbrechen" : "Eingabe = OK");
   }
 }
 

@@ -64,7 +64,10 @@ void Generate(host::sim::Session& session, int open_bodies) {
         Utf16(std::string(prefixes[body_index % 5]) + std::to_string(body_index)));
     if (body_index % 7 == 6) continue;
     for (int k = 0; k < 10 && made < open_bodies; ++k, ++made) {
-      auto& open_body = body.hybridBodies().add(Utf16("Fl\xe4" "che_" + std::to_string(k)));
+      auto& open_body =
+          body.hybridBodies().add(Utf16("Fl\xe4"
+                                        "che_" +
+                                        std::to_string(k)));
       open_body.elements() = {u"Skizze.1", u"Extrudieren.1"};
     }
   }
@@ -101,8 +104,8 @@ Figures Measure(int open_bodies) {
 int main() {
   const int sizes[] = {10, 100, 1000, 10000, 100000};
   std::vector<Figures> figures;
-  std::printf("%12s %12s %16s %16s %14s\n", "open bodies", "seconds", "us/open body",
-              "peak KiB", "bytes/open body");
+  std::printf("%12s %12s %16s %16s %14s\n", "open bodies", "seconds", "us/open body", "peak KiB",
+              "bytes/open body");
   for (const int size : sizes) {
     // The best of three runs, so that a busy moment does not count.
     Figures best = Measure(size);

@@ -10,8 +10,8 @@ void BuildSkeleton(ConversionContext& context) {
   const std::u16string part_document_name = host::DocumentName(context.partDocument);
   {
     const host::Ref documents = host::Documents(context.application);
-    context.productDocument = host::As(host::Add(documents, host::document_kind::kProduct),
-                                       host::kind::kProductDocument);
+    context.productDocument =
+        host::As(host::Add(documents, host::document_kind::kProduct), host::kind::kProductDocument);
   }
   context.rootProduct = host::RootProductOf(context.productDocument);
 

@@ -18,8 +18,8 @@ host::Ref OpenBodyAt(const ConversionContext& context, int32_t position) {
 
 // The open-body steps: copy the open body at `position` of the current body
 // through the part document's selection and paste it into a new part child.
-void TransferOpenBody(ConversionContext& context, std::u16string_view body_name,
-                      int32_t position, bool last_body) {
+void TransferOpenBody(ConversionContext& context, std::u16string_view body_name, int32_t position,
+                      bool last_body) {
   context.transferName = host::Name(OpenBodyAt(context, position));
 
   host::SelectionClear(host::SelectionOf(context.partDocument));
@@ -35,8 +35,7 @@ void TransferOpenBody(ConversionContext& context, std::u16string_view body_name,
   host::AddProductChild(context.componentProducts, host::document_kind::kPart,
                         context.transferName);
 
-  context.rootParent =
-      host::As(host::ParentOf(context.rootProduct), host::kind::kProductDocument);
+  context.rootParent = host::As(host::ParentOf(context.rootProduct), host::kind::kProductDocument);
   host::SelectionClear(host::SelectionOf(context.rootParent));
   {
     const host::Ref selection = host::SelectionOf(context.rootParent);

@@ -7,9 +7,7 @@ Error NoInterfaceError(std::u16string_view kind) {
                u"No such interface supported (" + std::u16string(kind) + u")");
 }
 
-Error EmptyReferenceError() {
-  return Error(hresult::kPointer, u"Object variable not set");
-}
+Error EmptyReferenceError() { return Error(hresult::kPointer, u"Object variable not set"); }
 
 Error TypeMismatchError() { return Error(hresult::kTypeMismatch, u"Type mismatch"); }
 

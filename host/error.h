@@ -25,17 +25,18 @@ class Error : public std::exception {
 
 // The HRESULT values this program and the simulated host raise themselves.
 namespace hresult {
-inline constexpr int32_t kFail = static_cast<int32_t>(0x80004005);          // E_FAIL
-inline constexpr int32_t kNoInterface = static_cast<int32_t>(0x80004002);   // E_NOINTERFACE
-inline constexpr int32_t kPointer = static_cast<int32_t>(0x80004003);       // E_POINTER
-inline constexpr int32_t kUnexpected = static_cast<int32_t>(0x8000FFFF);    // E_UNEXPECTED
-inline constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x8007000E);   // E_OUTOFMEMORY
-inline constexpr int32_t kInvalidArg = static_cast<int32_t>(0x80070057);    // E_INVALIDARG
-inline constexpr int32_t kUnknownName = static_cast<int32_t>(0x80020006);   // DISP_E_UNKNOWNNAME
-inline constexpr int32_t kMemberNotFound = static_cast<int32_t>(0x80020003);  // DISP_E_MEMBERNOTFOUND
+inline constexpr int32_t kFail = static_cast<int32_t>(0x80004005);         // E_FAIL
+inline constexpr int32_t kNoInterface = static_cast<int32_t>(0x80004002);  // E_NOINTERFACE
+inline constexpr int32_t kPointer = static_cast<int32_t>(0x80004003);      // E_POINTER
+inline constexpr int32_t kUnexpected = static_cast<int32_t>(0x8000FFFF);   // E_UNEXPECTED
+inline constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x8007000E);  // E_OUTOFMEMORY
+inline constexpr int32_t kInvalidArg = static_cast<int32_t>(0x80070057);   // E_INVALIDARG
+inline constexpr int32_t kUnknownName = static_cast<int32_t>(0x80020006);  // DISP_E_UNKNOWNNAME
+inline constexpr int32_t kMemberNotFound =
+    static_cast<int32_t>(0x80020003);                                       // DISP_E_MEMBERNOTFOUND
 inline constexpr int32_t kTypeMismatch = static_cast<int32_t>(0x80020005);  // DISP_E_TYPEMISMATCH
 inline constexpr int32_t kBadParamCount = static_cast<int32_t>(0x8002000E);  // DISP_E_BADPARAMCOUNT
-inline constexpr int32_t kBadIndex = static_cast<int32_t>(0x8002000B);      // DISP_E_BADINDEX
+inline constexpr int32_t kBadIndex = static_cast<int32_t>(0x8002000B);       // DISP_E_BADINDEX
 }  // namespace hresult
 
 // The errors that the portable host layer raises itself.

@@ -64,7 +64,9 @@ Ref Add(const Ref& documents, std::u16string_view kind) {
 }
 
 std::u16string DocumentName(const Ref& document) { return Name(document); }
-Ref RootProductOf(const Ref& product_document) { return GetRef(product_document, member::kProduct); }
+Ref RootProductOf(const Ref& product_document) {
+  return GetRef(product_document, member::kProduct);
+}
 Ref PartOf(const Ref& part_document) { return GetRef(part_document, member::kPart); }
 Ref SelectionOf(const Ref& document) { return GetRef(document, member::kSelection); }
 Ref ItemByName(const Ref& product_document, std::u16string_view name) {
@@ -88,7 +90,9 @@ void FinishProduct(const Ref& product) { Method(product, member::kUpdate); }
 Ref BodiesOf(const Ref& part) { return GetRef(part, member::kBodies); }
 int32_t BodyCount(const Ref& bodies) { return Count(bodies); }
 Ref BodyAt(const Ref& bodies, int32_t position) { return Item(bodies, position); }
-std::u16string Name(const Ref& object) { return ToText(Call(object, member::kName, CallKind::kGet)); }
+std::u16string Name(const Ref& object) {
+  return ToText(Call(object, member::kName, CallKind::kGet));
+}
 Ref HybridBodies(const Ref& body) { return GetRef(body, member::kHybridBodies); }
 int32_t Count(const Ref& collection) {
   return ToInteger(Call(collection, member::kCount, CallKind::kGet));
@@ -104,7 +108,9 @@ Ref Parent(const Ref& object) { return ParentOf(object); }
 Ref Part(const Ref& object) { return PartOf(object); }
 
 void SelectionClear(const Ref& selection) { Method(selection, member::kClear); }
-void SelectionAdd(const Ref& selection, const Ref& object) { Method(selection, member::kAdd, object); }
+void SelectionAdd(const Ref& selection, const Ref& object) {
+  Method(selection, member::kAdd, object);
+}
 void SelectionCopy(const Ref& selection) { Method(selection, member::kCopy); }
 void SelectionPaste(const Ref& selection) { Method(selection, member::kPaste); }
 

@@ -27,7 +27,7 @@ TEST(RepliesTest, AnswerCodesFollowTheSystemBox) {
     Reply reply;
     int32_t style, answer;
   } cases[] = {
-      {Reply::kOk, kOkCancelInfo, kAnswerOk},       {Reply::kCancel, kOkCancelInfo, kAnswerCancel},
+      {Reply::kOk, kOkCancelInfo, kAnswerOk},        {Reply::kCancel, kOkCancelInfo, kAnswerCancel},
       {Reply::kClose, kOkCancelInfo, kAnswerCancel}, {Reply::kOk, kOkWarning, kAnswerOk},
       {Reply::kClose, kOkWarning, kAnswerOk},        {Reply::kCancel, 16, kAnswerOk},
   };
@@ -67,13 +67,13 @@ TEST(TerminalDialogsTest, KeysAndEndOfInput) {
     const Box* box;
     int32_t answer;
   } cases[] = {
-      {"\n", &info, kAnswerOk},           // Enter: the default button
-      {"\x1b\n", &info, kAnswerCancel},   // Escape
-      {"", &info, kAnswerCancel},         // end of input closes the box
-      {"a\n", &info, kAnswerCancel},      {"abbrechen\n", &info, kAnswerCancel},
-      {"OK\n", &info, kAnswerOk},         {"x\n\n", &info, kAnswerOk},  // asks again
-      {"", &warning, kAnswerOk},          {"\x1b\n", &warning, kAnswerOk},
-      {"a\nok\n", &warning, kAnswerOk},   // no Cancel on an OK-only box
+      {"\n", &info, kAnswerOk},          // Enter: the default button
+      {"\x1b\n", &info, kAnswerCancel},  // Escape
+      {"", &info, kAnswerCancel},        // end of input closes the box
+      {"a\n", &info, kAnswerCancel},    {"abbrechen\n", &info, kAnswerCancel},
+      {"OK\n", &info, kAnswerOk},       {"x\n\n", &info, kAnswerOk},  // asks again
+      {"", &warning, kAnswerOk},        {"\x1b\n", &warning, kAnswerOk},
+      {"a\nok\n", &warning, kAnswerOk},  // no Cancel on an OK-only box
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RunTerminal(c.input, *c.box).first, c.answer)

@@ -174,11 +174,10 @@ TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
     EXPECT_EQ(run.result.error->number(), -2147467259);
     EXPECT_EQ(session.calls().size(), k) << "nothing runs after the failing call";
     EXPECT_EQ(session.liveReferences(), 0) << "call " << k;
-    const auto creating = std::count_if(calls.begin(), calls.begin() + static_cast<long>(k - 1),
-                                        [](const std::string& name) {
-                                          return name == "Documents.Add" ||
-                                                 name == "Products.AddNewComponent";
-                                        });
+    const auto creating = std::count_if(
+        calls.begin(), calls.begin() + static_cast<long>(k - 1), [](const std::string& name) {
+          return name == "Documents.Add" || name == "Products.AddNewComponent";
+        });
     EXPECT_EQ(session.documents().size(), static_cast<size_t>(1 + creating)) << "call " << k;
   }
 }

@@ -11,8 +11,12 @@ TEST(TrimTest, RemovesOnlyOuterSpaces) {
   const struct {
     std::u16string_view in, out;
   } cases[] = {
-      {u"  AS_Platte", u"AS_Platte"},  {u"Kontur   ", u"Kontur"},     {u"  a b  ", u"a b"},
-      {u"", u""},                      {u"    ", u""},               {u"\tKontur\t", u"\tKontur\t"},
+      {u"  AS_Platte", u"AS_Platte"},
+      {u"Kontur   ", u"Kontur"},
+      {u"  a b  ", u"a b"},
+      {u"", u""},
+      {u"    ", u""},
+      {u"\tKontur\t", u"\tKontur\t"},
       {u"\u00a0Kontur", u"\u00a0Kontur"},  // no-break space stays
       {u" \tx\t ", u"\tx\t"},
   };
@@ -69,15 +73,15 @@ TEST(SideOfTest, FirstTwoCharactersExactly) {
     std::u16string_view name;
     Side side;
   } cases[] = {
-      {u"AS_Platte", Side::kEjector},  {u"1.Grundplatte", Side::kEjector},
-      {u"DS_Einsatz", Side::kNozzle},  {u"2.Schieber", Side::kNozzle},
-      {u"as_Platte", Side::kOther},    {u"As_Platte", Side::kOther},
-      {u"ds_Einsatz", Side::kOther},   {u"1_Platte", Side::kOther},
-      {u"2Platte", Side::kOther},      {u"10.Platte", Side::kOther},
-      {u"ASDS", Side::kEjector},       {u"DSAS", Side::kNozzle},
-      {u"AS", Side::kEjector},         {u"2.", Side::kNozzle},
-      {u"A", Side::kOther},            {u"", Side::kOther},
-      {u" AS_Platte", Side::kOther},   {u"Auswerfer", Side::kOther},
+      {u"AS_Platte", Side::kEjector}, {u"1.Grundplatte", Side::kEjector},
+      {u"DS_Einsatz", Side::kNozzle}, {u"2.Schieber", Side::kNozzle},
+      {u"as_Platte", Side::kOther},   {u"As_Platte", Side::kOther},
+      {u"ds_Einsatz", Side::kOther},  {u"1_Platte", Side::kOther},
+      {u"2Platte", Side::kOther},     {u"10.Platte", Side::kOther},
+      {u"ASDS", Side::kEjector},      {u"DSAS", Side::kNozzle},
+      {u"AS", Side::kEjector},        {u"2.", Side::kNozzle},
+      {u"A", Side::kOther},           {u"", Side::kOther},
+      {u" AS_Platte", Side::kOther},  {u"Auswerfer", Side::kOther},
       {u"\uff21S", Side::kOther},  // a full-width A is not an A
   };
   for (const auto& c : cases)

@@ -15,7 +15,8 @@ struct Run {
 };
 
 // One whole run of Main against `session`, the boxes answered by `replies`.
-inline Run RunMain(host::sim::Session& session, std::vector<app::Reply> replies = {app::Reply::kOk}) {
+inline Run RunMain(host::sim::Session& session,
+                   std::vector<app::Reply> replies = {app::Reply::kOk}) {
   app::ScriptedDialogs dialogs(std::move(replies));
   app::RunResult result = app::Main(AttachTo(session), dialogs);
   return {std::move(result), dialogs.shown()};

@@ -9,7 +9,6 @@
 
 namespace testing_support {
 
-
 struct BodySpec {
   std::u16string name;
   std::initializer_list<std::u16string> open_bodies;

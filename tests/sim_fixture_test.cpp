@@ -11,11 +11,11 @@
 namespace {
 
 using namespace host;
-using host::sim::Session;
 using host::sim::ActiveDocumentMode;
+using host::sim::DumpSession;
 using host::sim::FixtureError;
 using host::sim::LoadFixtureText;
-using host::sim::DumpSession;
+using host::sim::Session;
 
 TEST(FixtureTest, SampleLoadsAndDumpsBackToItself) {
   Session session;
@@ -122,7 +122,8 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
        "bad.json: documents[0].part.bodies[0].name: expected a text"},
       {R"({"documnets": []})", "bad.json: documnets: unknown key"},
       {R"({"activeDocument": "nirgends.CATPart"})", "bad.json: activeDocument: no document"},
-      {R"({"faults": [{"member": "Paste", "number": 1}]})", "bad.json: faults[0]: missing \"call\""},
+      {R"({"faults": [{"member": "Paste", "number": 1}]})",
+       "bad.json: faults[0]: missing \"call\""},
       {R"({"faults": [{"call": 0, "number": 1}]})", "bad.json: faults[0].call: calls count from 1"},
       {R"({"documents": [{"name": "a", "type": "PartDocument"}, {"name": "a", "type": "PartDocument"}]})",
        "bad.json: documents[1].name: a second document"},

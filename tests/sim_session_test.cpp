@@ -11,10 +11,10 @@
 namespace {
 
 using namespace host;
-using host::sim::Session;
-using host::sim::PartDocument;
-using host::sim::HybridBody;
 using host::sim::Fault;
+using host::sim::HybridBody;
+using host::sim::PartDocument;
+using host::sim::Session;
 
 using testing_support::AddPart;
 
@@ -49,7 +49,8 @@ TEST(SimObjectsTest, ConversionsFollowTypeAndBaseTypes) {
   const Ref document = ActiveDocument(session.attach(kApplicationClass));
   for (auto kind : {kind::kPartDocument, kind::kDocument, kind::kAnyObject})
     EXPECT_NO_THROW(As(document, kind)) << std::string(kind.begin(), kind.end());
-  for (std::u16string_view kind : {kind::kProductDocument, kind::kPart, std::u16string_view(u"partdocument")})
+  for (std::u16string_view kind :
+       {kind::kProductDocument, kind::kPart, std::u16string_view(u"partdocument")})
     EXPECT_EQ(ErrorNumberOf([&] { As(document, kind); }), hresult::kNoInterface);
   EXPECT_EQ(ErrorNumberOf([&] { As(Ref(), kind::kAnyObject); }), hresult::kPointer);
   EXPECT_EQ(TypeNameOf(Ref()), u"Nothing");
@@ -136,7 +137,8 @@ TEST(SimSelectionTest, CopyPastesADeepCopyIntoTheSelectedPart) {
   ASSERT_EQ(target.part().hybridBodies().items().size(), 1u);
   const HybridBody& pasted = *target.part().hybridBodies().items()[0];
   EXPECT_EQ(pasted.name(), u"Kontur");
-  EXPECT_EQ(const_cast<HybridBody&>(pasted).elements(), std::vector<std::u16string>{u"Kontur.Element"});
+  EXPECT_EQ(const_cast<HybridBody&>(pasted).elements(),
+            std::vector<std::u16string>{u"Kontur.Element"});
 }
 
 TEST(SimFaultTest, FailsTheChosenCallAndLogsIt) {

@@ -168,10 +168,9 @@ TEST(TransferTest, OpenBodiesOfTheSameNameAreEachCopied) {
   (void)open_bodies;
   const Json dump = Converted(session);
   const Json& component = Root(dump)["children"][0]["children"][0];
-  EXPECT_EQ(PartChildren(dump, component),
-            (Children{{"AS_A_K", {"K.Element"}},
-                      {"AS_A_K_2", {"K.Element"}},
-                      {"AS_A_K_3", {"K .Element"}}}));
+  EXPECT_EQ(PartChildren(dump, component), (Children{{"AS_A_K", {"K.Element"}},
+                                                     {"AS_A_K_2", {"K.Element"}},
+                                                     {"AS_A_K_3", {"K .Element"}}}));
 }
 
 TEST(TransferTest, CoincidingPartChildNamesStayUnique) {
@@ -295,7 +294,8 @@ TEST(TransferTest, FindPasteTargetReachesThePartOfThePartChild) {
   Converted(session);
   ConversionContext context;
   context.application = session.attach(host::kApplicationClass);
-  context.productDocument = host::Item(host::Documents(context.application), u"Product1.CATProduct");
+  context.productDocument =
+      host::Item(host::Documents(context.application), u"Product1.CATProduct");
   const host::Ref part = FindPasteTarget(context, u"AS_A_K");
   EXPECT_EQ(host::TypeNameOf(part), u"Part");
   EXPECT_EQ(host::DocumentName(host::ParentOf(part)), u"AS_A_K.CATPart");

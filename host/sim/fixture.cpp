@@ -24,8 +24,8 @@ class Reader {
   Reader(std::string_view source) : source_(source) {}
 
   [[noreturn]] void fail(const std::string& place, const std::string& message) const {
-    throw FixtureError(std::string(source_) + ": " + (place.empty() ? "top level" : place) +
-                       ": " + message);
+    throw FixtureError(std::string(source_) + ": " + (place.empty() ? "top level" : place) + ": " +
+                       message);
   }
 
   const json& object(const json& value, const std::string& place) const {
@@ -167,11 +167,14 @@ Fault LoadFault(const Reader& reader, const json& value, const std::string& plac
     if (times < 0 || times > 1000000) reader.fail(place + ".busy", "out of range");
     fault.busy = static_cast<int32_t>(times);
   } else if (const json* exit = reader.optional(value, "exit")) {
-    if (!reader.boolean(*exit, place + ".exit")) reader.fail(place + ".exit", "only true is meaningful");
+    if (!reader.boolean(*exit, place + ".exit"))
+      reader.fail(place + ".exit", "only true is meaningful");
     fault.kind = Fault::Kind::kExit;
   } else {
-    const int64_t number = reader.integer(reader.required(value, place, "number"), place + ".number");
-    if (number < INT32_MIN || number > UINT32_MAX) reader.fail(place + ".number", "not a 32-bit number");
+    const int64_t number =
+        reader.integer(reader.required(value, place, "number"), place + ".number");
+    if (number < INT32_MIN || number > UINT32_MAX)
+      reader.fail(place + ".number", "not a 32-bit number");
     fault.number = static_cast<int32_t>(static_cast<uint32_t>(number));
     if (const json* description = reader.optional(value, "description"))
       fault.description = reader.text(*description, place + ".description");
@@ -186,7 +189,8 @@ bool IsDocumentTypeName(std::u16string_view type) {
   if (type.size() <= suffix.size()) return false;
   const auto tail = type.substr(type.size() - suffix.size());
   for (size_t i = 0; i < suffix.size(); ++i) {
-    const char16_t c = tail[i] >= u'A' && tail[i] <= u'Z' ? char16_t(tail[i] - u'A' + u'a') : tail[i];
+    const char16_t c =
+        tail[i] >= u'A' && tail[i] <= u'Z' ? char16_t(tail[i] - u'A' + u'a') : tail[i];
     if (c != suffix[i]) return false;
   }
   return true;
@@ -248,7 +252,8 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
       const json& entry = reader.object((*documents)[i], at);
       reader.keys(entry, at, {"name", "type", "selection", "part", "product"});
       std::u16string name = reader.text(reader.required(entry, at, "name"), at + ".name");
-      if (session.findDocument(name) != nullptr) reader.fail(at + ".name", "a second document of this name");
+      if (session.findDocument(name) != nullptr)
+        reader.fail(at + ".name", "a second document of this name");
       const std::u16string type = reader.text(reader.required(entry, at, "type"), at + ".type");
       Document* document = nullptr;
       if (type == kind::kPartDocument) {
@@ -281,8 +286,8 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   for (size_t i = 0; i < selections.size(); ++i) {
     auto [document, names] = selections[i];
     for (size_t k = 0; k < names->size(); ++k) {
-      const std::string at = "documents[" + ToUtf8(document->name()) + "].selection[" +
-                             std::to_string(k) + "]";
+      const std::string at =
+          "documents[" + ToUtf8(document->name()) + "].selection[" + std::to_string(k) + "]";
       Node* node = FindSelectable(*document, reader.text((*names)[k], at));
       if (node == nullptr) reader.fail(at, "no body or open body of this name in the document");
       document->selection().add(*node);
@@ -292,7 +297,8 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   if (const json* active = reader.optional(fixture, "activeDocument")) {
     if (active->is_null()) {
       session.setActiveDocumentMode(ActiveDocumentMode::kFails);
-    } else if (active->is_string() && active->get_ref<const std::string&>() == kEmptyActiveDocument) {
+    } else if (active->is_string() &&
+               active->get_ref<const std::string&>() == kEmptyActiveDocument) {
       session.setActiveDocumentMode(ActiveDocumentMode::kEmpty);
     } else {
       Document* document = session.findDocument(reader.text(*active, "activeDocument"));
@@ -312,8 +318,10 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   }
   // A dump's window records are accepted so that a dump loads as a fixture;
   // they describe an earlier run and start this one afresh.
-  if (const json* arrange = reader.optional(fixture, "arrangeCalls")) reader.array(*arrange, "arrangeCalls");
-  if (const json* reframe = reader.optional(fixture, "reframeCalls")) reader.integer(*reframe, "reframeCalls");
+  if (const json* arrange = reader.optional(fixture, "arrangeCalls"))
+    reader.array(*arrange, "arrangeCalls");
+  if (const json* reframe = reader.optional(fixture, "reframeCalls"))
+    reader.integer(*reframe, "reframeCalls");
 }
 
 void LoadFixtureText(Session& session, std::string_view text, std::string_view source) {
@@ -340,13 +348,13 @@ nlohmann::ordered_json DumpSession(const Session& session) {
     ojson selection = ojson::array();
     for (Node* item : document->selectedItems()) selection.push_back(Utf8(item->displayName()));
     ojson entry = {{"name", Utf8(document->name())},
-                  {"type", Utf8(document->type())},
-                  {"selection", std::move(selection)}};
+                   {"type", Utf8(document->type())},
+                   {"selection", std::move(selection)}};
     if (auto* part_document = dynamic_cast<PartDocument*>(document)) {
       ojson bodies = ojson::array();
       for (Body* body : part_document->part().bodies().items())
-        bodies.push_back({{"name", Utf8(body->name())},
-                          {"openBodies", DumpOpenBodies(body->hybridBodies())}});
+        bodies.push_back(
+            {{"name", Utf8(body->name())}, {"openBodies", DumpOpenBodies(body->hybridBodies())}});
       entry["part"] = {{"bodies", std::move(bodies)},
                        {"openBodies", DumpOpenBodies(part_document->part().hybridBodies())}};
     } else if (auto* product_document = dynamic_cast<ProductDocument*>(document)) {
@@ -376,7 +384,8 @@ nlohmann::ordered_json DumpCalls(const std::vector<CallRecord>& calls) {
         args.push_back(nullptr);
       }
     }
-    list.push_back({{"on", Utf8(call.on)}, {"member", Utf8(call.member)}, {"args", std::move(args)}});
+    list.push_back(
+        {{"on", Utf8(call.on)}, {"member", Utf8(call.member)}, {"args", std::move(args)}});
   }
   return list;
 }

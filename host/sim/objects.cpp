@@ -36,7 +36,8 @@ Node& ObjectArgument(std::span<const Value> args, size_t index) {
   if (ref == nullptr) throw TypeMismatchError();
   if (!*ref) throw EmptyReferenceError();
   auto* node = dynamic_cast<Node*>(ref->get());
-  if (node == nullptr) throw Error(hresult::kInvalidArg, u"The object does not belong to this session.");
+  if (node == nullptr)
+    throw Error(hresult::kInvalidArg, u"The object does not belong to this session.");
   return *node;
 }
 
@@ -177,8 +178,7 @@ Value PartDocument::call(std::u16string_view member, CallKind kind, std::span<co
   return Document::call(member, kind, args);
 }
 
-ProductDocument::ProductDocument(Session& session, std::u16string name,
-                                 std::u16string part_number)
+ProductDocument::ProductDocument(Session& session, std::u16string name, std::u16string part_number)
     : Document(session, std::move(name), kind::kProductDocument),
       root_(&session.make<Product>(std::move(part_number), this)) {}
 

@@ -110,8 +110,8 @@ void Session::beginCall(Node& on, std::u16string_view member, CallKind kind,
   const int64_t number = ++call_count_;
   const int64_t of_member = ++member_calls_[calls_.back().member];
   for (const Fault& fault : faults_) {
-    const bool hit = fault.member ? (*fault.member == member && fault.call == of_member)
-                                  : fault.call == number;
+    const bool hit =
+        fault.member ? (*fault.member == member && fault.call == of_member) : fault.call == number;
     if (!hit) continue;
     switch (fault.kind) {
       case Fault::Kind::kError:

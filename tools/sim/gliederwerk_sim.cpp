@@ -35,11 +35,12 @@ struct Options {
 };
 
 void Usage(std::FILE* out) {
-  std::fprintf(out,
-               "Aufruf: gliederwerk-sim [FIXTURE.json] [--answers LISTE] [--json]\n"
-               "  FIXTURE.json   simulierte CATIA-Sitzung (ohne: mitgeliefertes Beispiel)\n"
-               "  --answers      Antworten auf die Meldungen: ok, cancel, close, durch Kommas getrennt\n"
-               "  --json         statt des Baums einen JSON-Bericht ausgeben\n");
+  std::fprintf(
+      out,
+      "Aufruf: gliederwerk-sim [FIXTURE.json] [--answers LISTE] [--json]\n"
+      "  FIXTURE.json   simulierte CATIA-Sitzung (ohne: mitgeliefertes Beispiel)\n"
+      "  --answers      Antworten auf die Meldungen: ok, cancel, close, durch Kommas getrennt\n"
+      "  --json         statt des Baums einen JSON-Bericht ausgeben\n");
 }
 
 std::optional<Options> Parse(int argc, char** argv) {

@@ -22,8 +22,8 @@ std::string_view OutcomeName(app::Outcome outcome) {
 }
 
 nlohmann::ordered_json RunReport(const app::RunResult& result,
-                         const std::vector<app::ScriptedDialogs::Shown>& boxes,
-                         const host::sim::Session& session) {
+                                 const std::vector<app::ScriptedDialogs::Shown>& boxes,
+                                 const host::sim::Session& session) {
   nlohmann::ordered_json shown = nlohmann::ordered_json::array();
   for (const auto& entry : boxes)
     shown.push_back({{"title", host::ToUtf8(entry.box.title)},

@@ -16,7 +16,7 @@ std::string_view OutcomeName(app::Outcome outcome);
 // The JSON report of one run: outcome, boxes with answers, error, call log,
 // references still held and the session after the run.
 nlohmann::ordered_json RunReport(const app::RunResult& result,
-                         const std::vector<app::ScriptedDialogs::Shown>& boxes,
-                         const host::sim::Session& session);
+                                 const std::vector<app::ScriptedDialogs::Shown>& boxes,
+                                 const host::sim::Session& session);
 
 }  // namespace tools

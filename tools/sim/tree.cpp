@@ -34,7 +34,8 @@ class TreeWriter {
       std::string elements;
       for (const auto& element : items[i]->elements())
         elements += (elements.empty() ? "" : ", ") + ToUtf8(element);
-      line(prefix, last, "◇ " + ToUtf8(items[i]->name()) + (elements.empty() ? "" : "  (" + elements + ")"));
+      line(prefix, last,
+           "◇ " + ToUtf8(items[i]->name()) + (elements.empty() ? "" : "  (" + elements + ")"));
     }
   }
 
@@ -84,7 +85,8 @@ std::string SessionTree(const host::sim::Session& session) {
   for (Document* document : session.documents()) {
     if (held.count(document) != 0) continue;
     const bool active = document == session.activeDocument();
-    out += ToUtf8(document->name()) + "  (" + ToUtf8(document->type()) + (active ? ", aktiv" : "") + ")\n";
+    out += ToUtf8(document->name()) + "  (" + ToUtf8(document->type()) + (active ? ", aktiv" : "") +
+           ")\n";
     if (auto* part_document = dynamic_cast<PartDocument*>(document)) {
       tree.part(part_document->part(), "");
     } else if (auto* product_document = dynamic_cast<ProductDocument*>(document)) {
