@@ -51,19 +51,14 @@ Value Answer(Node& node) { return Ref(&node); }
 
 }  // namespace
 
-template <typename T>
-T* NamedList<T>::at(const Value& key) const {
-  if (const auto* position = std::get_if<int32_t>(&key)) {
-    if (*position < 1 || static_cast<size_t>(*position) > items_.size())
-      throw Error(hresult::kBadIndex, u"Invalid index.");
-    return items_[static_cast<size_t>(*position) - 1];
-  }
-  if (const auto* name = std::get_if<std::u16string>(&key)) {
-    const auto found = by_name_.find(*name);
-    if (found == by_name_.end()) throw Error(hresult::kFail, u"No item named " + *name);
-    return items_[found->second];
-  }
-  throw TypeMismatchError();
+size_t CheckedIndex(int32_t position, size_t size) {
+  if (position < 1 || static_cast<size_t>(position) > size)
+    throw Error(hresult::kBadIndex, u"Invalid index.");
+  return static_cast<size_t>(position) - 1;
+}
+
+Error NoItemNamed(std::u16string_view name) {
+  return Error(hresult::kFail, u"No item named " + std::u16string(name));
 }
 
 // --- Node -----------------------------------------------------------------
@@ -82,6 +77,10 @@ void Node::release() {
 Value Node::invoke(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   session_.beginCall(*this, member, kind, args);
   return call(member, kind, args);
+}
+
+Value Node::call(std::u16string_view member, CallKind, std::span<const Value>) {
+  throw UnknownMember(type(), member);
 }
 
 bool Node::isA(std::u16string_view kind) {
@@ -113,7 +112,7 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
     if (Is(member, member::kWindows)) return Answer(*windows_);
     if (Is(member, member::kActiveWindow)) return Answer(*window_);
   }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 // --- Documents --------------------------------------------------------------
@@ -132,15 +131,13 @@ Value Documents::call(std::u16string_view member, CallKind kind, std::span<const
       ExpectCount(args, 1);
       if (const auto* position = std::get_if<int32_t>(&args[0])) {
         const auto& documents = session().documents();
-        if (*position < 1 || static_cast<size_t>(*position) > documents.size())
-          throw Error(hresult::kBadIndex, u"Invalid index.");
-        return Answer(*documents[static_cast<size_t>(*position) - 1]);
+        return Answer(*documents[CheckedIndex(*position, documents.size())]);
       }
       if (Document* found = session().findDocument(TextArg(args, 0))) return Answer(*found);
-      throw MethodFailed(member, u"no document named " + TextArg(args, 0));
+      throw NoItemNamed(TextArg(args, 0));
     }
   }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 // --- Documents of every kind --------------------------------------------------
@@ -162,7 +159,7 @@ Value Document::call(std::u16string_view member, CallKind kind, std::span<const 
     if (Is(member, member::kName)) return name_;
     if (Is(member, member::kSelection)) return Answer(selection());
   }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 PartDocument::PartDocument(Session& session, std::u16string name, std::u16string part_number)
@@ -212,25 +209,7 @@ Value Part::call(std::u16string_view member, CallKind kind, std::span<const Valu
     if (Is(member, member::kHybridBodies)) return Answer(*hybrid_bodies_);
     if (Is(member, member::kParent)) return Answer(document_);
   }
-  throw UnknownMember(type(), member);
-}
-
-Body& Bodies::add(std::u16string name) {
-  Body& body = session().make<Body>(std::move(name), *this);
-  list_.append(&body);
-  return body;
-}
-
-Value Bodies::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
-  if (IsRead(kind)) {
-    if (Is(member, member::kCount) && args.empty()) return static_cast<int32_t>(items().size());
-    if (Is(member, member::kItem)) {
-      ExpectCount(args, 1);
-      return Answer(*list_.at(args[0]));
-    }
-    if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
-  }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 Body::Body(Session& session, std::u16string name, Bodies& owner)
@@ -245,25 +224,7 @@ Value Body::call(std::u16string_view member, CallKind kind, std::span<const Valu
     if (Is(member, member::kHybridBodies)) return Answer(*hybrid_bodies_);
     if (Is(member, member::kParent)) return Answer(owner_);
   }
-  throw UnknownMember(type(), member);
-}
-
-HybridBody& HybridBodies::add(std::u16string name) {
-  HybridBody& body = session().make<HybridBody>(std::move(name), *this);
-  list_.append(&body);
-  return body;
-}
-
-Value HybridBodies::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
-  if (IsRead(kind)) {
-    if (Is(member, member::kCount) && args.empty()) return static_cast<int32_t>(items().size());
-    if (Is(member, member::kItem)) {
-      ExpectCount(args, 1);
-      return Answer(*list_.at(args[0]));
-    }
-    if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
-  }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 HybridBody::HybridBody(Session& session, std::u16string name, HybridBodies& owner)
@@ -278,7 +239,7 @@ Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<cons
     }
     if (Is(member, member::kParent)) return Answer(owner_);
   }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 // --- Products -------------------------------------------------------------------
@@ -326,7 +287,7 @@ Value Product::call(std::u16string_view member, CallKind kind, std::span<const V
     }
   }
   if (kind == CallKind::kPut) throw ReadOnly(member);
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 Value Products::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
@@ -337,9 +298,7 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
       ExpectCount(args, 1);
       const auto* position = std::get_if<int32_t>(&args[0]);
       if (position == nullptr) throw TypeMismatchError();
-      if (*position < 1 || static_cast<size_t>(*position) > owner_.children().size())
-        throw Error(hresult::kBadIndex, u"Invalid index.");
-      return Answer(*owner_.children()[static_cast<size_t>(*position) - 1]);
+      return Answer(*owner_.children()[CheckedIndex(*position, owner_.children().size())]);
     }
     if (Is(member, member::kAddNewComponent)) {
       ExpectCount(args, 2);
@@ -358,7 +317,7 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
     }
     if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
   }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 // --- Selection --------------------------------------------------------------------
@@ -398,7 +357,7 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
     if (Is(member, member::kCount) && args.empty()) return static_cast<int32_t>(items_.size());
     if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
   }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 // --- Windows and view ---------------------------------------------------------------
@@ -414,14 +373,14 @@ Value Windows::call(std::u16string_view member, CallKind kind, std::span<const V
     }
     if (Is(member, member::kCount) && args.empty()) return int32_t{1};
   }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 Window::Window(Session& session) : Node(session), viewer_(&session.make<Viewer>()) {}
 
 Value Window::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty() && Is(member, member::kActiveViewer)) return Answer(*viewer_);
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 Value Viewer::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
@@ -429,7 +388,7 @@ Value Viewer::call(std::u16string_view member, CallKind kind, std::span<const Va
     session().recordReframe();
     return {};
   }
-  throw UnknownMember(type(), member);
+  return Node::call(member, kind, args);
 }
 
 }  // namespace host::sim

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/error.h"
 #include "host/members.h"
 #include "host/object.h"
 #include "host/sim/session.h"
@@ -13,6 +14,13 @@
 // The objects of the simulated session. Each answers its CATIA members by
 // name; the session owns them all, clients only count references.
 namespace host::sim {
+
+inline constexpr std::u16string_view kCollection = u"Collection";
+
+// The index of a position counted from 1; throws host::Error outside 1..size.
+size_t CheckedIndex(int32_t position, size_t size);
+// The error of a lookup by a name that no item has.
+Error NoItemNamed(std::u16string_view name);
 
 class Node : public host::Object {
  public:
@@ -36,29 +44,13 @@ class Node : public host::Object {
  protected:
   // The direct base type: Document, Collection or the generic AnyObject.
   virtual std::u16string_view baseType() const { return kind::kAnyObject; }
-  // Answers one member; throws host::Error for a member it does not have.
-  virtual Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) = 0;
+  // Answers one member. The default has no members: every call is a host
+  // error for an unknown name.
+  virtual Value call(std::u16string_view member, CallKind kind, std::span<const Value> args);
 
  private:
   Session& session_;
   int64_t references_ = 0;
-};
-
-// Positions count from 1; lookups by name find the first of that name, in
-// constant time, so that a large part costs no more per item than a small one.
-template <typename T>
-class NamedList {
- public:
-  void append(T* item) {
-    by_name_.try_emplace(item->name(), items_.size());
-    items_.push_back(item);
-  }
-  const std::vector<T*>& items() const { return items_; }
-  T* at(const Value& key) const;
-
- private:
-  std::vector<T*> items_;
-  std::unordered_map<std::u16string, size_t> by_name_;
 };
 
 class Selection;
@@ -70,6 +62,50 @@ class Bodies;
 class Body;
 class HybridBodies;
 class Products;
+
+// A collection of named items: Count, Item by position (from 1) or by name
+// (the first of that name, found in constant time, so that a large part costs
+// no more per item than a small one), and Parent.
+template <typename Self, typename Item>
+class ListNode : public Node {
+ public:
+  ListNode(Session& session, Node& owner) : Node(session), owner_(owner) {}
+
+  Item& add(std::u16string name) {
+    Item& item = session().template make<Item>(std::move(name), static_cast<Self&>(*this));
+    by_name_.try_emplace(item.name(), items_.size());
+    items_.push_back(&item);
+    return item;
+  }
+  const std::vector<Item*>& items() const { return items_; }
+
+ protected:
+  std::u16string_view baseType() const override { return kCollection; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override {
+    if (kind != CallKind::kPut) {
+      if (member == member::kCount && args.empty()) return static_cast<int32_t>(items_.size());
+      if (member == member::kItem && args.size() == 1) return Ref(&at(args[0]));
+      if (member == member::kParent && args.empty()) return Ref(&owner_);
+    }
+    return Node::call(member, kind, args);
+  }
+
+ private:
+  Item& at(const Value& key) const {
+    if (const auto* position = std::get_if<int32_t>(&key))
+      return *items_[CheckedIndex(*position, items_.size())];
+    if (const auto* name = std::get_if<std::u16string>(&key)) {
+      const auto found = by_name_.find(*name);
+      if (found == by_name_.end()) throw NoItemNamed(*name);
+      return *items_[found->second];
+    }
+    throw TypeMismatchError();
+  }
+
+  Node& owner_;
+  std::vector<Item*> items_;
+  std::unordered_map<std::u16string, size_t> by_name_;
+};
 
 class Application final : public Node {
  public:
@@ -92,7 +128,7 @@ class Documents final : public Node {
   std::u16string_view type() const override { return kind::kDocuments; }
 
  protected:
-  std::u16string_view baseType() const override { return u"Collection"; }
+  std::u16string_view baseType() const override { return kCollection; }
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 };
 
@@ -164,20 +200,10 @@ class HybridBody final : public Node {
   std::vector<std::u16string> elements_;
 };
 
-class HybridBodies final : public Node {
+class HybridBodies final : public ListNode<HybridBodies, HybridBody> {
  public:
-  HybridBodies(Session& session, Node& owner) : Node(session), owner_(owner) {}
+  using ListNode::ListNode;
   std::u16string_view type() const override { return kind::kHybridBodies; }
-  HybridBody& add(std::u16string name);
-  const std::vector<HybridBody*>& items() const { return list_.items(); }
-
- protected:
-  std::u16string_view baseType() const override { return u"Collection"; }
-  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
-
- private:
-  Node& owner_;
-  NamedList<HybridBody> list_;
 };
 
 class Body final : public Node {
@@ -197,20 +223,10 @@ class Body final : public Node {
   HybridBodies* hybrid_bodies_;
 };
 
-class Bodies final : public Node {
+class Bodies final : public ListNode<Bodies, Body> {
  public:
-  Bodies(Session& session, Part& owner) : Node(session), owner_(owner) {}
+  using ListNode::ListNode;
   std::u16string_view type() const override { return kind::kBodies; }
-  Body& add(std::u16string name);
-  const std::vector<Body*>& items() const { return list_.items(); }
-
- protected:
-  std::u16string_view baseType() const override { return u"Collection"; }
-  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
-
- private:
-  Part& owner_;
-  NamedList<Body> list_;
 };
 
 class Part final : public Node {
@@ -266,7 +282,7 @@ class Products final : public Node {
   std::u16string_view type() const override { return kind::kProducts; }
 
  protected:
-  std::u16string_view baseType() const override { return u"Collection"; }
+  std::u16string_view baseType() const override { return kCollection; }
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 
  private:
@@ -294,7 +310,7 @@ class Windows final : public Node {
   std::u16string_view type() const override { return kind::kWindows; }
 
  protected:
-  std::u16string_view baseType() const override { return u"Collection"; }
+  std::u16string_view baseType() const override { return kCollection; }
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 };
 
