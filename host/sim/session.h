@@ -110,6 +110,8 @@ class Session {
   int32_t reframeCalls() const { return reframe_calls_; }
   // Member calls made so far, and the number the next one will get.
   int64_t callCount() const { return call_count_; }
+  // The faults planned for the run.
+  const std::vector<Fault>& faults() const { return faults_; }
 
   // --- Used by the session's objects -------------------------------------
   template <typename T, typename... Args>

@@ -1,0 +1,268 @@
+// fake-catia.exe: the simulated CATIA served over COM, for the end-to-end
+// tests of Gliederwerk.exe (test-only; Windows and Wine).
+//
+//   fake-catia.exe FIXTURE.json --report REPORT.json
+//
+// Loads the fixture into a simulated session, registers "CATIA.Application"
+// for its class, puts its application object into the running object table,
+// prints "ready" and serves until the line "stop" arrives on stdin (or stdin
+// closes). Then it revokes the object, writes REPORT.json and exits 0.
+// Exit codes: 2 for a fixture that cannot be loaded or bad arguments, 1 for a
+// failure of the server itself, 3 when an exit fault of the fixture ends it.
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <oleauto.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "host/members.h"
+#include "host/sim/fixture.h"
+#include "host/sim/objects.h"
+#include "host/sim/session.h"
+#include "host/text.h"
+#include "tools/fake-catia/busy_filter.h"
+#include "tools/fake-catia/server.h"
+#include "tools/fake-catia/type_library.h"
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+constexpr UINT kStopMessage = WM_APP + 1;
+constexpr wchar_t kClassKey[] = L"CATIA.Application";
+constexpr wchar_t kClassIdKey[] = L"CATIA.Application\\CLSID";
+
+struct Failure {
+  std::string what;
+  HRESULT hr;
+};
+
+void Check(HRESULT hr, const char* what) {
+  if (FAILED(hr)) throw Failure{what, hr};
+}
+
+class ComApartment {
+ public:
+  ComApartment() { Check(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), "CoInitializeEx"); }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  ~ComApartment() { CoUninitialize(); }
+};
+
+class RegKey {
+ public:
+  RegKey() = default;
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  ~RegKey() {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  HKEY* put() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// HKCR\CATIA.Application\CLSID = the server's class while the server runs;
+// removed again when it ends normally.
+class ClassRegistration {
+ public:
+  explicit ClassRegistration(const CLSID& clsid) {
+    wchar_t text[64] = {};
+    if (StringFromGUID2(clsid, text, 64) == 0) throw Failure{"StringFromGUID2", E_FAIL};
+    RegKey key;
+    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, kClassIdKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                     nullptr, key.put(), nullptr);
+    if (status != ERROR_SUCCESS) throw Failure{"RegCreateKeyExW", HRESULT_FROM_WIN32(status)};
+    const DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
+    status =
+        RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
+    if (status != ERROR_SUCCESS) throw Failure{"RegSetValueExW", HRESULT_FROM_WIN32(status)};
+  }
+  ClassRegistration(const ClassRegistration&) = delete;
+  ClassRegistration& operator=(const ClassRegistration&) = delete;
+  ~ClassRegistration() {
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, kClassIdKey);
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, kClassKey);
+  }
+};
+
+// The application object in the running object table (a strong entry).
+class ActiveObject {
+ public:
+  ActiveObject(IUnknown* object, const CLSID& clsid) {
+    Check(RegisterActiveObject(object, clsid, ACTIVEOBJECT_STRONG, &cookie_),
+          "RegisterActiveObject");
+  }
+  ActiveObject(const ActiveObject&) = delete;
+  ActiveObject& operator=(const ActiveObject&) = delete;
+  ~ActiveObject() { revoke(); }
+  void revoke() {
+    if (cookie_ != 0) RevokeActiveObject(cookie_, nullptr);
+    cookie_ = 0;
+  }
+
+ private:
+  DWORD cookie_ = 0;
+};
+
+// Reads stdin on its own thread and tells the serving thread to stop when the
+// line "stop" comes or stdin ends.
+class StopReader {
+ public:
+  explicit StopReader(DWORD serving_thread)
+      : thread_([serving_thread] {
+          HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+          std::string line;
+          char buffer[256];
+          DWORD read = 0;
+          while (ReadFile(input, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+            bool stop = false;
+            for (DWORD i = 0; i < read && !stop; ++i) {
+              if (buffer[i] == '\n') {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                stop = line == "stop";
+                line.clear();
+              } else {
+                line += buffer[i];
+              }
+            }
+            if (stop) break;
+          }
+          PostThreadMessageW(serving_thread, kStopMessage, 0, 0);
+        }) {}
+  StopReader(const StopReader&) = delete;
+  StopReader& operator=(const StopReader&) = delete;
+  // The thread ends by itself after posting; a stdin that never ends nor says
+  // "stop" leaves it blocked in ReadFile, and process exit ends it.
+  ~StopReader() { thread_.detach(); }
+
+ private:
+  std::thread thread_;
+};
+
+void Serve() {
+  MSG message;
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) return;
+    if (message.hwnd == nullptr && message.message == kStopMessage) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrary& types) {
+  const fake_catia::Counters& c = server.counters();
+  nlohmann::ordered_json counters = {
+      {"GetIDsOfNames", c.get_ids_of_names}, {"Invoke", c.invoke},
+      {"GetTypeInfo", c.get_type_info},      {"GetTypeInfoCount", c.get_type_info_count},
+      {"typeInfo", types.calls()},           {"QueryInterface", c.query_interface},
+      {"incomingCalls", c.incoming_calls},   {"busyRejections", c.busy_rejections}};
+  nlohmann::ordered_json busy = nlohmann::ordered_json::array();
+  for (const fake_catia::BusyState& state : server.busy()) {
+    busy.push_back({{"call", state.fault.call},
+                    {"busy", state.fault.busy},
+                    {"rejected", state.rejected},
+                    {"rejectedWhenServed", state.rejected_when_served}});
+  }
+  nlohmann::ordered_json made = nlohmann::ordered_json::array();
+  for (const auto& [name, info] : types.madeTypes()) made.push_back(host::ToUtf8(name));
+  host::sim::Session& session = server.session();
+  return {{"calls", host::sim::DumpCalls(session.calls())},
+          {"session", host::sim::DumpSession(session)},
+          {"liveReferences", server.liveReferences()},
+          {"liveObjects", server.liveObjects()},
+          {"counters", std::move(counters)},
+          {"busy", std::move(busy)},
+          {"madeTypes", std::move(made)}};
+}
+
+int Run(const std::string& fixture, const std::string& report_path) {
+  host::sim::Session session;
+  try {
+    host::sim::LoadFixtureFile(session, fixture);
+  } catch (const host::sim::FixtureError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 2;
+  }
+
+  // The message queue first, so that the stop message cannot come too early.
+  MSG peek;
+  PeekMessageW(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+
+  const ComApartment apartment;
+  nlohmann::ordered_json report;
+  {
+    fake_catia::TypeLibrary types;
+    types.check();
+    fake_catia::Server server(session, types);
+    fake_catia::BusyFilter filter(server);
+    const fake_catia::FilterRegistration filter_registration(&filter);
+    Check(filter_registration.result(), "CoRegisterMessageFilter");
+    {
+      const ClassRegistration registration(types.applicationClass());
+      ComPtr<IDispatch> application = server.serve(session.application());
+      ActiveObject active(application.Get(), types.applicationClass());
+      application.Reset();
+
+      std::fputs("ready\n", stdout);
+      std::fflush(stdout);
+      const StopReader reader(GetCurrentThreadId());
+      Serve();
+      active.revoke();
+    }
+    report = Report(server, types);
+    server.disconnectAll();
+  }
+
+  std::ofstream out(report_path, std::ios::binary);
+  out << report.dump(2) << "\n";
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "fake-catia: cannot write %s\n", report_path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Usage() {
+  std::fputs("usage: fake-catia.exe FIXTURE.json --report REPORT.json\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string fixture;
+  std::string report;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--report" && i + 1 < argc) {
+      report = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && fixture.empty()) {
+      fixture = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (fixture.empty() || report.empty()) return Usage();
+  try {
+    return Run(fixture, report);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "fake-catia: %s failed: 0x%08lX\n", failure.what.c_str(),
+                 static_cast<unsigned long>(failure.hr));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "fake-catia: %s\n", error.what());
+  }
+  return 1;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <windows.h>
+
+#include <oaidl.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "host/object.h"
+#include "host/sim/objects.h"
+#include "host/sim/session.h"
+#include "tools/fake-catia/type_library.h"
+
+// The simulated session served over COM: one IDispatch object per session
+// node, made when a client first gets the node and gone when the last client
+// reference goes.
+namespace fake_catia {
+
+// What clients asked of the server, call by call.
+struct Counters {
+  int64_t query_interface = 0;  // on served objects, the COM runtime's own queries included
+  int64_t get_ids_of_names = 0;
+  int64_t invoke = 0;
+  int64_t get_type_info = 0;
+  int64_t get_type_info_count = 0;
+  int64_t incoming_calls = 0;  // calls the message filter was asked about
+  int64_t busy_rejections = 0;
+};
+
+// A busy fault of the fixture and how it went.
+struct BusyState {
+  host::sim::Fault fault;
+  int32_t rejected = 0;               // rejections so far
+  int32_t rejected_when_served = -1;  // rejections before the call was served; -1: not yet
+};
+
+class ServedObject;
+
+class Server final : public host::sim::FaultHandler {
+ public:
+  Server(host::sim::Session& session, TypeLibrary& types);
+  ~Server() override;
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // The served object of `node`: the same object as long as a client holds it.
+  Microsoft::WRL::ComPtr<IDispatch> serve(host::sim::Node& node);
+  // The node behind one of our objects; null for any other object.
+  static host::sim::Node* NodeOf(IUnknown* object);
+
+  host::sim::Session& session() { return session_; }
+  TypeLibrary& types() { return types_; }
+  Counters& counters() { return counters_; }
+  std::vector<BusyState>& busy() { return busy_; }
+
+  // References on served objects held outside the server (by clients, or by
+  // COM on their behalf), and the objects that have any.
+  int64_t liveReferences() const;
+  int64_t liveObjects() const { return static_cast<int64_t>(objects_.size()); }
+  // Cuts every served object off from its clients and its node; for the end
+  // of the run, before the session goes.
+  void disconnectAll();
+
+  // host::sim::FaultHandler
+  void onBusy(const host::sim::Fault& fault) override;
+  void onExit(const host::sim::Fault& fault) override;
+
+ private:
+  friend class ServedObject;
+  void forget(host::sim::Node* node) { objects_.erase(node); }
+
+  host::sim::Session& session_;
+  TypeLibrary& types_;
+  Counters counters_;
+  std::vector<BusyState> busy_;
+  // Not owning: an object removes itself when its last reference goes.
+  std::unordered_map<host::sim::Node*, ServedObject*> objects_;
+};
+
+}  // namespace fake_catia
