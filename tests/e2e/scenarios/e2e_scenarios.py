@@ -1,0 +1,446 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios: the real Gliederwerk.exe against fake-catia.exe under Wine.
+
+Each scenario starts fake-catia.exe with a fixture (or no server at all), runs
+Gliederwerk.exe, answers its message boxes through box_driver.exe as a person
+would, and checks the boxes (title, text, icon, buttons), the exe's end and
+the server's report: the session and call log against those of the
+in-process simulated run (gliederwerk-sim on the same fixture) and the
+references still held on served objects.
+
+    tests/e2e/wine_env.sh build/windows -- python3 tests/e2e/scenarios/e2e_scenarios.py \
+        --build build/windows --sim build/linux/gliederwerk-sim --scenario full-conversion
+
+--list prints the scenario names. Exit code 0: passed, 1: failed, 77: skipped
+(the platform cannot carry the scenario; the reason is printed).
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parents[2]
+sys.path.insert(0, str(HERE.parent))
+import run_scenario  # noqa: E402  (the harness beside this folder)
+
+SAMPLE = ROOT / "samples" / "werkzeug.json"
+FIXTURES = HERE / "fixtures"
+SKIPPED = 77
+
+TITLE = "Gliederwerk"
+INFO_TITLE = "Info zu Gliederwerk"
+HOST_MISSING_TEXT = "CATIA ist nicht gestartet!"
+WRONG_DOCUMENT_TEXT = "Fehler!\rDieses Document ist kein <CATPart>!"
+CLASS_KEY = r"HKCR\CATIA.Application"
+
+
+class Context:
+    def __init__(self, build: Path, sim: Path, out: Path):
+        self.build = build
+        self.sim = sim
+        self.out = out
+        self.server_exe = build / "tools" / "fake-catia" / "fake-catia.exe"
+        self.exe = build / "app" / "win" / "Gliederwerk.exe"
+        self.driver = build / "tests" / "e2e" / "box_driver.exe"
+        self.probe = build / "tests" / "e2e" / "scenarios" / "type_probe.exe"
+        self.screenshots = build / "screenshots"
+
+    def sim_report(self, fixture: Path, answers: list[str]) -> dict:
+        """The in-process run of the same fixture: what the server must end up with."""
+        done = subprocess.run([str(self.sim), str(fixture), "--answers",
+                               ",".join(a.lower() for a in answers), "--json"],
+                              capture_output=True, timeout=120)
+        if done.returncode not in (0, 1):
+            raise RuntimeError("gliederwerk-sim failed (%d): %s"
+                               % (done.returncode, done.stderr.decode("utf-8", "replace")))
+        return json.loads(done.stdout.decode("utf-8"))
+
+
+@dataclass
+class Run:
+    result: dict
+    report: dict | None
+    fixture: Path | None
+    ctx: Context
+    failures: list[str] = field(default_factory=list)
+
+    def check(self, condition: bool, message: str) -> None:
+        if not condition:
+            self.failures.append(message)
+
+    def boxes(self) -> list[dict]:
+        return [entry["box"] for entry in self.result["boxes"]]
+
+
+def fixture_with_faults(ctx: Context, name: str, faults: list[dict]) -> Path:
+    """The bundled sample with planned faults, written to the scenario's folder."""
+    fixture = json.loads(SAMPLE.read_text(encoding="utf-8"))
+    fixture["faults"] = faults
+    path = ctx.out / (name + ".fixture.json")
+    path.write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
+    return path
+
+
+def application_class_id() -> str:
+    """The class id fake-catia.exe registers, as its type library declares it."""
+    idl = (ROOT / "tools" / "fake-catia" / "fake_catia.idl").read_text(encoding="utf-8")
+    found = re.search(r"uuid\(([0-9a-fA-F-]{36})\)\]\s*coclass", idl)
+    if not found:
+        raise RuntimeError("no coclass in fake_catia.idl")
+    return "{%s}" % found.group(1).upper()
+
+
+def wine_reg(*args: str) -> None:
+    subprocess.run(["wine", "reg", *args], capture_output=True, timeout=60)
+    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=60)
+
+
+def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
+        exe: Path | None = None) -> Run:
+    out = ctx.out / name
+    if out.exists():
+        shutil.rmtree(out)
+    out.mkdir(parents=True)
+    report_path = out / "server-report.json"
+    server = None
+    if fixture is not None:
+        server = [str(ctx.server_exe), str(fixture), "--report", str(report_path)]
+    s = run_scenario.Scenario(driver=ctx.driver, exe=exe or ctx.exe, out_dir=out, answers=answers,
+                              server=server, server_report=report_path if server else None,
+                              box_timeout_s=30.0, exit_timeout_s=60.0)
+    result = run_scenario.run(s)
+    report = None
+    if server and report_path.exists():
+        report = json.loads(report_path.read_text(encoding="utf-8"))
+    return Run(result=result, report=report, fixture=fixture, ctx=ctx)
+
+
+def save_screenshot(r: Run, index: int, name: str) -> None:
+    """Keeps the picture of the index-th box (1-based) as screenshots/NAME.png."""
+    entries = r.result["boxes"]
+    shot = entries[index - 1].get("box_screenshot") if len(entries) >= index else None
+    r.check(shot is not None, "no screenshot of box %d" % index)
+    if shot:
+        r.ctx.screenshots.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(shot, r.ctx.screenshots / (name + ".png"))
+
+
+# --- Checks shared by the scenarios ------------------------------------------
+
+def expect_clean_run(r: Run) -> None:
+    """Every expected box came and was answered, no other box, both processes ended."""
+    r.check(r.result["ok"], "run: %s" % "; ".join(r.result["errors"]))
+    r.check(r.result["exe_exit_code"] == 0, "exe exit code %s" % r.result["exe_exit_code"])
+
+
+def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
+               text: str | None = None, contains: list[str] = ()) -> None:
+    boxes = r.boxes()
+    if len(boxes) < index:
+        r.failures.append("box %d missing" % index)
+        return
+    box = boxes[index - 1]
+    r.check(box["title"] == title, "box %d title %r" % (index, box["title"]))
+    r.check(box["icon"] == icon, "box %d icon %r" % (index, box["icon"]))
+    r.check(box["buttons"] == buttons, "box %d buttons %r" % (index, box["buttons"]))
+    if text is not None:
+        r.check(box["text"] == text, "box %d text %r" % (index, box["text"]))
+    for part in contains:
+        r.check(part in box["text"], "box %d text %r lacks %r" % (index, box["text"], part))
+
+
+def expect_no_more_boxes(r: Run, count: int) -> None:
+    r.check(len(r.boxes()) == count and not r.result["unexpected_boxes"],
+            "boxes: %r, unexpected: %r" % ([b["title"] for b in r.boxes()],
+                                           [u["box"]["text"] for u in r.result["unexpected_boxes"]]))
+
+
+def expect_info_box(r: Run, sim: dict) -> None:
+    """The info box with the exact text the in-process run showed."""
+    expect_box(r, 1, INFO_TITLE, "information", ["OK", "Cancel"], text=sim["boxes"][0]["text"])
+
+
+def expect_server_report(r: Run) -> bool:
+    r.check(r.report is not None, "the server wrote no report")
+    return r.report is not None
+
+
+def expect_no_live_references(r: Run) -> None:
+    if expect_server_report(r):
+        r.check(r.report["liveReferences"] == 0,
+                "references still held on served objects: %d" % r.report["liveReferences"])
+
+
+def expect_same_as_in_process(r: Run, sim: dict, calls: bool = True) -> None:
+    if not expect_server_report(r):
+        return
+    r.check(r.report["session"] == sim["session"], "session differs from the in-process run")
+    if calls:
+        r.check(r.report["calls"] == sim["calls"],
+                "call log differs from the in-process run (%d calls, in-process %d)"
+                % (len(r.report["calls"]), len(sim["calls"])))
+
+
+def fixture_documents(fixture: Path) -> list[str]:
+    return [d["name"] for d in json.loads(fixture.read_text(encoding="utf-8"))["documents"]]
+
+
+# --- The scenarios ----------------------------------------------------------
+
+def host_missing(registered: bool) -> Callable[[Context], Run]:
+    """No CATIA running: only the host-missing box; after OK the exe ends."""
+    def scenario(ctx: Context) -> Run:
+        if registered:
+            wine_reg("add", CLASS_KEY + r"\CLSID", "/ve", "/d", application_class_id(), "/f")
+        else:
+            wine_reg("delete", CLASS_KEY, "/f")
+        try:
+            r = run(ctx, "host-missing-" + ("registered" if registered else "unregistered"),
+                    None, ["OK"])
+        finally:
+            wine_reg("delete", CLASS_KEY, "/f")
+        expect_clean_run(r)
+        expect_box(r, 1, TITLE, "warning", ["OK"], text=HOST_MISSING_TEXT)
+        expect_no_more_boxes(r, 1)
+        if not registered:
+            save_screenshot(r, 1, "host-missing")
+        return r
+    return scenario
+
+
+def cancelled(answer: str) -> Callable[[Context], Run]:
+    """The info box answered with Cancel, Escape or the close button: nothing more."""
+    def scenario(ctx: Context) -> Run:
+        sim = ctx.sim_report(SAMPLE, ["cancel"])
+        r = run(ctx, "cancel-" + answer.lower(), SAMPLE, [answer])
+        expect_clean_run(r)
+        expect_info_box(r, sim)
+        expect_no_more_boxes(r, 1)
+        expect_same_as_in_process(r, sim)
+        if r.report is not None:
+            names = [d["name"] for d in r.report["session"]["documents"]]
+            r.check(names == fixture_documents(SAMPLE), "documents after cancel: %r" % names)
+        expect_no_live_references(r)
+        return r
+    return scenario
+
+
+def wrong_document(fixture_name: str, screenshot: bool) -> Callable[[Context], Run]:
+    """The active document is no part: info box, OK, the error box, no product made."""
+    def scenario(ctx: Context) -> Run:
+        fixture = FIXTURES / fixture_name
+        sim = ctx.sim_report(fixture, ["ok", "ok"])
+        r = run(ctx, "wrong-document-" + fixture.stem, fixture, ["OK", "OK"])
+        expect_clean_run(r)
+        expect_info_box(r, sim)
+        expect_box(r, 2, TITLE, "error", ["OK"], text=WRONG_DOCUMENT_TEXT)
+        expect_no_more_boxes(r, 2)
+        expect_same_as_in_process(r, sim)
+        if r.report is not None:
+            names = [d["name"] for d in r.report["session"]["documents"]]
+            r.check(names == fixture_documents(fixture), "documents: %r" % names)
+        expect_no_live_references(r)
+        if screenshot:
+            save_screenshot(r, 2, "wrong-document")
+        return r
+    return scenario
+
+
+def full_conversion(ctx: Context) -> Run:
+    """The bundled sample converted: the same session and call log as in-process."""
+    sim = ctx.sim_report(SAMPLE, ["ok"])
+    r = run(ctx, "full-conversion", SAMPLE, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    expect_no_live_references(r)
+    save_screenshot(r, 1, "info")
+    return r
+
+
+def paste_fault(ctx: Context) -> Run:
+    """A failing Paste in the middle of the transfer: one error report, work so far kept."""
+    number, description = -2147467259, "Einfügen fehlgeschlagen"
+    fixture = fixture_with_faults(ctx, "paste-fault", [
+        {"member": "Paste", "call": 3, "number": number, "description": description}])
+    sim = ctx.sim_report(fixture, ["ok", "ok"])
+    r = run(ctx, "paste-fault", fixture, ["OK", "OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_box(r, 2, TITLE, "error", ["OK"], contains=[str(number), description])
+    expect_no_more_boxes(r, 2)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        # The part documents the transfer made (the source part is the first
+        # document): the first two got their open body pasted, the third not.
+        made = [d for d in r.report["session"]["documents"][1:] if d["type"] == "PartDocument"]
+        pasted = [len(d["part"]["openBodies"]) for d in made]
+        r.check(pasted[:3] == [1, 1, 0], "open bodies pasted into the new parts: %r" % pasted)
+    expect_no_live_references(r)
+    save_screenshot(r, 2, "error-report")
+    return r
+
+
+def server_exit(ctx: Context) -> Run:
+    """The server process ends mid-run: one error report box, the exe ends, nothing hangs."""
+    fixture = fixture_with_faults(ctx, "server-exit", [{"exit": True, "call": 40}])
+    r = run(ctx, "server-exit", fixture, ["OK", "OK"])
+    server = r.result["server"] or {}
+    # The server ends without a report by design; everything else must have gone to plan.
+    expected = {"server exit code 3", "server wrote no report at %s" % server.get("report_path")}
+    r.check(set(r.result["errors"]) <= expected, "run: %s" % "; ".join(r.result["errors"]))
+    r.check(server.get("exit_code") == 3, "server exit code %s" % server.get("exit_code"))
+    r.check(r.result["exe_exit_code"] == 0 and not r.result["exe_killed"],
+            "exe exit code %s" % r.result["exe_exit_code"])
+    expect_box(r, 2, TITLE, "error", ["OK"], contains=["Fehlernummer:", "Beschreibung:"])
+    expect_no_more_boxes(r, 2)
+    if len(r.boxes()) >= 2:
+        print("disconnect error box: %r" % r.boxes()[1]["text"])
+    return r
+
+
+def busy_server(ctx: Context) -> Run:
+    """Invoke rejected as busy three times at call 20: retried, same result as without."""
+    fixture = fixture_with_faults(ctx, "busy", [{"busy": 3, "call": 20}])
+    sim = ctx.sim_report(SAMPLE, ["ok"])
+    r = run(ctx, "busy", fixture, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    expect_no_live_references(r)
+    if r.report is not None and not r.failures:
+        state = r.report["busy"][0]
+        if state["rejected"] < 3 and state["rejectedWhenServed"] == state["rejected"]:
+            # The server's filter said SERVERCALL_RETRYLATER, yet the call was
+            # served at once: the platform does not carry the rejection.
+            r.skip = ("the platform served call 20 after the first SERVERCALL_RETRYLATER "
+                      "(Wine: 'retry call later not implemented'); busy state %r" % state)
+        else:
+            r.check(state == {"call": 20, "busy": 3, "rejected": 3, "rejectedWhenServed": 3},
+                    "busy state %r" % state)
+    return r
+
+
+# What the binding's "is a kind" check must accept for each probed object,
+# across the process boundary. A document of another kind is a Document only.
+PROBE_EXPECTED = {
+    "application": ("Application", ["AnyObject", "Application", "IDispatch"]),
+    "documents": ("Documents", ["AnyObject", "Documents", "Collection", "IDispatch"]),
+    "document:Typen.CATPart": ("PartDocument",
+                               ["AnyObject", "Document", "PartDocument", "IDispatch"]),
+    "document:Baugruppe.CATProduct": ("ProductDocument",
+                                      ["AnyObject", "Document", "ProductDocument", "IDispatch"]),
+    "document:Zeichnung.CATDrawing": ("DrawingDocument", ["AnyObject", "Document", "IDispatch"]),
+    "document:Fast.CATPart": ("Partdocument", ["AnyObject", "Document", "IDispatch"]),
+    "selection": ("Selection", ["AnyObject", "Selection", "IDispatch"]),
+    "part": ("Part", ["AnyObject", "Part", "IDispatch"]),
+    "bodies": ("Bodies", ["AnyObject", "Bodies", "Collection", "IDispatch"]),
+    "body": ("Body", ["AnyObject", "Body", "IDispatch"]),
+    "hybridBodies": ("HybridBodies", ["AnyObject", "HybridBodies", "Collection", "IDispatch"]),
+    "hybridBody": ("HybridBody", ["AnyObject", "HybridBody", "IDispatch"]),
+    "product": ("Product", ["AnyObject", "Product", "IDispatch"]),
+    "windows": ("Windows", ["AnyObject", "Windows", "Collection", "IDispatch"]),
+    "window": ("Window", ["AnyObject", "Window", "IDispatch"]),
+    "viewer": ("Viewer", ["AnyObject", "Viewer", "IDispatch"]),
+}
+
+
+def type_probe(ctx: Context) -> Run:
+    """Type names and base types through the COM binding, across processes."""
+    r = run(ctx, "type-probe", FIXTURES / "types.json", [], exe=ctx.probe)
+    expect_clean_run(r)
+    lines = (ctx.out / "type-probe" / "exe.stdout.txt").read_text(encoding="utf-8").splitlines()
+    r.check(lines[-1:] == ["done"], "probe did not finish: %r" % lines[-3:])
+    seen = {}
+    for line in lines:
+        if line.startswith("{"):
+            entry = json.loads(line)
+            seen[entry["path"]] = (entry["type"], sorted(entry["kinds"]))
+    for path, (type_name, kinds) in PROBE_EXPECTED.items():
+        r.check(seen.get(path) == (type_name, sorted(kinds)),
+                "%s: %r, expected %r" % (path, seen.get(path), (type_name, sorted(kinds))))
+    r.check(set(seen) == set(PROBE_EXPECTED), "probed objects: %r" % sorted(seen))
+    if expect_server_report(r):
+        r.check(sorted(r.report["madeTypes"]) == ["DrawingDocument", "Partdocument"],
+                "types made at run time: %r" % r.report["madeTypes"])
+        r.check(r.report["counters"]["typeInfo"] > r.report["counters"]["GetTypeInfo"],
+                "the base types were not walked on the server's type information")
+    expect_no_live_references(r)
+    return r
+
+
+SCENARIOS: dict[str, Callable[[Context], Run]] = {
+    "host-missing-unregistered": host_missing(registered=False),
+    "host-missing-registered": host_missing(registered=True),
+    "cancel-button": cancelled("Cancel"),
+    "cancel-escape": cancelled("Escape"),
+    "cancel-close": cancelled("Close"),
+    "wrong-document-product": wrong_document("product_active.json", screenshot=True),
+    "wrong-document-drawing": wrong_document("drawing_active.json", screenshot=False),
+    "wrong-document-near-miss": wrong_document("near_miss_active.json", screenshot=False),
+    "full-conversion": full_conversion,
+    "paste-fault": paste_fault,
+    "server-exit": server_exit,
+    "busy-server": busy_server,
+    "type-probe": type_probe,
+}
+
+
+def main(argv: list[str] | None = None) -> int:
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--build", type=Path, help="the Windows build tree")
+    p.add_argument("--sim", type=Path, default=os.environ.get("GLIEDERWERK_SIM_EXE"),
+                   help="the Linux gliederwerk-sim (default: $GLIEDERWERK_SIM_EXE)")
+    p.add_argument("--scenario", action="append", default=[], choices=sorted(SCENARIOS))
+    p.add_argument("--out", type=Path, help="folder for the runs (default: BUILD/e2e-scenarios)")
+    p.add_argument("--list", action="store_true")
+    a = p.parse_args(argv)
+    if a.list:
+        print("\n".join(SCENARIOS))
+        return 0
+    if a.build is None or not a.scenario:
+        p.error("--build and --scenario are needed")
+    for var in ("WINEPREFIX", "DISPLAY"):
+        if not os.environ.get(var):
+            print("e2e_scenarios: %s is not set; run inside tests/e2e/wine_env.sh" % var,
+                  file=sys.stderr)
+            return 2
+    if a.sim is None or not a.sim.exists():
+        print("e2e_scenarios: gliederwerk-sim not found (--sim or GLIEDERWERK_SIM_EXE): %s"
+              % a.sim, file=sys.stderr)
+        return 2
+    build = a.build.resolve()
+    ctx = Context(build, a.sim.resolve(), (a.out or build / "e2e-scenarios").resolve())
+    ctx.out.mkdir(parents=True, exist_ok=True)
+    status = 0
+    for name in a.scenario:
+        r = SCENARIOS[name](ctx)
+        for box in r.boxes():
+            print("%s: box %r %r icon=%s buttons=%s" % (name, box["title"], box["text"],
+                                                        box["icon"], box["buttons"]))
+        skip = getattr(r, "skip", None)
+        if r.failures:
+            print("%s: FAILED\n  %s" % (name, "\n  ".join(r.failures)))
+            status = 1
+        elif skip:
+            print("%s: SKIPPED: %s" % (name, skip))
+            status = status or SKIPPED
+        else:
+            print("%s: passed" % name)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

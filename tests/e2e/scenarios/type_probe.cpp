@@ -1,0 +1,111 @@
+// type_probe.exe: attaches to the running "CATIA.Application" through the
+// program's COM binding and reports, for the application, every document and
+// the objects under the active part, the type name and which of the host's
+// kinds the binding's "is a kind" check accepts. The check walks the type
+// information's base interfaces across the process boundary.
+//
+// Output: one JSON object per line, {"path": ..., "type": ..., "kinds": [...]},
+// then "done"; exit 1 (with the error on stderr) when a host call fails.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/com/attach.h"
+#include "host/error.h"
+#include "host/members.h"
+#include "host/operations.h"
+#include "host/text.h"
+
+namespace {
+
+constexpr std::u16string_view kKinds[] = {
+    host::kind::kAnyObject,
+    host::kind::kApplication,
+    host::kind::kDocuments,
+    host::kind::kDocument,
+    host::kind::kPartDocument,
+    host::kind::kProductDocument,
+    host::kind::kPart,
+    host::kind::kBodies,
+    host::kind::kBody,
+    host::kind::kHybridBodies,
+    host::kind::kHybridBody,
+    host::kind::kProduct,
+    host::kind::kProducts,
+    host::kind::kSelection,
+    host::kind::kWindows,
+    host::kind::kWindow,
+    host::kind::kViewer,
+    u"Collection",
+    u"IDispatch",
+};
+
+std::string Quoted(std::u16string_view text) {
+  std::string out = "\"";
+  for (const char c : host::ToUtf8(text)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void Report(const char* path, const host::Ref& object) {
+  std::string line = std::string("{\"path\": \"") + path +
+                     "\", \"type\": " + Quoted(host::TypeNameOf(object)) + ", \"kinds\": [";
+  bool first = true;
+  for (const std::u16string_view kind : kKinds) {
+    if (!object->isA(kind)) continue;
+    if (!first) line += ", ";
+    line += Quoted(kind);
+    first = false;
+  }
+  line += "]}";
+  std::puts(line.c_str());
+}
+
+void Probe() {
+  const host::Ref application = host::com::AttachHost(host::kApplicationClass);
+  Report("application", application);
+  const host::Ref documents = host::Documents(application);
+  Report("documents", documents);
+  const int32_t count = host::Count(documents);
+  for (int32_t i = 1; i <= count; ++i) {
+    const host::Ref document = host::Item(documents, i);
+    const std::string path = "document:" + host::ToUtf8(host::DocumentName(document));
+    Report(path.c_str(), document);
+  }
+  const host::Ref active = host::ActiveDocument(application);
+  Report("selection", host::SelectionOf(active));
+  const host::Ref part = host::PartOf(active);
+  Report("part", part);
+  const host::Ref bodies = host::BodiesOf(part);
+  Report("bodies", bodies);
+  const host::Ref body = host::BodyAt(bodies, 1);
+  Report("body", body);
+  const host::Ref open_bodies = host::HybridBodies(body);
+  Report("hybridBodies", open_bodies);
+  Report("hybridBody", host::Item(open_bodies, 1));
+  Report("product", host::RootProductOf(active));
+  const host::Ref windows = host::Windows(application);
+  Report("windows", windows);
+  const host::Ref window = host::ActiveWindow(application);
+  Report("window", window);
+  Report("viewer", host::ViewerOf(window));
+}
+
+}  // namespace
+
+int main() {
+  const host::com::Apartment apartment;
+  try {
+    Probe();
+  } catch (const host::Error& error) {
+    std::fprintf(stderr, "type_probe: %ld %s\n", static_cast<long>(error.number()),
+                 host::ToUtf8(error.description()).c_str());
+    return 1;
+  }
+  std::puts("done");
+  return 0;
+}
