@@ -5,6 +5,7 @@
 #include <span>
 
 #include "convert/side.h"
+#include "host/error.h"
 
 namespace app::texts {
 namespace {
@@ -80,6 +81,10 @@ std::u16string ErrorReportText(int32_t number, std::u16string_view description) 
   std::u16string text = u"Fehler!";
   text += kLineBreak;
   text += u"Gliederwerk wurde wegen eines Fehlers abgebrochen.";
+  if (host::IsConnectionLost(number)) {
+    text += kLineBreak;
+    text += u"Die Verbindung zu CATIA ist abgebrochen.";
+  }
   text += kLineBreak;
   text += u"Fehlernummer: " + number_text;
   text += kLineBreak;

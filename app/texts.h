@@ -29,7 +29,8 @@ inline constexpr int32_t kErrorReportStyle = style::kOk | style::kIconStop;  // 
 std::u16string InfoText();
 
 // The error report: the number (decimal, and as HRESULT in hex) and the
-// description of the error that ended the run.
+// description of the error that ended the run, with a line saying so when the
+// connection to CATIA was lost.
 std::u16string ErrorReportText(int32_t number, std::u16string_view description);
 
 // Button captions and icon names where the program draws a box itself.

@@ -39,6 +39,10 @@ inline constexpr int32_t kBadParamCount = static_cast<int32_t>(0x8002000E);  // 
 inline constexpr int32_t kBadIndex = static_cast<int32_t>(0x8002000B);       // DISP_E_BADINDEX
 }  // namespace hresult
 
+// True for the numbers with which COM reports that the host's process is gone
+// or its connection lost (the server died, disconnected, became unavailable).
+bool IsConnectionLost(int32_t number);
+
 // The errors that the portable host layer raises itself.
 Error NoInterfaceError(std::u16string_view kind);
 Error EmptyReferenceError();

@@ -70,6 +70,22 @@ TEST(ErrorReportTextTest, ShowsNumberAndDescription) {
   EXPECT_NE(text.back(), u'\r');
 }
 
+TEST(ErrorReportTextTest, NamesALostConnection) {
+  const std::u16string_view line = u"Die Verbindung zu CATIA ist abgebrochen.";
+  const struct {
+    uint32_t number;
+    bool lost;
+  } cases[] = {{0x800706BE, true},
+               {0x80010108, true},
+               {0x800706BA, true},
+               {0x80004005, false},
+               {0x80020006, false}};
+  for (const auto& c : cases) {
+    const std::u16string text = ErrorReportText(static_cast<int32_t>(c.number), u"x");
+    EXPECT_EQ(text.find(line) != std::u16string::npos, c.lost) << std::hex << c.number;
+  }
+}
+
 TEST(ErrorReportTextTest, HostLineBreaksBecomeSingleCarriageReturns) {
   const std::u16string text = ErrorReportText(5, u"erste Zeile\r\nzweite Zeile\nEnde\r\n");
   EXPECT_EQ(text.find(u'\n'), std::u16string::npos);

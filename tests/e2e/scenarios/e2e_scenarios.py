@@ -303,7 +303,9 @@ def server_exit(ctx: Context) -> Run:
     r.check(server.get("exit_code") == 3, "server exit code %s" % server.get("exit_code"))
     r.check(r.result["exe_exit_code"] == 0 and not r.result["exe_killed"],
             "exe exit code %s" % r.result["exe_exit_code"])
-    expect_box(r, 2, TITLE, "error", ["OK"], contains=["Fehlernummer:", "Beschreibung:"])
+    expect_box(r, 2, TITLE, "error", ["OK"],
+               contains=["Die Verbindung zu CATIA ist abgebrochen.", "Fehlernummer:",
+                         "Beschreibung:"])
     expect_no_more_boxes(r, 2)
     if len(r.boxes()) >= 2:
         print("disconnect error box: %r" % r.boxes()[1]["text"])
