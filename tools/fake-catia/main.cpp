@@ -37,8 +37,9 @@ namespace {
 using Microsoft::WRL::ComPtr;
 
 constexpr UINT kStopMessage = WM_APP + 1;
-constexpr wchar_t kClassKey[] = L"CATIA.Application";
-constexpr wchar_t kClassIdKey[] = L"CATIA.Application\\CLSID";
+// The registry keys of the application class: HKCR\<class> and its CLSID.
+const std::wstring kClassKey(host::kApplicationClass.begin(), host::kApplicationClass.end());
+const std::wstring kClassIdKey = kClassKey + L"\\CLSID";
 
 struct Failure {
   std::string what;
@@ -80,8 +81,8 @@ class ClassRegistration {
     wchar_t text[64] = {};
     if (StringFromGUID2(clsid, text, 64) == 0) throw Failure{"StringFromGUID2", E_FAIL};
     RegKey key;
-    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, kClassIdKey, 0, nullptr, 0, KEY_SET_VALUE,
-                                     nullptr, key.put(), nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, kClassIdKey.c_str(), 0, nullptr, 0,
+                                     KEY_SET_VALUE, nullptr, key.put(), nullptr);
     if (status != ERROR_SUCCESS) throw Failure{"RegCreateKeyExW", HRESULT_FROM_WIN32(status)};
     const DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
     status =
@@ -91,8 +92,8 @@ class ClassRegistration {
   ClassRegistration(const ClassRegistration&) = delete;
   ClassRegistration& operator=(const ClassRegistration&) = delete;
   ~ClassRegistration() {
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, kClassIdKey);
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, kClassKey);
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, kClassIdKey.c_str());
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, kClassKey.c_str());
   }
 };
 
