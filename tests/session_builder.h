@@ -18,9 +18,9 @@ struct BodySpec {
 inline host::sim::PartDocument& AddPart(host::sim::Session& session, std::u16string name,
                                         std::initializer_list<BodySpec> bodies) {
   host::sim::PartDocument& document = session.addPartDocument(std::move(name));
-  for (const BodySpec& spec : bodies) {
-    host::sim::Body& body = document.part().bodies().add(spec.name);
-    for (const auto& open_body : spec.open_bodies)
+  for (const BodySpec& wanted : bodies) {
+    host::sim::Body& body = document.part().bodies().add(wanted.name);
+    for (const auto& open_body : wanted.open_bodies)
       body.hybridBodies().add(open_body).elements().push_back(open_body + u".Element");
   }
   session.setActiveDocument(&document);
