@@ -153,6 +153,8 @@ def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
     r.check(box["title"] == title, "box %d title %r" % (index, box["title"]))
     r.check(box["icon"] == icon, "box %d icon %r" % (index, box["icon"]))
     r.check(box["buttons"] == buttons, "box %d buttons %r" % (index, box["buttons"]))
+    # Every box of the program has OK first and as its default button.
+    r.check(box["default"] == "OK", "box %d default button %r" % (index, box["default"]))
     if text is not None:
         r.check(box["text"] == text, "box %d text %r" % (index, box["text"]))
     for part in contains:
@@ -259,7 +261,7 @@ def wrong_document(fixture_name: str, screenshot: bool) -> Callable[[Context], R
 def full_conversion(ctx: Context) -> Run:
     """The bundled sample converted: the same session and call log as in-process."""
     sim = ctx.sim_report(SAMPLE, ["ok"])
-    r = run(ctx, "full-conversion", SAMPLE, ["OK"])
+    r = run(ctx, "full-conversion", SAMPLE, ["Enter"])
     expect_clean_run(r)
     expect_info_box(r, sim)
     expect_no_more_boxes(r, 1)
