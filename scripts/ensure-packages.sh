@@ -13,7 +13,7 @@ ensure_packages() {
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt-get install -y -qq "${missing[@]}" >/dev/null
   else
     echo "Missing Debian packages. Install them with:" >&2
     echo "  sudo apt-get install -y ${missing[*]}" >&2
@@ -26,4 +26,4 @@ LINUX_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev googletest libbenchmark
                 nlohmann-json3-dev python3 clang-format)
 # What the Windows exe and its end-to-end tests under Wine need.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xdotool
-                  imagemagick x11-utils)
+                  imagemagick fonts-wine)
