@@ -6,6 +6,7 @@
 
 #include "convert/side.h"
 #include "host/error.h"
+#include "host/text.h"
 
 namespace app::texts {
 namespace {
@@ -15,7 +16,9 @@ constexpr std::u16string_view kOpenQuote = u"\u201c";
 constexpr std::u16string_view kCloseQuote = u"\u201d";
 
 std::u16string Quoted(std::u16string_view text) {
-  return std::u16string(kOpenQuote) + std::u16string(text) + std::u16string(kCloseQuote);
+  std::u16string quoted(kOpenQuote);
+  quoted.append(text).append(kCloseQuote);
+  return quoted;
 }
 
 // "Alles was mit “1.” oder “AS” anfängt kommt unter dem Product <Auswerferseite>"
@@ -76,8 +79,7 @@ std::u16string InfoText() {
 std::u16string ErrorReportText(int32_t number, std::u16string_view description) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(number));
-  std::u16string number_text;
-  for (const char c : std::to_string(number) + " (" + hex + ")") number_text += char16_t(c);
+  const std::u16string number_text = host::FromUtf8(std::to_string(number) + " (" + hex + ")");
   std::u16string text = u"Fehler!";
   text += kLineBreak;
   text += u"Gliederwerk wurde wegen eines Fehlers abgebrochen.";

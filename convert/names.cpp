@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "host/text.h"
+
 namespace convert {
 namespace {
 
@@ -18,12 +20,6 @@ size_t FindIgnoringAsciiCase(std::u16string_view text, std::u16string_view needl
     if (i == needle.size()) return start;
   }
   return std::u16string_view::npos;
-}
-
-std::u16string Decimal(int value) {
-  std::u16string digits;
-  for (const char c : std::to_string(value)) digits += static_cast<char16_t>(c);
-  return digits;
 }
 
 }  // namespace
@@ -57,7 +53,7 @@ std::u16string PartNumbers::claimUnique(std::u16string_view wanted) {
   if (taken_.insert(name).second) return name;
   int& suffix = next_suffix_.try_emplace(name, 2).first->second;
   for (;; ++suffix) {
-    std::u16string candidate = name + kSeparator + Decimal(suffix);
+    std::u16string candidate = name + kSeparator + host::FromUtf8(std::to_string(suffix));
     if (taken_.insert(candidate).second) {
       ++suffix;
       return candidate;

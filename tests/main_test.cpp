@@ -165,7 +165,7 @@ TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
     Session session;
     LoadSample(session);
     session.addFault({host::sim::Fault::Kind::kError, std::nullopt, static_cast<int64_t>(k),
-                      -2147467259, u"Fehler an Stelle " + std::u16string(1, u'k'), 0});
+                      -2147467259, u"Fehler an Stelle k", 0});
     const auto run = RunMain(session);
     ASSERT_EQ(run.result.outcome, Outcome::kFailed) << "call " << k;
     ASSERT_EQ(run.boxes.size(), 2u) << "call " << k;

@@ -93,7 +93,7 @@ TEST(SimObjectsTest, GetItemFindsFirstInTreeOrderAndParentsLeadToThePart) {
   const Ref side = AddProductChild(sides, u"Product", u"Side");
   const Ref component = AddComponent(ChildProducts(side), u"X");
   // A second X right under the root comes later in tree order than Side/X.
-  const Ref late = AddComponent(sides, u"X");
+  AddComponent(sides, u"X");
   AddProductChild(ChildProducts(component), u"Part", u"X_P");
 
   EXPECT_EQ(ItemByName(document, u"X").get(), component.get());
@@ -110,7 +110,6 @@ TEST(SimObjectsTest, GetItemFindsFirstInTreeOrderAndParentsLeadToThePart) {
   const Ref side_document = ParentOf(side);
   EXPECT_EQ(DocumentName(side_document), u"Side.CATProduct");
   EXPECT_EQ(ErrorNumberOf([&] { ItemByName(side_document, u"W"); }), hresult::kFail);
-  (void)late;
 }
 
 TEST(SimSelectionTest, CopyPastesADeepCopyIntoTheSelectedPart) {

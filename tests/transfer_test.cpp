@@ -164,8 +164,6 @@ TEST(TransferTest, SelectionStateAtTheEnd) {
 TEST(TransferTest, OpenBodiesOfTheSameNameAreEachCopied) {
   Session session;
   AddPart(session, u"W.CATPart", {{u"AS_A", {u"K", u"K", u"K "}}});
-  auto& open_bodies = session.documents()[0];
-  (void)open_bodies;
   const Json dump = Converted(session);
   const Json& component = Root(dump)["children"][0]["children"][0];
   EXPECT_EQ(PartChildren(dump, component), (Children{{"AS_A_K", {"K.Element"}},

@@ -5,6 +5,7 @@
 #include "host/error.h"
 #include "host/members.h"
 #include "host/sim/objects.h"
+#include "host/text.h"
 
 namespace host::sim {
 namespace {
@@ -90,9 +91,8 @@ Document& Session::createDocument(std::u16string_view kind, std::u16string_view 
   if (number.empty()) {
     // Documents.Add names new documents Product1, Product2, ... as CATIA does.
     do {
-      number = std::u16string(part ? u"Part" : u"Product");
-      for (const char digit : std::to_string(next_document_number_)) number += char16_t(digit);
-      ++next_document_number_;
+      number = std::u16string(part ? u"Part" : u"Product") +
+               FromUtf8(std::to_string(next_document_number_++));
     } while (findDocument(number + std::u16string(extension)) != nullptr);
   }
   std::u16string name = number + std::u16string(extension);
@@ -100,9 +100,8 @@ Document& Session::createDocument(std::u16string_view kind, std::u16string_view 
   return addDocument<ProductDocument>(std::move(name), std::move(number));
 }
 
-void Session::beginCall(Node& on, std::u16string_view member, CallKind kind,
+void Session::beginCall(Node& on, std::u16string_view member, CallKind,
                         std::span<const Value> args) {
-  (void)kind;
   CallRecord record{on.type(), intern(member), {}};
   record.args.reserve(args.size());
   for (const Value& arg : args) record.args.push_back(ToCallArg(arg));
