@@ -2,10 +2,9 @@
 
 #include <new>
 
-#include "app/error_report.h"
-#include "app/info.h"
-#include "app/texts.h"
+#include "app/boxes.h"
 #include "convert/context.h"
+#include "convert/host_display.h"
 #include "convert/skeleton.h"
 #include "convert/transfer.h"
 #include "convert/window_steps.h"
@@ -35,20 +34,31 @@ std::u16string AsciiText(std::string_view text) {
 Outcome Run(convert::ConversionContext& context, Dialogs& dialogs) {
   if (ShowInfo(dialogs) == kAnswerCancel) return Outcome::kCancelled;
 
+  // The reference taken for the type test goes right after it.
   const bool part_document =
       host::TypeNameOf(host::ActiveDocument(context.application)) == host::kind::kPartDocument;
   if (!part_document) {
-    dialogs.show({std::u16string(texts::kApplicationTitle), std::u16string(texts::kWrongDocument),
-                  texts::kWrongDocumentStyle});
+    dialogs.show(WrongDocumentBox());
     return Outcome::kWrongDocument;
   }
   context.partDocument =
       host::As(host::ActiveDocument(context.application), host::kind::kPartDocument);
 
+  convert::HoldDisplay(context);
   convert::BuildSkeleton(context);
   convert::PrepareWindows(context);
   convert::TransferBodies(context);
   return Outcome::kConverted;
+}
+
+// Before the error report: the user's display settings go back to CATIA,
+// unless CATIA is gone, so that the box appears at once.
+void RestoreDisplayAfter(convert::ConversionContext& context, const host::Error& error) {
+  if (host::IsConnectionLost(error.number())) return;
+  try {
+    convert::RestoreDisplay(context);
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -64,8 +74,7 @@ RunResult Main(const AttachHost& attach, Dialogs& dialogs) {
     context.application.reset();
   }
   if (!context.application) {
-    ShowClosingBox(dialogs, {std::u16string(texts::kApplicationTitle),
-                             std::u16string(texts::kHostMissing), texts::kHostMissingStyle});
+    ShowClosingBox(dialogs, HostMissingBox());
     return {Outcome::kHostMissing, std::nullopt};
   }
 
@@ -79,6 +88,7 @@ RunResult Main(const AttachHost& attach, Dialogs& dialogs) {
   } catch (const std::exception& error) {
     failure.emplace(host::hresult::kUnexpected, AsciiText(error.what()));
   }
+  RestoreDisplayAfter(context, *failure);
   ShowClosingBox(dialogs, ErrorReportBox(*failure));
   return {Outcome::kFailed, failure};
 }

@@ -37,15 +37,33 @@ std::u16string Join(std::span<const std::u16string> lines) {
   return text;
 }
 
+constexpr char16_t kEllipsis = u'\u2026';
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
 // A description from the host may break its lines with CR LF or LF and end
-// with a break; the box shows single CRs and ends with text.
-std::u16string SingleCrLines(std::u16string_view text) {
+// with a break, hold NULs (where the system's box would cut the text) and be
+// of any length; the box shows single CRs, ends with text and fits on a
+// screen.
+std::u16string ShownDescription(std::u16string_view text) {
   std::u16string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-    out += text[i] == u'\n' ? kLineBreak : text[i];
+    if (text[i] == u'\n') {
+      out += kLineBreak;
+    } else if (text[i] == u'\0') {
+      out += u' ';
+    } else {
+      out += text[i];
+    }
   }
   while (!out.empty() && out.back() == kLineBreak) out.pop_back();
+  if (out.size() > kMaxShownDescription) {
+    size_t keep = kMaxShownDescription;
+    if (IsHighSurrogate(out[keep - 1])) --keep;
+    out.resize(keep);
+    out += kEllipsis;
+  }
   return out;
 }
 
@@ -90,7 +108,7 @@ std::u16string ErrorReportText(int32_t number, std::u16string_view description) 
   text += kLineBreak;
   text += u"Fehlernummer: " + number_text;
   text += kLineBreak;
-  const std::u16string lines = SingleCrLines(description);
+  const std::u16string lines = ShownDescription(description);
   text += u"Beschreibung: " + (lines.empty() ? std::u16string(u"(keine)") : lines);
   return text;
 }

@@ -25,13 +25,19 @@ inline constexpr int32_t kInfoStyle = style::kOkCancel | style::kIconInformation
 
 inline constexpr int32_t kErrorReportStyle = style::kOk | style::kIconStop;  // 16
 
+inline constexpr std::u16string_view kAlreadyRunning = u"Gliederwerk l\u00e4uft bereits!";
+inline constexpr int32_t kAlreadyRunningStyle = style::kOk | style::kIconExclamation;  // 48
+
 // The info dialog's 16 lines joined by 15 CRs.
 std::u16string InfoText();
 
 // The error report: the number (decimal, and as HRESULT in hex) and the
 // description of the error that ended the run, with a line saying so when the
-// connection to CATIA was lost.
+// connection to CATIA was lost. The description is shown with single CRs as
+// line breaks, NULs as spaces, and cut after kMaxShownDescription UTF-16
+// units (never inside a surrogate pair), followed by "…".
 std::u16string ErrorReportText(int32_t number, std::u16string_view description);
+inline constexpr size_t kMaxShownDescription = 1000;
 
 // Button captions and icon names where the program draws a box itself.
 inline constexpr std::u16string_view kButtonOk = u"OK";

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "convert/host_display.h"
 #include "convert/names.h"
 #include "host/object.h"
 
@@ -9,7 +10,7 @@ namespace convert {
 
 // The run's shared record: one instance, owned by app::Main for one run and
 // passed to each stage. Every reference lives until it is overwritten or the
-// run ends.
+// run ends; nothing is reset at the end.
 struct ConversionContext {
   host::Ref application;   // set when attaching
   host::Ref partDocument;  // the active document, converted to a part document
@@ -20,8 +21,8 @@ struct ConversionContext {
   host::Ref nozzleSide;       // "Düsenseite"
   host::Ref otherSide;        // "Sonstiges"
 
-  host::Ref componentProducts;  // child products of the current body component
-  std::u16string transferName;  // the open body's name, then its part child's name
+  host::Ref componentProducts;   // child products of the current body component
+  std::u16string partChildName;  // the part child being made, and its paste target's name
 
   host::Ref bodies;       // the part's body collection
   host::Ref currentBody;  // the body being transferred
@@ -29,6 +30,9 @@ struct ConversionContext {
 
   // Every part number given in this run, so part child names stay unique.
   PartNumbers partNumbers;
+
+  // The user's display settings, held off while the run converts.
+  HostDisplay display;
 };
 
 }  // namespace convert

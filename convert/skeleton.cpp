@@ -7,7 +7,7 @@
 namespace convert {
 
 void BuildSkeleton(ConversionContext& context) {
-  const std::u16string part_document_name = host::DocumentName(context.partDocument);
+  const std::u16string part_document_name = host::Name(context.partDocument);
   {
     const host::Ref documents = host::Documents(context.application);
     context.productDocument =

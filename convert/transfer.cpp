@@ -1,6 +1,7 @@
 #include "convert/transfer.h"
 
 #include "convert/body_component.h"
+#include "convert/host_display.h"
 #include "convert/names.h"
 #include "convert/window_steps.h"
 #include "host/members.h"
@@ -10,18 +11,23 @@ namespace convert {
 namespace {
 
 // The open body at `position` of the current body. The open-body collection
-// is asked for anew on every use, and open bodies are taken by position: two
-// open bodies of one name are still two open bodies.
+// is asked for anew on every use, as the context holds no references but its
+// own fields; open bodies are taken by position, so two open bodies of one
+// name are still two open bodies.
 host::Ref OpenBodyAt(const ConversionContext& context, int32_t position) {
   return host::Item(host::HybridBodies(context.currentBody), position);
 }
 
-// The open-body steps: copy the open body at `position` of the current body
-// through the part document's selection and paste it into a new part child.
-void TransferOpenBody(ConversionContext& context, std::u16string_view body_name, int32_t position,
-                      bool last_body) {
-  context.transferName = host::Name(OpenBodyAt(context, position));
+// Every selection operation asks its document for the selection anew: CATIA
+// keeps one selection per document, so what one request adds is what the
+// next one copies or pastes, and the run holds no selection between steps.
 
+// Copies the open body at `position` of the current body through the part
+// document's selection. The part document's selection is cleared after the
+// copy only for the open bodies of the part's last body: earlier ones stay
+// selected until the next open body clears them, and the copy stays on
+// CATIA's clipboard for the paste either way.
+void CopyOpenBody(ConversionContext& context, int32_t position, bool last_body) {
   host::SelectionClear(host::SelectionOf(context.partDocument));
   {
     const host::Ref selection = host::SelectionOf(context.partDocument);
@@ -29,21 +35,38 @@ void TransferOpenBody(ConversionContext& context, std::u16string_view body_name,
   }
   host::SelectionCopy(host::SelectionOf(context.partDocument));
   if (last_body) host::SelectionClear(host::SelectionOf(context.partDocument));
+}
 
-  context.transferName =
-      context.partNumbers.claimUnique(PartChildName(body_name, context.transferName));
-  host::AddProductChild(context.componentProducts, host::document_kind::kPart,
-                        context.transferName);
-
+// Pastes the copy into the part of the part child named context.partChildName
+// through the product document's selection.
+void PasteIntoPartChild(ConversionContext& context) {
+  // The root product's parent is fetched anew for every open body and kept in
+  // the context until the next one replaces it.
   context.rootParent = host::As(host::ParentOf(context.rootProduct), host::kind::kProductDocument);
   host::SelectionClear(host::SelectionOf(context.rootParent));
   {
     const host::Ref selection = host::SelectionOf(context.rootParent);
-    host::SelectionAdd(selection, host::As(FindPasteTarget(context, context.transferName),
-                                           host::kind::kAnyObject));
+    host::SelectionAdd(selection,
+                       host::As(FindPasteTarget(context.productDocument, context.partChildName),
+                                host::kind::kAnyObject));
   }
   host::SelectionPaste(host::SelectionOf(context.rootParent));
   host::SelectionClear(host::SelectionOf(context.rootParent));
+}
+
+// The open-body steps: the open body at `position` of the current body is
+// copied into a new part child of its own under the current component.
+void TransferOpenBody(ConversionContext& context, std::u16string_view body_name, int32_t position,
+                      bool last_body) {
+  // Read before the copy: the part child's name comes from it.
+  const std::u16string open_body_name = host::Name(OpenBodyAt(context, position));
+  CopyOpenBody(context, position, last_body);
+
+  context.partChildName = context.partNumbers.claimUnique(PartChildName(body_name, open_body_name));
+  // The paste target is found by name, so the new child is not asked for.
+  host::AddProductChild(context.componentProducts, host::document_kind::kPart,
+                        context.partChildName, host::Answer::kDropped);
+  PasteIntoPartChild(context);
 }
 
 }  // namespace
@@ -53,25 +76,30 @@ void TransferBodies(ConversionContext& context) {
     const host::Ref part = host::PartOf(context.partDocument);
     context.bodies = host::BodiesOf(part);
   }
-  const int32_t body_count = host::BodyCount(context.bodies);
+  const int32_t body_count = host::Count(context.bodies);
   for (int32_t body_index = 1; body_index <= body_count; ++body_index) {
-    context.currentBody = host::BodyAt(context.bodies, body_index);
+    context.currentBody = host::Item(context.bodies, body_index);
     const std::u16string body_name = Trim(host::Name(context.currentBody));
     const int32_t open_body_count = host::Count(host::HybridBodies(context.currentBody));
     if (open_body_count <= 0) continue;
 
     CreateBodyComponent(context, body_name);
-    for (int32_t position = 1; position <= open_body_count; ++position)
+    for (int32_t position = 1; position <= open_body_count; ++position) {
+      ShowProgress(context, {body_index, body_count, body_name, position, open_body_count});
       TransferOpenBody(context, body_name, position, body_index == body_count);
+    }
   }
+  // The root product's update and the reframe run with the user's own
+  // display settings.
+  RestoreDisplay(context);
   host::FinishProduct(context.rootProduct);
   FinishView(context);
 }
 
-host::Ref FindPasteTarget(const ConversionContext& context, const std::u16string& name) {
-  const host::Ref item = host::ItemByName(context.productDocument, name);
-  const host::Ref parent = host::Parent(item);
-  return host::As(host::Part(parent), host::kind::kPart);
+host::Ref FindPasteTarget(const host::Ref& product_document, std::u16string_view part_child_name) {
+  const host::Ref item = host::ItemByName(product_document, part_child_name);
+  const host::Ref part_document = host::ParentOf(item);
+  return host::As(host::PartOf(part_document), host::kind::kPart);
 }
 
 }  // namespace convert

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "convert/context.h"
 #include "host/object.h"
@@ -9,14 +9,15 @@ namespace convert {
 
 // Walks the part's bodies; for every body that holds open bodies creates a
 // body component, and copies each of its open bodies into a new part child
-// of its own under that component. Then finishes the root product and the
-// view.
+// of its own under that component. Then gives the user's display settings
+// back and finishes the root product and the view.
 // REQUIRES: the part document, product document, root product and side
 // products are set.
 void TransferBodies(ConversionContext& context);
 
-// The part of the part child named `name`, found through the product
-// document: its item of that name, that item's parent, the parent's part.
-host::Ref FindPasteTarget(const ConversionContext& context, const std::u16string& name);
+// The part of the part child named `part_child_name`, found through
+// `product_document`: its item of that name, that item's parent (the part
+// child's own part document), the parent's part.
+host::Ref FindPasteTarget(const host::Ref& product_document, std::u16string_view part_child_name);
 
 }  // namespace convert

@@ -7,7 +7,7 @@ namespace convert {
 
 void PrepareWindows(ConversionContext& context) {
   const host::Ref windows = host::As(host::Windows(context.application), host::kind::kWindows);
-  host::ApplyWindowCode(windows, kWindowCode);
+  host::ApplyWindowCode(windows, kArrangeTiledVertical);
 }
 
 void FinishView(ConversionContext& context) {

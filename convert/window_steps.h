@@ -4,10 +4,11 @@
 
 namespace convert {
 
-// The code passed to the host's window collection before the transfer.
-inline constexpr int32_t kWindowCode = 2;
+// CATIA's catArrangeTiledVertical: the document windows side by side. The
+// window code passed before the transfer.
+inline constexpr int32_t kArrangeTiledVertical = 2;
 
-// Passes the window code to the host's window collection.
+// Tiles CATIA's document windows vertically (Windows.Arrange).
 // REQUIRES: context.application is set.
 void PrepareWindows(ConversionContext& context);
 

@@ -12,9 +12,15 @@ namespace host {
 // How a member is called: read a property, write a property, or call a method.
 enum class CallKind { kGet, kPut, kMethod };
 
+// Whether the caller uses what a call answers. A binding does not ask for a
+// dropped result, so that a call that has done its work in the host is never
+// reported as failed for an answer nobody reads (a property put drops its).
+enum class Answer { kUsed, kDropped };
+
 class Ref;
-// A value exchanged with the host: nothing, an integer, a text or an object.
-using Value = std::variant<std::monostate, int32_t, std::u16string, Ref>;
+// A value exchanged with the host: nothing, a boolean, an integer, a text or
+// an object.
+using Value = std::variant<std::monostate, bool, int32_t, std::u16string, Ref>;
 
 // One object of the host, the single port through which the program drives it.
 // The COM binding wraps an IDispatch; the simulated host implements it directly.
@@ -24,8 +30,10 @@ class Object {
   virtual void release() = 0;
 
   // Calls `member` by name. For kPut, `args` holds the new value as its one
-  // element. On failure throws host::Error.
-  virtual Value invoke(std::u16string_view member, CallKind kind, std::span<const Value> args) = 0;
+  // element. With Answer::kDropped the result is empty. On failure throws
+  // host::Error.
+  virtual Value invoke(std::u16string_view member, CallKind kind, std::span<const Value> args,
+                       Answer answer) = 0;
 
   // The name of the object's type, as the host's type information gives it.
   virtual std::u16string typeName() = 0;
@@ -45,12 +53,6 @@ class Ref {
   // Takes a new reference on `object`.
   explicit Ref(Object* object) : object_(object) {
     if (object_ != nullptr) object_->addRef();
-  }
-  // Adopts a reference that the caller already holds.
-  static Ref Adopt(Object* object) {
-    Ref ref;
-    ref.object_ = object;
-    return ref;
   }
   Ref(const Ref& other) : Ref(other.object_) {}
   Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}

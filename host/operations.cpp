@@ -9,9 +9,9 @@ namespace host {
 namespace {
 
 Value Call(const Ref& object, std::u16string_view member, CallKind kind,
-           std::span<const Value> args = {}) {
+           std::span<const Value> args, Answer answer) {
   if (!object) throw EmptyReferenceError();
-  return object->invoke(member, kind, args);
+  return object->invoke(member, kind, args, answer);
 }
 
 Ref ToRef(Value value) {
@@ -31,14 +31,38 @@ int32_t ToInteger(const Value& value) {
   throw TypeMismatchError();
 }
 
-Ref GetRef(const Ref& object, std::u16string_view member) {
-  return ToRef(Call(object, member, CallKind::kGet));
+bool ToBoolean(const Value& value) {
+  if (const auto* boolean = std::get_if<bool>(&value)) return *boolean;
+  throw TypeMismatchError();
+}
+
+Value Get(const Ref& object, std::u16string_view member) {
+  return Call(object, member, CallKind::kGet, {}, Answer::kUsed);
+}
+
+Ref GetRef(const Ref& object, std::u16string_view member) { return ToRef(Get(object, member)); }
+
+void Put(const Ref& object, std::u16string_view member, Value value) {
+  const std::array<Value, 1> values{std::move(value)};
+  Call(object, member, CallKind::kPut, values, Answer::kDropped);
 }
 
 template <typename... Args>
-Value Method(const Ref& object, std::u16string_view member, Args&&... args) {
+Value Method(const Ref& object, std::u16string_view member, Answer answer, Args&&... args) {
   const std::array<Value, sizeof...(Args)> values{Value(std::forward<Args>(args))...};
-  return Call(object, member, CallKind::kMethod, values);
+  return Call(object, member, CallKind::kMethod, values, answer);
+}
+
+// A method whose answer the caller uses.
+template <typename... Args>
+Ref Function(const Ref& object, std::u16string_view member, Args&&... args) {
+  return ToRef(Method(object, member, Answer::kUsed, std::forward<Args>(args)...));
+}
+
+// A method called for its effect alone (a Sub, or a result nobody reads).
+template <typename... Args>
+void Sub(const Ref& object, std::u16string_view member, Args&&... args) {
+  Method(object, member, Answer::kDropped, std::forward<Args>(args)...);
 }
 
 }  // namespace
@@ -58,64 +82,66 @@ Ref ActiveDocument(const Ref& application) { return GetRef(application, member::
 Ref Documents(const Ref& application) { return GetRef(application, member::kDocuments); }
 Ref Windows(const Ref& application) { return GetRef(application, member::kWindows); }
 Ref ActiveWindow(const Ref& application) { return GetRef(application, member::kActiveWindow); }
-
-Ref Add(const Ref& documents, std::u16string_view kind) {
-  return ToRef(Method(documents, member::kAdd, std::u16string(kind)));
+bool RefreshDisplay(const Ref& application) {
+  return ToBoolean(Get(application, member::kRefreshDisplay));
+}
+void SetRefreshDisplay(const Ref& application, bool refresh) {
+  Put(application, member::kRefreshDisplay, refresh);
+}
+std::u16string StatusBar(const Ref& application) {
+  return ToText(Get(application, member::kStatusBar));
+}
+void SetStatusBar(const Ref& application, std::u16string_view text) {
+  Put(application, member::kStatusBar, std::u16string(text));
 }
 
-std::u16string DocumentName(const Ref& document) { return Name(document); }
+Ref Add(const Ref& documents, std::u16string_view kind) {
+  return Function(documents, member::kAdd, std::u16string(kind));
+}
+
+std::u16string Name(const Ref& object) { return ToText(Get(object, member::kName)); }
+Ref ParentOf(const Ref& object) { return GetRef(object, member::kParent); }
+
 Ref RootProductOf(const Ref& product_document) {
   return GetRef(product_document, member::kProduct);
 }
 Ref PartOf(const Ref& part_document) { return GetRef(part_document, member::kPart); }
 Ref SelectionOf(const Ref& document) { return GetRef(document, member::kSelection); }
 Ref ItemByName(const Ref& product_document, std::u16string_view name) {
-  return ToRef(Method(product_document, member::kGetItem, std::u16string(name)));
+  return Function(product_document, member::kGetItem, std::u16string(name));
 }
 
 void SetProductName(const Ref& product, std::u16string_view name) {
-  const std::array<Value, 1> value{std::u16string(name)};
-  Call(product, member::kPartNumber, CallKind::kPut, value);
+  Put(product, member::kPartNumber, std::u16string(name));
 }
 Ref ChildProducts(const Ref& product) { return GetRef(product, member::kProducts); }
-Ref AddProductChild(const Ref& products, std::u16string_view kind, std::u16string_view name) {
-  return ToRef(
-      Method(products, member::kAddNewComponent, std::u16string(kind), std::u16string(name)));
+Ref AddProductChild(const Ref& products, std::u16string_view kind, std::u16string_view name,
+                    Answer answer) {
+  return ToRef(Method(products, member::kAddNewComponent, answer, std::u16string(kind),
+                      std::u16string(name)));
 }
 Ref AddComponent(const Ref& products, std::u16string_view name) {
-  return ToRef(Method(products, member::kAddNewProduct, std::u16string(name)));
+  return Function(products, member::kAddNewProduct, std::u16string(name));
 }
-void FinishProduct(const Ref& product) { Method(product, member::kUpdate); }
+void FinishProduct(const Ref& product) { Sub(product, member::kUpdate); }
 
 Ref BodiesOf(const Ref& part) { return GetRef(part, member::kBodies); }
-int32_t BodyCount(const Ref& bodies) { return Count(bodies); }
-Ref BodyAt(const Ref& bodies, int32_t position) { return Item(bodies, position); }
-std::u16string Name(const Ref& object) {
-  return ToText(Call(object, member::kName, CallKind::kGet));
-}
 Ref HybridBodies(const Ref& body) { return GetRef(body, member::kHybridBodies); }
-int32_t Count(const Ref& collection) {
-  return ToInteger(Call(collection, member::kCount, CallKind::kGet));
-}
+int32_t Count(const Ref& collection) { return ToInteger(Get(collection, member::kCount)); }
 Ref Item(const Ref& collection, int32_t position) {
-  return ToRef(Method(collection, member::kItem, position));
+  return Function(collection, member::kItem, position);
 }
 Ref Item(const Ref& collection, std::u16string_view name) {
-  return ToRef(Method(collection, member::kItem, std::u16string(name)));
+  return Function(collection, member::kItem, std::u16string(name));
 }
-Ref ParentOf(const Ref& object) { return GetRef(object, member::kParent); }
-Ref Parent(const Ref& object) { return ParentOf(object); }
-Ref Part(const Ref& object) { return PartOf(object); }
 
-void SelectionClear(const Ref& selection) { Method(selection, member::kClear); }
-void SelectionAdd(const Ref& selection, const Ref& object) {
-  Method(selection, member::kAdd, object);
-}
-void SelectionCopy(const Ref& selection) { Method(selection, member::kCopy); }
-void SelectionPaste(const Ref& selection) { Method(selection, member::kPaste); }
+void SelectionClear(const Ref& selection) { Sub(selection, member::kClear); }
+void SelectionAdd(const Ref& selection, const Ref& object) { Sub(selection, member::kAdd, object); }
+void SelectionCopy(const Ref& selection) { Sub(selection, member::kCopy); }
+void SelectionPaste(const Ref& selection) { Sub(selection, member::kPaste); }
 
-void ApplyWindowCode(const Ref& windows, int32_t code) { Method(windows, member::kArrange, code); }
+void ApplyWindowCode(const Ref& windows, int32_t code) { Sub(windows, member::kArrange, code); }
 Ref ViewerOf(const Ref& window) { return GetRef(window, member::kActiveViewer); }
-void FinishViewer(const Ref& viewer) { Method(viewer, member::kReframe); }
+void FinishViewer(const Ref& viewer) { Sub(viewer, member::kReframe); }
 
 }  // namespace host

@@ -25,49 +25,71 @@ Ref ActiveDocument(const Ref& application);
 Ref Documents(const Ref& application);
 Ref Windows(const Ref& application);
 Ref ActiveWindow(const Ref& application);
+// Application.RefreshDisplay: whether CATIA repaints after every late-bound
+// method call.
+bool RefreshDisplay(const Ref& application);
+void SetRefreshDisplay(const Ref& application, bool refresh);
+// Application.StatusBar: the text of CATIA's status bar.
+std::u16string StatusBar(const Ref& application);
+void SetStatusBar(const Ref& application, std::u16string_view text);
 
-// Documents.Add(kind): a new document.
+// Documents.Add(kind): a new document of that kind, which becomes active.
 Ref Add(const Ref& documents, std::u16string_view kind);
 
+// Any object's Name: a document's includes its extension.
+std::u16string Name(const Ref& object);
+// Any object's Parent; a root product's is its product document.
+Ref ParentOf(const Ref& object);
+
 // Documents.
-std::u16string DocumentName(const Ref& document);
+// ProductDocument.Product: the root product.
 Ref RootProductOf(const Ref& product_document);
+// PartDocument.Part.
 Ref PartOf(const Ref& part_document);
+// Document.Selection: the document's one selection, whose content persists
+// between requests.
 Ref SelectionOf(const Ref& document);
-// ProductDocument.GetItem(name): the reference product of that part number.
+// ProductDocument.GetItem(name): the product of that part number.
 Ref ItemByName(const Ref& product_document, std::u16string_view name);
 
 // Products.
+// Product.PartNumber put.
 void SetProductName(const Ref& product, std::u16string_view name);
+// Product.Products.
 Ref ChildProducts(const Ref& product);
-// Products.AddNewComponent(kind, name): a new document-backed product or part.
-Ref AddProductChild(const Ref& products, std::u16string_view kind, std::u16string_view name);
+// Products.AddNewComponent(kind, name): a new child with a document of its
+// own. With Answer::kDropped the new child is not asked for (empty result).
+Ref AddProductChild(const Ref& products, std::u16string_view kind, std::u16string_view name,
+                    Answer answer = Answer::kUsed);
 // Products.AddNewProduct(name): a new component without a document of its own.
 Ref AddComponent(const Ref& products, std::u16string_view name);
+// Product.Update: CATIA recomputes the product and every component below it.
 void FinishProduct(const Ref& product);
 
-// Parts and bodies.
+// Parts, bodies and open bodies.
+// Part.Bodies: the part's direct bodies.
 Ref BodiesOf(const Ref& part);
-int32_t BodyCount(const Ref& bodies);
-Ref BodyAt(const Ref& bodies, int32_t position);
-std::u16string Name(const Ref& object);
+// Body.HybridBodies: the body's open-body collection.
 Ref HybridBodies(const Ref& body);
+// Collection.Count.
 int32_t Count(const Ref& collection);
+// Collection.Item: by position (from 1) or by name.
 Ref Item(const Ref& collection, int32_t position);
 Ref Item(const Ref& collection, std::u16string_view name);
-Ref ParentOf(const Ref& object);
-Ref Parent(const Ref& object);
-Ref Part(const Ref& object);
 
 // Selection.
 void SelectionClear(const Ref& selection);
 void SelectionAdd(const Ref& selection, const Ref& object);
 void SelectionCopy(const Ref& selection);
+// Pastes the last copy into the one selected object.
 void SelectionPaste(const Ref& selection);
 
 // Windows and view.
+// Windows.Arrange(style): CATIA arranges its document windows.
 void ApplyWindowCode(const Ref& windows, int32_t code);
+// Window.ActiveViewer.
 Ref ViewerOf(const Ref& window);
+// Viewer.Reframe: CATIA fits the whole model into the viewer.
 void FinishViewer(const Ref& viewer);
 
 }  // namespace host

@@ -80,7 +80,9 @@ class RunnerTest(unittest.TestCase):
         self.assertEqual(report["error"], {"number": -2147467259,
                                            "description": "Einfügen fehlgeschlagen"})
         self.assertEqual([b["style"] for b in report["boxes"]], [65, 16])
-        self.assertEqual(report["calls"][-1]["member"], "Paste")
+        # After the failing paste only the user's display settings go back.
+        self.assertEqual([(c["member"], c["args"]) for c in report["calls"][-3:]],
+                         [("Paste", []), ("RefreshDisplay", [True]), ("StatusBar", [""])])
         names = [d["name"] for d in report["session"]["documents"]]
         self.assertIn("AS_Platte_Bohrungen.CATPart", names)
         self.assertIn("1.Grundplatte_Aufnahme.CATPart", names)

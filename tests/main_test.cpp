@@ -152,14 +152,30 @@ TEST(MainTest, ConvertsTheSampleWithoutClosingMessage) {
   EXPECT_EQ(session.findDocument(u"Konstruktion.CATPart"), nullptr);
 }
 
-// A fault at any call position ends the run with exactly one error report,
-// and everything created before it stays in CATIA.
+bool IsDisplayCall(const std::string& name) {
+  return name == "Application.RefreshDisplay" || name == "Application.StatusBar";
+}
+
+// A fault at any call position of the conversion ends the run with exactly
+// one error report, after which only the user's display settings go back to
+// CATIA; everything created before it stays. A fault at one of the optional
+// display calls changes nothing about the outcome.
 TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
   Session reference;
   LoadSample(reference);
   RunMain(reference);
   const auto calls = CallNames(reference);
+  const auto reference_documents = host::sim::DumpSession(reference)["documents"];
   ASSERT_GT(calls.size(), 100u);
+  // Positions from 1: the display is held by the third display call and
+  // given back by the two just before Product.Update.
+  const auto position_of = [&calls](const std::string& name) {
+    return static_cast<size_t>(std::find(calls.begin(), calls.end(), name) - calls.begin()) + 1;
+  };
+  const size_t held_at = position_of("Application.RefreshDisplay") + 2;
+  const size_t restore_at = position_of("Product.Update") - 2;
+  ASSERT_EQ(calls[held_at - 1], "Application.RefreshDisplay");
+  ASSERT_EQ(calls[restore_at - 1], "Application.RefreshDisplay");
 
   for (size_t k = 1; k <= calls.size(); ++k) {
     Session session;
@@ -167,13 +183,32 @@ TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
     session.addFault({host::sim::Fault::Kind::kError, std::nullopt, static_cast<int64_t>(k),
                       -2147467259, u"Fehler an Stelle k", 0});
     const auto run = RunMain(session);
+    EXPECT_EQ(session.liveReferences(), 0) << "call " << k;
+    // The settings are back, unless giving one back was what failed.
+    if (k != restore_at) {
+      EXPECT_TRUE(session.application().refreshDisplay()) << "call " << k;
+    }
+    if (k != restore_at + 1) {
+      EXPECT_EQ(session.application().statusBar(), u"") << "call " << k;
+    }
+    if (IsDisplayCall(calls[k - 1])) {
+      EXPECT_EQ(run.result.outcome, Outcome::kConverted) << "call " << k;
+      EXPECT_EQ(run.boxes.size(), 1u) << "call " << k;
+      EXPECT_EQ(host::sim::DumpSession(session)["documents"], reference_documents) << "call " << k;
+      continue;
+    }
     ASSERT_EQ(run.result.outcome, Outcome::kFailed) << "call " << k;
     ASSERT_EQ(run.boxes.size(), 2u) << "call " << k;
     EXPECT_EQ(run.boxes[1].box.style, 16);
     EXPECT_NE(run.boxes[1].box.text.find(u"Fehler an Stelle k"), std::u16string::npos);
     EXPECT_EQ(run.result.error->number(), -2147467259);
-    EXPECT_EQ(session.calls().size(), k) << "nothing runs after the failing call";
-    EXPECT_EQ(session.liveReferences(), 0) << "call " << k;
+    const bool restores = k > held_at && k < restore_at;
+    const auto made = CallNames(session);
+    ASSERT_EQ(made.size(), k + (restores ? 2 : 0)) << "nothing else runs after call " << k;
+    if (restores) {
+      EXPECT_EQ(made[k], "Application.RefreshDisplay");
+      EXPECT_EQ(made[k + 1], "Application.StatusBar");
+    }
     const auto creating = std::count_if(
         calls.begin(), calls.begin() + static_cast<long>(k - 1), [](const std::string& name) {
           return name == "Documents.Add" || name == "Products.AddNewComponent";

@@ -64,8 +64,8 @@ TEST(SimObjectsTest, UnknownMembersAndBadArgumentsAreHostErrors) {
   EXPECT_EQ(ErrorNumberOf([&] { HybridBodies(bodies); }), hresult::kUnknownName);
   ASSERT_FALSE(session.calls().empty());
   EXPECT_EQ(session.calls().back().member, u"HybridBodies");  // the failing call is logged
-  EXPECT_EQ(ErrorNumberOf([&] { BodyAt(bodies, 0); }), hresult::kBadIndex);
-  EXPECT_EQ(ErrorNumberOf([&] { BodyAt(bodies, 2); }), hresult::kBadIndex);
+  EXPECT_EQ(ErrorNumberOf([&] { Item(bodies, 0); }), hresult::kBadIndex);
+  EXPECT_EQ(ErrorNumberOf([&] { Item(bodies, 2); }), hresult::kBadIndex);
   EXPECT_EQ(ErrorNumberOf([&] { SetProductName(bodies, u"x"); }), hresult::kUnknownName);
   EXPECT_EQ(ErrorNumberOf([&] { Name(Ref()); }), hresult::kPointer);
 }
@@ -73,7 +73,7 @@ TEST(SimObjectsTest, UnknownMembersAndBadArgumentsAreHostErrors) {
 TEST(SimObjectsTest, OpenBodiesByPositionAndFirstByName) {
   Session session;
   AddPart(session, u"W.CATPart", {{u"AS_Platte", {u"Kontur", u"Kontur", u"Bohrung"}}});
-  const Ref body = BodyAt(BodiesOf(PartOf(ActiveDocument(session.attach(kApplicationClass)))), 1);
+  const Ref body = Item(BodiesOf(PartOf(ActiveDocument(session.attach(kApplicationClass)))), 1);
   const Ref open_bodies = HybridBodies(body);
   EXPECT_EQ(Count(open_bodies), 3);
   EXPECT_EQ(Item(open_bodies, 2).get() == Item(open_bodies, 1).get(), false);
@@ -100,15 +100,15 @@ TEST(SimObjectsTest, GetItemFindsFirstInTreeOrderAndParentsLeadToThePart) {
   EXPECT_EQ(ItemByName(document, u"W").get(), root.get());
   EXPECT_EQ(ParentOf(root).get(), document.get());
   const Ref reference = ItemByName(document, u"X_P");
-  const Ref part_document = Parent(reference);
+  const Ref part_document = ParentOf(reference);
   EXPECT_EQ(TypeNameOf(part_document), u"PartDocument");
-  EXPECT_EQ(DocumentName(part_document), u"X_P.CATPart");
-  EXPECT_EQ(TypeNameOf(Part(part_document)), u"Part");
+  EXPECT_EQ(Name(part_document), u"X_P.CATPart");
+  EXPECT_EQ(TypeNameOf(PartOf(part_document)), u"Part");
   EXPECT_EQ(TypeNameOf(ParentOf(component)), u"Products");
   EXPECT_EQ(ErrorNumberOf([&] { ItemByName(document, u"x_p"); }), hresult::kFail);
   // The side product's own document sees only its own tree.
   const Ref side_document = ParentOf(side);
-  EXPECT_EQ(DocumentName(side_document), u"Side.CATProduct");
+  EXPECT_EQ(Name(side_document), u"Side.CATProduct");
   EXPECT_EQ(ErrorNumberOf([&] { ItemByName(side_document, u"W"); }), hresult::kFail);
 }
 
@@ -118,7 +118,7 @@ TEST(SimSelectionTest, CopyPastesADeepCopyIntoTheSelectedPart) {
   PartDocument& target = session.addPartDocument(u"Ziel.CATPart");
   const Ref application = session.attach(kApplicationClass);
   const Ref document = ActiveDocument(application);
-  const Ref open_body = Item(HybridBodies(BodyAt(BodiesOf(PartOf(document)), 1)), 1);
+  const Ref open_body = Item(HybridBodies(Item(BodiesOf(PartOf(document)), 1)), 1);
 
   EXPECT_EQ(ErrorNumberOf([&] { SelectionCopy(SelectionOf(document)); }), hresult::kFail);
   SelectionAdd(SelectionOf(document), As(open_body, kind::kAnyObject));

@@ -56,10 +56,12 @@ TEST(TransferTest, PartWithoutBodiesStillFinishesProductAndView) {
   AddPart(session, u"Leer.CATPart", {});
   const Json dump = Converted(session);
   const auto calls = CallNames(session);
-  ASSERT_GE(calls.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(calls.end() - 5, calls.end()),
-            (std::vector<std::string>{"Bodies.Count", "Product.Update", "Application.ActiveWindow",
-                                      "Window.ActiveViewer", "Viewer.Reframe"}));
+  ASSERT_GE(calls.size(), 7u);
+  EXPECT_EQ(
+      std::vector<std::string>(calls.end() - 7, calls.end()),
+      (std::vector<std::string>{
+          "Bodies.Count", "Application.RefreshDisplay", "Application.StatusBar", "Product.Update",
+          "Application.ActiveWindow", "Window.ActiveViewer", "Viewer.Reframe"}));
   EXPECT_EQ(session.arrangeCalls(), std::vector<int32_t>{2});
   EXPECT_EQ(session.reframeCalls(), 1);
   for (const auto& side : Root(dump)["children"]) EXPECT_TRUE(side["children"].empty());
@@ -90,6 +92,7 @@ TEST(TransferTest, OpenBodyStepsInOrder) {
   const std::vector<std::string> expected = {
       "Products.AddNewProduct",
       "Product.Products",
+      "Application.StatusBar",  // the progress
       "Body.HybridBodies",
       "HybridBodies.Item",
       "HybridBody.Name",
@@ -118,7 +121,7 @@ TEST(TransferTest, OpenBodyStepsInOrder) {
   };
   EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
   // The open body is taken by position, in both lookups.
-  const auto& item = session.calls()[static_cast<size_t>(first - calls.begin()) + 9];
+  const auto& item = session.calls()[static_cast<size_t>(first - calls.begin()) + 10];
   ASSERT_EQ(item.args.size(), 1u);
   EXPECT_EQ(item.args[0], host::sim::CallArg(int32_t{1}));
 }
@@ -280,7 +283,7 @@ TEST(TransferTest, OnlyTheContextHoldsReferencesBetweenStages) {
     TransferBodies(context);
     EXPECT_EQ(session.liveReferences(), held());
     EXPECT_EQ(held(), 11);
-    EXPECT_EQ(context.transferName, u"AS_A_K2");  // nothing is reset at the end
+    EXPECT_EQ(context.partChildName, u"AS_A_K2");  // nothing is reset at the end
     EXPECT_EQ(host::Name(context.currentBody), u"Leer");
   }
   EXPECT_EQ(session.liveReferences(), 0);
@@ -294,10 +297,10 @@ TEST(TransferTest, FindPasteTargetReachesThePartOfThePartChild) {
   context.application = session.attach(host::kApplicationClass);
   context.productDocument =
       host::Item(host::Documents(context.application), u"Product1.CATProduct");
-  const host::Ref part = FindPasteTarget(context, u"AS_A_K");
+  const host::Ref part = FindPasteTarget(context.productDocument, u"AS_A_K");
   EXPECT_EQ(host::TypeNameOf(part), u"Part");
-  EXPECT_EQ(host::DocumentName(host::ParentOf(part)), u"AS_A_K.CATPart");
-  EXPECT_THROW(FindPasteTarget(context, u"AS_A_k"), host::Error);
+  EXPECT_EQ(host::Name(host::ParentOf(part)), u"AS_A_K.CATPart");
+  EXPECT_THROW(FindPasteTarget(context.productDocument, u"AS_A_k"), host::Error);
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ void DispatchObject::release() {
   if (--count_ == 0) delete this;
 }
 
-Value DispatchObject::invoke(std::u16string_view member, CallKind kind,
-                             std::span<const Value> args) {
+Value DispatchObject::invoke(std::u16string_view member, CallKind kind, std::span<const Value> args,
+                             Answer answer) {
   if (kind == CallKind::kPut && args.size() != 1) throw ErrorFrom(DISP_E_BADPARAMCOUNT);
   const DISPID id = dispidOf(member);
 
@@ -118,10 +118,14 @@ Value DispatchObject::invoke(std::u16string_view member, CallKind kind,
   ScopedVariant result;
   ExceptionInfo exception;
   UINT argument_error = 0;
-  const HRESULT hr = dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                                       kind == CallKind::kPut ? nullptr : result.receive(),
-                                       exception.receive(), &argument_error);
+  // A result nobody reads is not asked for: the server sends nothing, and a
+  // call that has done its work is never failed over the kind of its answer.
+  const bool wanted = kind != CallKind::kPut && answer == Answer::kUsed;
+  const HRESULT hr =
+      dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                        wanted ? result.receive() : nullptr, exception.receive(), &argument_error);
   if (FAILED(hr)) throw ErrorFrom(hr, &exception);
+  if (!wanted) return {};
   return FromVariant(result.get());
 }
 

@@ -53,7 +53,8 @@ class DispatchObject final : public Object {
   // the DISPID_PROPERTYPUT named argument. kMethod: DISPATCH_METHOD together
   // with DISPATCH_PROPERTYGET, as Visual Basic calls a method whose result it
   // uses (every method call here asks for the result). Throws host::Error.
-  Value invoke(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+  Value invoke(std::u16string_view member, CallKind kind, std::span<const Value> args,
+               Answer answer) override;
 
   // The name of the type that IDispatch::GetTypeInfo gives. Throws host::Error
   // when the object has no type information.

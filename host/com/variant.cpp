@@ -43,6 +43,9 @@ Value FromUnknown(IUnknown* unknown) {
 void ToVariant(const Value& value, VARIANT* out) {
   if (std::holds_alternative<std::monostate>(value)) {
     V_VT(out) = VT_EMPTY;
+  } else if (const auto* boolean = std::get_if<bool>(&value)) {
+    V_VT(out) = VT_BOOL;
+    V_BOOL(out) = *boolean ? VARIANT_TRUE : VARIANT_FALSE;
   } else if (const auto* integer = std::get_if<int32_t>(&value)) {
     V_VT(out) = VT_I4;
     V_I4(out) = *integer;
@@ -93,8 +96,8 @@ Value FromVariant(const VARIANT& variant) {
     case VT_UINT:
       return Unsigned(ref ? Deref(V_UINTREF(v)) : V_UINT(v));
     case VT_BOOL:
-      // VARIANT_TRUE is -1, as automation clients read it.
-      return static_cast<int32_t>(ref ? Deref(V_BOOLREF(v)) : V_BOOL(v));
+      // Any value but VARIANT_FALSE is true, as automation clients read it.
+      return (ref ? Deref(V_BOOLREF(v)) : V_BOOL(v)) != VARIANT_FALSE;
     case VT_BSTR:
       return ToText(ref ? Deref(V_BSTRREF(v)) : V_BSTR(v));
     case VT_DISPATCH:

@@ -374,7 +374,9 @@ nlohmann::ordered_json DumpCalls(const std::vector<CallRecord>& calls) {
   for (const CallRecord& call : calls) {
     ojson args = ojson::array();
     for (const CallArg& arg : call.args) {
-      if (const auto* integer = std::get_if<int32_t>(&arg)) {
+      if (const auto* boolean = std::get_if<bool>(&arg)) {
+        args.push_back(*boolean);
+      } else if (const auto* integer = std::get_if<int32_t>(&arg)) {
         args.push_back(*integer);
       } else if (const auto* text = std::get_if<std::u16string>(&arg)) {
         args.push_back(Utf8(*text));

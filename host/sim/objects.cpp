@@ -47,7 +47,7 @@ bool Is(std::u16string_view member, std::u16string_view name) { return member ==
 // flags; only assignable members accept a put.
 bool IsRead(CallKind kind) { return kind != CallKind::kPut; }
 
-Value Answer(Node& node) { return Ref(&node); }
+Value RefTo(Node& node) { return Ref(&node); }
 
 }  // namespace
 
@@ -74,9 +74,13 @@ void Node::release() {
   session_.referenceGiven();
 }
 
-Value Node::invoke(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+Value Node::invoke(std::u16string_view member, CallKind kind, std::span<const Value> args,
+                   host::Answer answer) {
   session_.beginCall(*this, member, kind, args);
-  return call(member, kind, args);
+  Value result = call(member, kind, args);
+  // A dropped answer is not handed out, as a binding that does not ask for it.
+  if (answer == host::Answer::kDropped) return {};
+  return result;
 }
 
 Value Node::call(std::u16string_view member, CallKind, std::span<const Value>) {
@@ -95,7 +99,32 @@ Application::Application(Session& session)
       windows_(&session.make<Windows>()),
       window_(&session.make<Window>()) {}
 
+bool Application::hasMember(std::u16string_view member) const {
+  if (Is(member, member::kRefreshDisplay)) return has_refresh_display_;
+  if (Is(member, member::kStatusBar)) return has_status_bar_;
+  return true;
+}
+
 Value Application::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (!hasMember(member)) return Node::call(member, kind, args);
+  if (Is(member, member::kRefreshDisplay)) {
+    if (kind == CallKind::kPut) {
+      ExpectCount(args, 1);
+      const auto* refresh = std::get_if<bool>(&args[0]);
+      if (refresh == nullptr) throw TypeMismatchError();
+      refresh_display_ = *refresh;
+      return {};
+    }
+    if (args.empty()) return refresh_display_;
+  }
+  if (Is(member, member::kStatusBar)) {
+    if (kind == CallKind::kPut) {
+      ExpectCount(args, 1);
+      status_bar_ = TextArg(args, 0);
+      return {};
+    }
+    if (args.empty()) return status_bar_;
+  }
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kActiveDocument)) {
       switch (session().activeDocumentMode()) {
@@ -104,13 +133,13 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
         case ActiveDocumentMode::kEmpty:
           return Ref();
         case ActiveDocumentMode::kDocument:
-          if (Document* active = session().activeDocument()) return Answer(*active);
+          if (Document* active = session().activeDocument()) return RefTo(*active);
           throw MethodFailed(member, u"no document is open");
       }
     }
-    if (Is(member, member::kDocuments)) return Answer(*documents_);
-    if (Is(member, member::kWindows)) return Answer(*windows_);
-    if (Is(member, member::kActiveWindow)) return Answer(*window_);
+    if (Is(member, member::kDocuments)) return RefTo(*documents_);
+    if (Is(member, member::kWindows)) return RefTo(*windows_);
+    if (Is(member, member::kActiveWindow)) return RefTo(*window_);
   }
   return Node::call(member, kind, args);
 }
@@ -124,16 +153,16 @@ Value Documents::call(std::u16string_view member, CallKind kind, std::span<const
       const auto& kind_name = TextArg(args, 0);
       Document& created = session().createDocument(kind_name, u"");
       session().setActiveDocument(&created);
-      return Answer(created);
+      return RefTo(created);
     }
     if (Is(member, member::kCount)) return static_cast<int32_t>(session().documents().size());
     if (Is(member, member::kItem)) {
       ExpectCount(args, 1);
       if (const auto* position = std::get_if<int32_t>(&args[0])) {
         const auto& documents = session().documents();
-        return Answer(*documents[CheckedIndex(*position, documents.size())]);
+        return RefTo(*documents[CheckedIndex(*position, documents.size())]);
       }
-      if (Document* found = session().findDocument(TextArg(args, 0))) return Answer(*found);
+      if (Document* found = session().findDocument(TextArg(args, 0))) return RefTo(*found);
       throw NoItemNamed(TextArg(args, 0));
     }
   }
@@ -157,7 +186,7 @@ std::vector<Node*> Document::selectedItems() const {
 Value Document::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
-    if (Is(member, member::kSelection)) return Answer(selection());
+    if (Is(member, member::kSelection)) return RefTo(selection());
   }
   return Node::call(member, kind, args);
 }
@@ -169,8 +198,8 @@ PartDocument::PartDocument(Session& session, std::u16string name, std::u16string
 
 Value PartDocument::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty()) {
-    if (Is(member, member::kPart)) return Answer(*part_);
-    if (Is(member, member::kProduct)) return Answer(*product_);
+    if (Is(member, member::kPart)) return RefTo(*part_);
+    if (Is(member, member::kProduct)) return RefTo(*product_);
   }
   return Document::call(member, kind, args);
 }
@@ -182,11 +211,11 @@ ProductDocument::ProductDocument(Session& session, std::u16string name, std::u16
 Value ProductDocument::call(std::u16string_view member, CallKind kind,
                             std::span<const Value> args) {
   if (IsRead(kind)) {
-    if (Is(member, member::kProduct) && args.empty()) return Answer(*root_);
+    if (Is(member, member::kProduct) && args.empty()) return RefTo(*root_);
     if (Is(member, member::kGetItem)) {
       ExpectCount(args, 1);
       const auto& name = TextArg(args, 0);
-      if (Product* found = session().findProduct(*root_, name)) return Answer(*found);
+      if (Product* found = session().findProduct(*root_, name)) return RefTo(*found);
       throw MethodFailed(member, u"no item named " + name);
     }
   }
@@ -205,9 +234,9 @@ Part::Part(Session& session, std::u16string name, PartDocument& document)
 Value Part::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
-    if (Is(member, member::kBodies)) return Answer(*bodies_);
-    if (Is(member, member::kHybridBodies)) return Answer(*hybrid_bodies_);
-    if (Is(member, member::kParent)) return Answer(document_);
+    if (Is(member, member::kBodies)) return RefTo(*bodies_);
+    if (Is(member, member::kHybridBodies)) return RefTo(*hybrid_bodies_);
+    if (Is(member, member::kParent)) return RefTo(document_);
   }
   return Node::call(member, kind, args);
 }
@@ -221,8 +250,8 @@ Body::Body(Session& session, std::u16string name, Bodies& owner)
 Value Body::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
-    if (Is(member, member::kHybridBodies)) return Answer(*hybrid_bodies_);
-    if (Is(member, member::kParent)) return Answer(owner_);
+    if (Is(member, member::kHybridBodies)) return RefTo(*hybrid_bodies_);
+    if (Is(member, member::kParent)) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
 }
@@ -237,7 +266,7 @@ Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<cons
       // Nested open bodies are outside what the session models.
       throw MethodFailed(member, u"nested open bodies are not simulated");
     }
-    if (Is(member, member::kParent)) return Answer(owner_);
+    if (Is(member, member::kParent)) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
 }
@@ -276,13 +305,13 @@ Value Product::call(std::u16string_view member, CallKind kind, std::span<const V
   }
   if (IsRead(kind)) {
     if (Is(member, member::kName) && args.empty()) return part_number_;
-    if (Is(member, member::kProducts) && args.empty()) return Answer(products());
+    if (Is(member, member::kProducts) && args.empty()) return RefTo(products());
     if (Is(member, member::kUpdate) && args.empty()) return {};
     if (Is(member, member::kParent) && args.empty()) {
       // A document's own product answers with its document; a component with
       // the collection that holds it.
-      if (document_ != nullptr && document_->product() == this) return Answer(*document_);
-      if (parent_ != nullptr) return Answer(parent_->products());
+      if (document_ != nullptr && document_->product() == this) return RefTo(*document_);
+      if (parent_ != nullptr) return RefTo(parent_->products());
       return {};
     }
   }
@@ -298,7 +327,7 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
       ExpectCount(args, 1);
       const auto* position = std::get_if<int32_t>(&args[0]);
       if (position == nullptr) throw TypeMismatchError();
-      return Answer(*owner_.children()[CheckedIndex(*position, owner_.children().size())]);
+      return RefTo(*owner_.children()[CheckedIndex(*position, owner_.children().size())]);
     }
     if (Is(member, member::kAddNewComponent)) {
       ExpectCount(args, 2);
@@ -307,15 +336,15 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
       Document& created = session().createDocument(kind_name, name);
       Product& child = *created.product();
       owner_.addChild(child);
-      return Answer(child);
+      return RefTo(child);
     }
     if (Is(member, member::kAddNewProduct)) {
       ExpectCount(args, 1);
       Product& child = session().make<Product>(TextArg(args, 0), owner_.document());
       owner_.addChild(child);
-      return Answer(child);
+      return RefTo(child);
     }
-    if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
+    if (Is(member, member::kParent) && args.empty()) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
 }
@@ -355,7 +384,7 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
       return {};
     }
     if (Is(member, member::kCount) && args.empty()) return static_cast<int32_t>(items_.size());
-    if (Is(member, member::kParent) && args.empty()) return Answer(owner_);
+    if (Is(member, member::kParent) && args.empty()) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
 }
@@ -379,7 +408,7 @@ Value Windows::call(std::u16string_view member, CallKind kind, std::span<const V
 Window::Window(Session& session) : Node(session), viewer_(&session.make<Viewer>()) {}
 
 Value Window::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
-  if (IsRead(kind) && args.empty() && Is(member, member::kActiveViewer)) return Answer(*viewer_);
+  if (IsRead(kind) && args.empty() && Is(member, member::kActiveViewer)) return RefTo(*viewer_);
   return Node::call(member, kind, args);
 }
 

@@ -31,7 +31,8 @@ class Node : public host::Object {
 
   void addRef() final;
   void release() final;
-  Value invoke(std::u16string_view member, CallKind kind, std::span<const Value> args) final;
+  Value invoke(std::u16string_view member, CallKind kind, std::span<const Value> args,
+               Answer answer) final;
   std::u16string typeName() final { return std::u16string(type()); }
   bool isA(std::u16string_view kind) final;
 
@@ -113,6 +114,20 @@ class Application final : public Node {
   std::u16string_view type() const override { return kind::kApplication; }
   Documents& documents() { return *documents_; }
 
+  // The user's settings that a run holds off and gives back.
+  bool refreshDisplay() const { return refresh_display_; }
+  void setRefreshDisplay(bool refresh) { refresh_display_ = refresh; }
+  const std::u16string& statusBar() const { return status_bar_; }
+  void setStatusBar(std::u16string text) { status_bar_ = std::move(text); }
+
+  // RefreshDisplay and StatusBar are members that an older CATIA may lack;
+  // a call of a member the application lacks fails as an unknown name.
+  bool hasMember(std::u16string_view member) const;
+  void setHasRefreshDisplay(bool has) { has_refresh_display_ = has; }
+  void setHasStatusBar(bool has) { has_status_bar_ = has; }
+  bool hasRefreshDisplay() const { return has_refresh_display_; }
+  bool hasStatusBar() const { return has_status_bar_; }
+
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 
@@ -120,6 +135,10 @@ class Application final : public Node {
   Documents* documents_;
   Windows* windows_;
   Window* window_;
+  bool refresh_display_ = true;
+  std::u16string status_bar_;
+  bool has_refresh_display_ = true;
+  bool has_status_bar_ = true;
 };
 
 class Documents final : public Node {

@@ -20,6 +20,7 @@ std::u16string StemOf(std::u16string_view name) {
 }
 
 CallArg ToCallArg(const Value& value) {
+  if (const auto* boolean = std::get_if<bool>(&value)) return *boolean;
   if (const auto* integer = std::get_if<int32_t>(&value)) return *integer;
   if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
   if (const auto* ref = std::get_if<Ref>(&value)) {

@@ -34,7 +34,7 @@ struct ObjectArg {
   std::u16string_view type;
   bool operator==(const ObjectArg&) const = default;
 };
-using CallArg = std::variant<int32_t, std::u16string, ObjectArg, std::monostate>;
+using CallArg = std::variant<int32_t, std::u16string, ObjectArg, std::monostate, bool>;
 
 struct CallRecord {
   std::u16string_view on;      // type name of the object called

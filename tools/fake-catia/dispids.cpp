@@ -42,6 +42,8 @@ constexpr std::array kTable = {
     Entry{24, m::kArrange},
     Entry{25, m::kActiveViewer},
     Entry{26, m::kReframe},
+    Entry{27, m::kRefreshDisplay},
+    Entry{28, m::kStatusBar},
 };
 
 }  // namespace

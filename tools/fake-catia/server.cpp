@@ -76,7 +76,7 @@ host::Value FromVariant(const VARIANT& given) {
     case VT_UINT:
       return Narrow(by_ref ? *V_UINTREF(v) : V_UINT(v));
     case VT_BOOL:
-      return int32_t{by_ref ? *V_BOOLREF(v) : V_BOOL(v)};
+      return (by_ref ? *V_BOOLREF(v) : V_BOOL(v)) != VARIANT_FALSE;
     case VT_DISPATCH:
     case VT_UNKNOWN: {
       IUnknown* object = (V_VT(v) & ~VT_BYREF) == VT_DISPATCH
@@ -217,7 +217,8 @@ class ServedObject final : public IDispatch {
           return error.hr;
         }
       }
-      host::Value answer = node_->invoke(member, kind, args);
+      host::Value answer = node_->invoke(
+          member, kind, args, result != nullptr ? host::Answer::kUsed : host::Answer::kDropped);
       if (result != nullptr) toVariant(std::move(answer), result);
       return S_OK;
     } catch (const host::Error& error) {
@@ -245,7 +246,10 @@ class ServedObject final : public IDispatch {
   ~ServedObject() = default;
 
   void toVariant(host::Value answer, VARIANT* result) {
-    if (auto* integer = std::get_if<int32_t>(&answer)) {
+    if (auto* boolean = std::get_if<bool>(&answer)) {
+      V_VT(result) = VT_BOOL;
+      V_BOOL(result) = *boolean ? VARIANT_TRUE : VARIANT_FALSE;
+    } else if (auto* integer = std::get_if<int32_t>(&answer)) {
       V_VT(result) = VT_I4;
       V_I4(result) = *integer;
     } else if (auto* text = std::get_if<std::u16string>(&answer)) {

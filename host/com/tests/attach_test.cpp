@@ -44,7 +44,7 @@ TEST(AttachHost, FindsOnlyARunningInstance) {
     ASSERT_TRUE(application);
     EXPECT_EQ(static_cast<DispatchObject*>(application.get())->dispatch(),
               static_cast<IDispatch*>(&server));
-    application->invoke(member::kName, CallKind::kGet, {});
+    application->invoke(member::kName, CallKind::kGet, {}, host::Answer::kUsed);
     EXPECT_EQ(server.calls.size(), 1u);
   }
   ASSERT_EQ(RevokeActiveObject(cookie, nullptr), S_OK);

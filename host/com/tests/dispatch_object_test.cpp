@@ -49,7 +49,7 @@ TEST_F(DispatchObjectTest, GetIsAPropertyGetWithoutArguments) {
   fake_.handler = Answer(name.get());
   {
     const Ref object = DispatchObject::Wrap(&fake_);
-    const Value value = object->invoke(member::kName, CallKind::kGet, {});
+    const Value value = object->invoke(member::kName, CallKind::kGet, {}, host::Answer::kUsed);
     EXPECT_EQ(std::get<std::u16string>(value), u"Werkzeug.CATPart");
   }
   ASSERT_EQ(fake_.calls.size(), 1u);
@@ -66,7 +66,7 @@ TEST_F(DispatchObjectTest, MethodPassesArgumentsLastFirst) {
     const Ref object = DispatchObject::Wrap(&fake_);
     const std::array<Value, 3> args{Value(std::u16string(u"Part")),
                                     Value(std::u16string(u"K\u00f6rper_links")), Value(int32_t{3})};
-    object->invoke(member::kAddNewComponent, CallKind::kMethod, args);
+    object->invoke(member::kAddNewComponent, CallKind::kMethod, args, host::Answer::kUsed);
   }
   ASSERT_EQ(fake_.calls.size(), 1u);
   const testing::InvokeCall& call = fake_.calls[0];
@@ -84,7 +84,7 @@ TEST_F(DispatchObjectTest, PutNamesItsValueAsThePropertyPutArgument) {
   {
     const Ref object = DispatchObject::Wrap(&fake_);
     const std::array<Value, 1> value{Value(std::u16string(u"Oberteil"))};
-    const Value result = object->invoke(member::kName, CallKind::kPut, value);
+    const Value result = object->invoke(member::kName, CallKind::kPut, value, host::Answer::kUsed);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(result));
   }
   ASSERT_EQ(fake_.calls.size(), 1u);
@@ -104,7 +104,7 @@ TEST_F(DispatchObjectTest, PutWithoutExactlyOneValueIsRefusedBeforeTheCall) {
   for (const std::span<const Value> args :
        {std::span<const Value>(), std::span<const Value>(two)}) {
     try {
-      object->invoke(member::kName, CallKind::kPut, args);
+      object->invoke(member::kName, CallKind::kPut, args, host::Answer::kUsed);
       ADD_FAILURE() << "no error";
     } catch (const Error& error) {
       EXPECT_EQ(error.number(), hresult::kBadParamCount);
@@ -118,16 +118,16 @@ TEST_F(DispatchObjectTest, LooksUpEachMemberOncePerObject) {
     const Ref bodies = DispatchObject::Wrap(&fake_);
     for (int32_t i = 1; i <= 3; ++i) {
       const std::array<Value, 1> position{Value(i)};
-      bodies->invoke(member::kItem, CallKind::kMethod, position);
+      bodies->invoke(member::kItem, CallKind::kMethod, position, host::Answer::kUsed);
     }
-    bodies->invoke(member::kName, CallKind::kGet, {});
+    bodies->invoke(member::kName, CallKind::kGet, {}, host::Answer::kUsed);
   }
   EXPECT_EQ(fake_.looked_up, (std::vector<std::u16string>{u"Item", u"Name"}));
   EXPECT_EQ(fake_.calls.size(), 4u);
   {
     // A new wrapper of the same interface asks again: nothing is shared.
     const Ref again = DispatchObject::Wrap(&fake_);
-    again->invoke(member::kName, CallKind::kGet, {});
+    again->invoke(member::kName, CallKind::kGet, {}, host::Answer::kUsed);
   }
   EXPECT_EQ(fake_.looked_up.size(), 3u);
 }
@@ -135,7 +135,7 @@ TEST_F(DispatchObjectTest, LooksUpEachMemberOncePerObject) {
 TEST_F(DispatchObjectTest, UnknownMemberFailsWithoutACall) {
   const Ref object = DispatchObject::Wrap(&fake_);
   try {
-    object->invoke(member::kReframe, CallKind::kMethod, {});
+    object->invoke(member::kReframe, CallKind::kMethod, {}, host::Answer::kUsed);
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(error.number(), hresult::kUnknownName);
@@ -151,7 +151,7 @@ TEST_F(DispatchObjectTest, FailedCallReportsTheServersExceptionAndReleasesArgume
     const Ref argument = DispatchObject::Wrap(&other_);
     const std::array<Value, 2> args{Value(argument), Value(std::u16string(u"x"))};
     try {
-      object->invoke(member::kAddNewComponent, CallKind::kMethod, args);
+      object->invoke(member::kAddNewComponent, CallKind::kMethod, args, host::Answer::kUsed);
       ADD_FAILURE() << "no error";
     } catch (const Error& error) {
       EXPECT_EQ(error.number(), static_cast<int32_t>(0x80042000));
@@ -172,7 +172,7 @@ TEST_F(DispatchObjectTest, FailedCallWithoutExceptionReportsTheHresult) {
   };
   const Ref object = DispatchObject::Wrap(&fake_);
   try {
-    object->invoke(member::kName, CallKind::kGet, {});
+    object->invoke(member::kName, CallKind::kGet, {}, host::Answer::kUsed);
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(error.number(), hresult::kMemberNotFound);
@@ -190,7 +190,8 @@ TEST_F(DispatchObjectTest, ReturnedObjectHoldsItsOwnReference) {
   {
     const Ref object = DispatchObject::Wrap(&fake_);
     const std::array<Value, 1> position{Value(int32_t{1})};
-    const Ref item = std::get<Ref>(object->invoke(member::kItem, CallKind::kMethod, position));
+    const Ref item = std::get<Ref>(
+        object->invoke(member::kItem, CallKind::kMethod, position, host::Answer::kUsed));
     ASSERT_TRUE(item);
     EXPECT_EQ(static_cast<DispatchObject*>(item.get())->dispatch(), &other_);
     // The handler's kept copy and the new wrapper; the call's result VARIANT is cleared.

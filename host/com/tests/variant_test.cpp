@@ -23,7 +23,6 @@ LONG g_i4 = -123456;
 SHORT g_i2 = -12;
 BYTE g_ui1 = 250;
 ULONG g_ui4 = 7;
-VARIANT_BOOL g_bool = VARIANT_TRUE;
 BSTR g_bstr = SysAllocString(L"Geh\u00e4use");
 
 struct IntegerCase {
@@ -43,14 +42,45 @@ const IntegerCase kIntegerCases[] = {
     {"UI2", VT_UI2, [](VARIANT& v) { V_UI2(&v) = 65535; }, 65535},
     {"UI4 largest that fits", VT_UI4, [](VARIANT& v) { V_UI4(&v) = 0x7FFFFFFF; }, 0x7FFFFFFF},
     {"UINT", VT_UINT, [](VARIANT& v) { V_UINT(&v) = 99; }, 99},
-    {"BOOL true", VT_BOOL, [](VARIANT& v) { V_BOOL(&v) = VARIANT_TRUE; }, -1},
-    {"BOOL false", VT_BOOL, [](VARIANT& v) { V_BOOL(&v) = VARIANT_FALSE; }, 0},
     {"BYREF I4", VT_BYREF | VT_I4, [](VARIANT& v) { V_I4REF(&v) = &g_i4; }, -123456},
     {"BYREF I2", VT_BYREF | VT_I2, [](VARIANT& v) { V_I2REF(&v) = &g_i2; }, -12},
     {"BYREF UI1", VT_BYREF | VT_UI1, [](VARIANT& v) { V_UI1REF(&v) = &g_ui1; }, 250},
     {"BYREF UI4", VT_BYREF | VT_UI4, [](VARIANT& v) { V_UI4REF(&v) = &g_ui4; }, 7},
-    {"BYREF BOOL", VT_BYREF | VT_BOOL, [](VARIANT& v) { V_BOOLREF(&v) = &g_bool; }, -1},
 };
+
+// VT_BOOL is a boolean, not the integer -1 or 0; any value but VARIANT_FALSE
+// is true, and a boolean travels as VARIANT_TRUE or VARIANT_FALSE.
+TEST(FromVariant, ReadsAndWritesBooleans) {
+  const struct {
+    VARTYPE vt;
+    VARIANT_BOOL value;
+    bool expected;
+  } cases[] = {{VT_BOOL, VARIANT_TRUE, true},
+               {VT_BOOL, VARIANT_FALSE, false},
+               {VT_BOOL, 1, true},
+               {VT_BYREF | VT_BOOL, VARIANT_TRUE, true},
+               {VT_BYREF | VT_BOOL, VARIANT_FALSE, false}};
+  for (const auto& c : cases) {
+    VARIANT_BOOL stored = c.value;
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = c.vt;
+    if ((c.vt & VT_BYREF) != 0) {
+      V_BOOLREF(&v) = &stored;
+    } else {
+      V_BOOL(&v) = stored;
+    }
+    const Value value = FromVariant(v);
+    ASSERT_TRUE(std::holds_alternative<bool>(value)) << c.vt << " " << c.value;
+    EXPECT_EQ(std::get<bool>(value), c.expected) << c.vt << " " << c.value;
+  }
+  for (const bool boolean : {true, false}) {
+    ScopedVariant v;
+    ToVariant(Value(boolean), v.receive());
+    EXPECT_EQ(v.type(), VT_BOOL);
+    EXPECT_EQ(V_BOOL(v.ptr()), boolean ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+}
 
 TEST(FromVariant, ReadsEveryIntegerKind) {
   for (const IntegerCase& c : kIntegerCases) {
@@ -269,7 +299,9 @@ class ForeignObject final : public Object {
  public:
   void addRef() override { ++count; }
   void release() override { --count; }
-  Value invoke(std::u16string_view, CallKind, std::span<const Value>) override { return {}; }
+  Value invoke(std::u16string_view, CallKind, std::span<const Value>, Answer) override {
+    return {};
+  }
   std::u16string typeName() override { return u"Foreign"; }
   bool isA(std::u16string_view) override { return false; }
   int count = 0;

@@ -73,7 +73,7 @@ void Probe() {
   const int32_t count = host::Count(documents);
   for (int32_t i = 1; i <= count; ++i) {
     const host::Ref document = host::Item(documents, i);
-    const std::string path = "document:" + host::ToUtf8(host::DocumentName(document));
+    const std::string path = "document:" + host::ToUtf8(host::Name(document));
     Report(path.c_str(), document);
   }
   const host::Ref active = host::ActiveDocument(application);
@@ -82,7 +82,7 @@ void Probe() {
   Report("part", part);
   const host::Ref bodies = host::BodiesOf(part);
   Report("bodies", bodies);
-  const host::Ref body = host::BodyAt(bodies, 1);
+  const host::Ref body = host::Item(bodies, 1);
   Report("body", body);
   const host::Ref open_bodies = host::HybridBodies(body);
   Report("hybridBodies", open_bodies);

@@ -1,0 +1,33 @@
+#include "app/boxes.h"
+
+#include <string>
+
+#include "app/texts.h"
+
+namespace app {
+
+Box HostMissingBox() {
+  return {std::u16string(texts::kApplicationTitle), std::u16string(texts::kHostMissing),
+          texts::kHostMissingStyle};
+}
+
+Box InfoBox() { return {std::u16string(texts::kInfoTitle), texts::InfoText(), texts::kInfoStyle}; }
+
+int32_t ShowInfo(Dialogs& dialogs) { return dialogs.show(InfoBox()); }
+
+Box WrongDocumentBox() {
+  return {std::u16string(texts::kApplicationTitle), std::u16string(texts::kWrongDocument),
+          texts::kWrongDocumentStyle};
+}
+
+Box ErrorReportBox(const host::Error& error) {
+  return {std::u16string(texts::kApplicationTitle),
+          texts::ErrorReportText(error.number(), error.description()), texts::kErrorReportStyle};
+}
+
+Box AlreadyRunningBox() {
+  return {std::u16string(texts::kApplicationTitle), std::u16string(texts::kAlreadyRunning),
+          texts::kAlreadyRunningStyle};
+}
+
+}  // namespace app
