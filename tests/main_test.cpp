@@ -217,6 +217,22 @@ TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
   }
 }
 
+// The box shows a cut description; the run's result keeps all of it.
+TEST(MainTest, ErrorReportBoxCutsALongDescriptionTheResultKeepsIt) {
+  Session session;
+  LoadSample(session);
+  const std::u16string description = std::u16string(3000, u'z') + std::u16string(1, u'\0') + u"!";
+  session.addFault({host::sim::Fault::Kind::kError, u"Paste", 1, -5, description, 0});
+  const auto run = RunMain(session);
+  ASSERT_EQ(run.result.outcome, Outcome::kFailed);
+  EXPECT_EQ(run.result.error->description(), description);
+  ASSERT_EQ(run.boxes.size(), 2u);
+  const std::u16string& text = run.boxes[1].box.text;
+  EXPECT_LT(text.size(), 1200u);
+  EXPECT_EQ(text.back(), u'\u2026');
+  EXPECT_EQ(text.find(u'\0'), std::u16string::npos);
+}
+
 TEST(MainTest, ErrorInTheInfoDialogIsReported) {
   struct FailingInfo : Dialogs {
     std::vector<Box> shown;

@@ -94,5 +94,42 @@ TEST(ErrorReportTextTest, HostLineBreaksBecomeSingleCarriageReturns) {
   EXPECT_NE(ErrorReportText(5, u"").find(u"(keine)"), std::u16string::npos);
 }
 
+// The description as the box shows it: after "Beschreibung: ", to the end.
+std::u16string ShownDescription(std::u16string_view description) {
+  const std::u16string text = ErrorReportText(5, description);
+  const std::u16string_view label = u"Beschreibung: ";
+  const size_t at = text.find(label);
+  EXPECT_NE(at, std::u16string::npos);
+  return text.substr(at + label.size());
+}
+
+// Descriptions of any length and content fit the box: cut after 1,000 UTF-16
+// units, never inside a surrogate pair, NULs shown as spaces.
+TEST(ErrorReportTextTest, LongAndNulHoldingDescriptionsFitTheBox) {
+  const std::u16string a999(999, u'a');
+  const std::u16string pair = u"\U0001F600";  // a surrogate pair
+  const struct {
+    const char* name;
+    std::u16string description;
+    std::u16string shown;
+  } cases[] = {
+      {"exactly 1000", std::u16string(1000, u'x'), std::u16string(1000, u'x')},
+      {"1001 cut", std::u16string(1001, u'x'), std::u16string(1000, u'x') + u"\u2026"},
+      {"one million cut", std::u16string(1000000, u'y'), std::u16string(1000, u'y') + u"\u2026"},
+      {"pair straddles the cut", a999 + pair + u"zz", a999 + u"\u2026"},
+      {"pair ends at the cut", std::u16string(998, u'a') + pair + u"z",
+       std::u16string(998, u'a') + pair + u"\u2026"},
+      {"pair fits whole", a999 + u"\u00e4", a999 + u"\u00e4"},
+      {"NULs", std::u16string(u"vor\0nach\0", 9), u"vor nach "},
+      {"NUL past the cut", std::u16string(1000, u'n') + std::u16string(1, u'\0'),
+       std::u16string(1000, u'n') + u"\u2026"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string shown = ShownDescription(c.description);
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_EQ(shown.find(u'\0'), std::u16string::npos) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace app::texts
