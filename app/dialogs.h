@@ -27,7 +27,6 @@ inline constexpr int32_t kIconQuestion = 0x20;
 inline constexpr int32_t kIconExclamation = 0x30;
 inline constexpr int32_t kIconInformation = 0x40;
 inline constexpr int32_t kIconMask = 0xF0;
-inline constexpr int32_t kDefaultButtonMask = 0xF00;
 }  // namespace style
 
 // The dialog port: shows one box, blocks until the user answers and returns

@@ -22,7 +22,7 @@ ensure_packages() {
 }
 
 # What the Linux build, the simulated CATIA and its tests need.
-LINUX_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
+LINUX_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev googletest
                 nlohmann-json3-dev python3 clang-format)
 # What the Windows exe and its end-to-end tests under Wine need.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xdotool
