@@ -82,10 +82,14 @@ class Run:
         return [entry["box"] for entry in self.result["boxes"]]
 
 
-def fixture_with_faults(ctx: Context, name: str, faults: list[dict]) -> Path:
-    """The bundled sample with planned faults, written to the scenario's folder."""
+def fixture_with_faults(ctx: Context, name: str, faults: list[dict],
+                        application: dict | None = None) -> Path:
+    """The bundled sample with planned faults (and the application's settings),
+    written to the scenario's folder."""
     fixture = json.loads(SAMPLE.read_text(encoding="utf-8"))
     fixture["faults"] = faults
+    if application is not None:
+        fixture["application"] = application
     path = ctx.out / (name + ".fixture.json")
     path.write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
     return path
@@ -337,6 +341,56 @@ def busy_server(ctx: Context) -> Run:
     return r
 
 
+# A user who works with the display refresh off and a status text of their own.
+USER_DISPLAY = {"refreshDisplay": False, "statusBar": "Bereit für Gliederwerk"}
+
+
+def display_settings(ctx: Context) -> Run:
+    """The user's display settings are the same after a full conversion and after
+    a run that fails mid-transfer: held off while converting, given back."""
+    runs = []
+    for name, faults, answers in [
+            ("display-converted", [], ["OK"]),
+            ("display-failed", [{"member": "Paste", "call": 3, "number": -2147467259,
+                                 "description": "Einfügen fehlgeschlagen"}], ["OK", "OK"])]:
+        fixture = fixture_with_faults(ctx, name, faults, application=USER_DISPLAY)
+        sim = ctx.sim_report(fixture, answers)
+        r = run(ctx, name, fixture, answers)
+        expect_clean_run(r)
+        expect_no_more_boxes(r, len(answers))
+        expect_same_as_in_process(r, sim)
+        expect_no_live_references(r)
+        if r.report is not None:
+            application = r.report["session"].get("application", {})
+            r.check({k: application.get(k) for k in USER_DISPLAY} == USER_DISPLAY,
+                    "%s: display settings afterwards %r" % (name, application))
+            puts = [c["args"] for c in r.report["calls"]
+                    if c["member"] == "RefreshDisplay" and c["args"]]
+            r.check(puts == [[False], [False]],
+                    "%s: RefreshDisplay puts %r (held off, then given back)" % (name, puts))
+        runs.append(r)
+    runs[0].failures += ["after the failed run: " + f for f in runs[1].failures]
+    return runs[0]
+
+
+def display_members_missing(ctx: Context) -> Run:
+    """A CATIA without RefreshDisplay and StatusBar converts all the same; each
+    missing member is asked for once, by name, and the served log equals the
+    in-process one."""
+    fixture = fixture_with_faults(ctx, "display-missing", [], application={"members": []})
+    sim = ctx.sim_report(fixture, ["ok"])
+    r = run(ctx, "display-missing", fixture, ["OK"])
+    expect_clean_run(r)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    expect_no_live_references(r)
+    if r.report is not None:
+        display = [c["member"] for c in r.report["calls"]
+                   if c["member"] in ("RefreshDisplay", "StatusBar")]
+        r.check(display == ["RefreshDisplay", "StatusBar"], "display calls %r" % display)
+    return r
+
+
 # What the binding's "is a kind" check must accept for each probed object,
 # across the process boundary. A document of another kind is a Document only.
 PROBE_EXPECTED = {
@@ -399,6 +453,8 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "server-exit": server_exit,
     "busy-server": busy_server,
     "type-probe": type_probe,
+    "display-settings": display_settings,
+    "display-members-missing": display_members_missing,
 }
 
 
