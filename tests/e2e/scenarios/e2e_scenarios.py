@@ -321,6 +321,7 @@ def server_exit(ctx: Context) -> Run:
     r.check(server.get("exit_code") == 3, "server exit code %s" % server.get("exit_code"))
     r.check(r.result["exe_exit_code"] == 0 and not r.result["exe_killed"],
             "exe exit code %s" % r.result["exe_exit_code"])
+    expect_box(r, 1, INFO_TITLE, "information", ["OK", "Cancel"])
     expect_box(r, 2, TITLE, "error", ["OK"],
                contains=["Die Verbindung zu CATIA ist abgebrochen.", "Fehlernummer:",
                          "Beschreibung:"])
