@@ -1,9 +1,10 @@
-# Warnings are errors, for every target of the project. Set once, here.
+# Warnings are errors, for every target of the project. Set once, here. The
+# flags are the C++ compiler's: a target's resource file (.rc) gets none.
 function(gliederwerk_warnings target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX /utf-8 /permissive-)
+    set(flags /W4 /WX /utf-8 /permissive-)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                             -Wno-sign-conversion -Werror)
+    set(flags -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
   endif()
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${flags}>")
 endfunction()

@@ -1,14 +1,16 @@
 // Test driver for message boxes of a program under test (Windows or Wine).
 //
-//   box_driver.exe wait      [--pid N] [--exe NAME] [--timeout S]
+//   box_driver.exe wait      [--pid N] [--not-pid N] [--exe NAME] [--timeout S]
 //   box_driver.exe press     OK|Cancel|Escape|Enter|Close [--method auto|input|post] [filter]
 //   box_driver.exe wait-gone [filter] [--timeout S]
 //   box_driver.exe count     [filter]
 //   box_driver.exe list      [filter]
 //
 // wait prints one JSON line (UTF-8) describing the first visible box; press
-// answers it like a person would and waits until it has closed. Exit codes:
-// 0 done, 1 timed out, 2 bad arguments, 3 the box could not be answered.
+// answers it like a person would and waits until it has closed. The filter
+// picks boxes by process (--pid, or every process but one with --not-pid) and
+// by exe name (--exe). Exit codes: 0 done, 1 timed out, 2 bad arguments, 3 the
+// box could not be answered.
 #include <windows.h>
 
 #include "box_icon.h"
@@ -51,7 +53,8 @@ void write_err(const std::string& utf8_line) {
 
 int usage() {
   write_err(
-      "usage: box_driver.exe wait|press KEY|wait-gone|count|list [--pid N] [--exe NAME] "
+      "usage: box_driver.exe wait|press KEY|wait-gone|count|list [--pid N] [--not-pid N] "
+      "[--exe NAME] "
       "[--timeout S] [--method auto|input|post]");
   return kExitUsage;
 }
@@ -71,6 +74,8 @@ bool parse(int argc, wchar_t** argv, Options& options) {
     const wchar_t* value = argv[++i];
     if (arg == L"--pid") {
       options.filter.pid = static_cast<DWORD>(std::wcstoul(value, nullptr, 0));
+    } else if (arg == L"--not-pid") {
+      options.filter.not_pid = static_cast<DWORD>(std::wcstoul(value, nullptr, 0));
     } else if (arg == L"--exe") {
       options.filter.exe = value;
     } else if (arg == L"--timeout") {
@@ -136,6 +141,9 @@ std::string describe(HWND box) {
   char rect_json[96];
   std::snprintf(rect_json, sizeof rect_json, "[%ld, %ld, %ld, %ld]", rect.left, rect.top,
                 rect.right, rect.bottom);
+  // Whether the box stays above every window that is not topmost itself, as
+  // a box in front of the program it reports on must.
+  const LONG exstyle = GetWindowLongW(box, GWL_EXSTYLE);
   JsonObject json;
   json.add("title", to_utf8(box_contents.title))
       .add("text", to_utf8(box_contents.text))
@@ -147,6 +155,8 @@ std::string describe(HWND box) {
       .add("pid", static_cast<long long>(box_contents.pid))
       .add("exe", to_utf8(box_contents.exe))
       .add("hwnd", static_cast<long long>(reinterpret_cast<INT_PTR>(box)))
+      .add("exstyle", static_cast<long long>(static_cast<DWORD>(exstyle)))
+      .add_raw("topmost", (exstyle & WS_EX_TOPMOST) != 0 ? "true" : "false")
       .add_raw("rect", rect_json);
   return json.str();
 }

@@ -30,6 +30,7 @@ BOOL CALLBACK collect_box(HWND hwnd, LPARAM param) {
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   if (state->filter->pid != 0 && pid != state->filter->pid) return TRUE;
+  if (state->filter->not_pid != 0 && pid == state->filter->not_pid) return TRUE;
   if (!state->filter->exe.empty() && lower(process_exe_name(pid)) != lower(state->filter->exe)) {
     return TRUE;
   }

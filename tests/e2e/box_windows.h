@@ -11,10 +11,12 @@
 
 namespace box_driver {
 
-// Which boxes count: all, or only those of one process (Windows process id)
-// or of one exe (file name, case-insensitive, e.g. "Gliederwerk.exe").
+// Which boxes count: all, or only those of one process (Windows process id),
+// of every process but one, or of one exe (file name, case-insensitive, e.g.
+// "Gliederwerk.exe"). Zero and "" leave a condition out.
 struct BoxFilter {
   DWORD pid = 0;
+  DWORD not_pid = 0;
   std::wstring exe;
 };
 

@@ -14,6 +14,12 @@ JSON), screenshot it, answer it; then wait for the exe to end while watching
 for boxes that were not expected; send "stop" to the server and wait for it.
 Every wait has a timeout; a hung process is killed and the run fails.
 
+With --second-at N the same exe is started a second time while the first
+waits at its N-th box, before that box is answered: the second one's boxes
+(told apart from the first's by their process id) are answered with
+--second-answer, it must end by itself, and then the first goes on. The
+result records it under "second".
+
 The result (also written to OUT/result.json) records what happened; whether
 the boxes had the right content is for the caller to check. "ok" is true when
 the run went as planned: every expected box came, no other box came, the exe
@@ -38,6 +44,7 @@ import threading
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
+from typing import Callable
 
 HERE = Path(__file__).resolve().parent
 
@@ -65,17 +72,26 @@ class Scenario:
     ready_timeout_s: float = 60.0  # until the server prints "ready"
     stop_timeout_s: float = 30.0  # from "stop" until the server has ended
     screenshots: bool = True
+    # A second start of the exe while the first waits at its box number
+    # second_at (1-based), with its own arguments and answers.
+    second_at: int | None = None
+    second_args: list[str] | None = None  # None: the first one's arguments
+    second_answers: list[str] = field(default_factory=list)
 
 
 class Driver:
-    """Calls box_driver.exe under wine for the boxes of one exe."""
+    """Calls box_driver.exe under wine for the boxes of one exe, optionally
+    leaving out those of one process (not_pid, a Windows process id)."""
 
-    def __init__(self, driver: Path, exe_name: str):
+    def __init__(self, driver: Path, exe_name: str, not_pid: int | None = None):
         self.driver = str(driver)
         self.exe_name = exe_name
+        self.not_pid = not_pid
 
     def _run(self, args: list[str], timeout_s: float) -> subprocess.CompletedProcess:
         cmd = ["wine", self.driver, *args, "--exe", self.exe_name]
+        if self.not_pid is not None:
+            cmd += ["--not-pid", str(self.not_pid)]
         try:
             return subprocess.run(cmd, capture_output=True, timeout=timeout_s + WINE_START_MARGIN_S)
         except subprocess.TimeoutExpired as e:
@@ -87,8 +103,12 @@ class Driver:
             return None
         return json.loads(done.stdout.decode("utf-8").splitlines()[0])
 
-    def press(self, answer: str, timeout_s: float = 10.0) -> dict:
-        done = self._run(["press", answer, "--timeout", str(timeout_s)], timeout_s)
+    def press(self, answer: str, pid: int | None = None, timeout_s: float = 10.0) -> dict:
+        """Answers the box of process pid (a box's "pid"), or the first box there is."""
+        args = ["press", answer, "--timeout", str(timeout_s)]
+        if pid is not None:
+            args += ["--pid", str(pid)]
+        done = self._run(args, timeout_s)
         out = done.stdout.decode("utf-8").strip()
         result = json.loads(out) if out.startswith("{") else {}
         result["exit_code"] = done.returncode
@@ -201,28 +221,84 @@ def _stop_server(s: Scenario, proc: subprocess.Popen, reader: LineReader, result
             result["errors"].append("server wrote no report at %s" % report)
 
 
-def _record_box(s: Scenario, index: int, box: dict) -> dict:
+def _record_box(s: Scenario, index: int, box: dict, prefix: str = "") -> dict:
     entry: dict = {"box": box}
     if s.screenshots:
-        entry["screenshot"] = screenshot(s.out_dir / ("screen-%02d.png" % index))
-        entry["box_screenshot"] = screenshot(s.out_dir / ("box-%02d.png" % index), box.get("rect"))
+        entry["screenshot"] = screenshot(s.out_dir / ("%sscreen-%02d.png" % (prefix, index)))
+        entry["box_screenshot"] = screenshot(s.out_dir / ("%sbox-%02d.png" % (prefix, index)),
+                                             box.get("rect"))
     return entry
 
 
-def _watch_exit(driver: Driver, s: Scenario, exe: subprocess.Popen, result: dict) -> None:
-    """Waits for the exe to end; a box showing up meanwhile was not expected."""
+def _start_exe(s: Scenario, args: list[str], prefix: str = "") -> subprocess.Popen:
+    out = open(s.out_dir / ("%sexe.stdout.txt" % prefix), "wb")
+    err = open(s.out_dir / ("%sexe.stderr.txt" % prefix), "wb")
+    exe = subprocess.Popen(["wine", str(s.exe), *args],
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+    out.close()
+    err.close()
+    return exe
+
+
+def _answer_boxes(driver: Driver, s: Scenario, exe: subprocess.Popen, answers: list[str],
+                  record: dict, errors: list[str], label: str = "", prefix: str = "",
+                  before_answer: Callable[[int, dict], None] | None = None) -> None:
+    """Waits for each expected box of exe in turn, records it and answers it.
+    before_answer(index, box) runs after a box was recorded, before it is answered."""
+    for index, answer in enumerate(answers, start=1):
+        box = _wait_box(driver, exe, s.box_timeout_s)
+        if box is None:
+            errors.append("%sbox %d (to answer %s) did not appear" % (label, index, answer))
+            break
+        entry = _record_box(s, index, box, prefix)
+        entry["answer"] = answer
+        record["boxes"].append(entry)
+        if before_answer is not None:
+            before_answer(index, box)
+        entry["press"] = driver.press(answer, pid=box.get("pid"))
+        if entry["press"]["exit_code"] != 0:
+            errors.append("%sbox %d: %s failed: %s"
+                          % (label, index, answer, entry["press"]["stderr"]))
+            break
+
+
+def _watch_exit(driver: Driver, s: Scenario, exe: subprocess.Popen, record: dict,
+                errors: list[str], label: str = "", prefix: str = "") -> None:
+    """Waits for the exe to end; a box showing up meanwhile was not expected.
+    Writes unexpected_boxes, exe_exit_code and exe_killed into record."""
     deadline = time.monotonic() + s.exit_timeout_s
     while exe.poll() is None and time.monotonic() < deadline:
         box = driver.wait(1.0)
         if box is not None and exe.poll() is None:
-            entry = _record_box(s, len(result["boxes"]) + 1, box)
-            result["unexpected_boxes"].append(entry)
-            result["errors"].append("unexpected box: %r" % box.get("text"))
+            entry = _record_box(s, len(record["boxes"]) + 1, box, prefix)
+            record["unexpected_boxes"].append(entry)
+            errors.append("%sunexpected box: %r" % (label, box.get("text")))
             break
     code, killed = _end(exe, 0 if exe.poll() is None else 5)
-    result["exe_exit_code"], result["exe_killed"] = code, killed
+    record["exe_exit_code"], record["exe_killed"] = code, killed
     if killed:
-        result["errors"].append("exe did not end by itself; killed")
+        errors.append("%sexe did not end by itself; killed" % label)
+
+
+def _run_second(s: Scenario, first_pid: int | None, result: dict) -> None:
+    """The second start of the exe, from start to end, while the first one waits."""
+    second: dict = {"args": list(s.exe_args if s.second_args is None else s.second_args),
+                    "answers": list(s.second_answers), "first_pid": first_pid, "boxes": [],
+                    "unexpected_boxes": [], "exe_exit_code": None, "exe_killed": False}
+    result["second"] = second
+    if first_pid is None:
+        result["errors"].append("the first exe's box has no pid; no second start")
+        return
+    driver = Driver(s.driver, Path(s.exe).name, not_pid=first_pid)
+    exe = _start_exe(s, second["args"], "second-")
+    try:
+        _answer_boxes(driver, s, exe, s.second_answers, second, result["errors"],
+                      label="second exe: ", prefix="second-")
+        _watch_exit(driver, s, exe, second, result["errors"], label="second exe: ",
+                    prefix="second-")
+    finally:
+        if exe.poll() is None:
+            _end(exe, 0)
 
 
 def run(s: Scenario) -> dict:
@@ -239,27 +315,19 @@ def run(s: Scenario) -> dict:
             return _finish(s, result)
 
     driver = Driver(s.driver, Path(s.exe).name)
-    out = open(s.out_dir / "exe.stdout.txt", "wb")
-    err = open(s.out_dir / "exe.stderr.txt", "wb")
-    exe = subprocess.Popen(["wine", str(s.exe), *s.exe_args],
-                           stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-    out.close()
-    err.close()
+    exe = _start_exe(s, s.exe_args)
+
+    def second_start(index: int, box: dict) -> None:
+        if index == s.second_at:
+            _run_second(s, box.get("pid"), result)
+
     try:
-        for index, answer in enumerate(s.answers, start=1):
-            box = _wait_box(driver, exe, s.box_timeout_s)
-            if box is None:
-                result["errors"].append("box %d (to answer %s) did not appear" % (index, answer))
-                break
-            entry = _record_box(s, index, box)
-            entry["answer"] = answer
-            entry["press"] = driver.press(answer)
-            result["boxes"].append(entry)
-            if entry["press"]["exit_code"] != 0:
-                result["errors"].append("box %d: %s failed: %s"
-                                        % (index, answer, entry["press"]["stderr"]))
-                break
-        _watch_exit(driver, s, exe, result)
+        _answer_boxes(driver, s, exe, s.answers, result, result["errors"],
+                      before_answer=second_start)
+        if s.second_at is not None and "second" not in result:
+            result["errors"].append("no second start: box %d of the first exe did not come"
+                                    % s.second_at)
+        _watch_exit(driver, s, exe, result, result["errors"])
     finally:
         if exe.poll() is None:
             _end(exe, 0)
@@ -301,6 +369,12 @@ def main(argv: list[str] | None = None) -> int:
     p.add_argument("--exit-timeout", type=float, default=30.0)
     p.add_argument("--ready-timeout", type=float, default=60.0)
     p.add_argument("--no-screenshots", action="store_true")
+    p.add_argument("--second-at", type=int,
+                   help="start the exe a second time while the first waits at this box (1-based)")
+    p.add_argument("--second-arg", action="append", default=None,
+                   help="argument for the second start (default: the first one's)")
+    p.add_argument("--second-answer", action="append", default=[],
+                   help="answers for the second start's boxes, in order")
     a = p.parse_args(argv)
     for var in ("WINEPREFIX", "DISPLAY"):
         if not os.environ.get(var):
@@ -311,7 +385,8 @@ def main(argv: list[str] | None = None) -> int:
                  answers=a.answer, server=shlex.split(a.server) if a.server else None,
                  server_report=a.server_report, box_timeout_s=a.box_timeout,
                  exit_timeout_s=a.exit_timeout, ready_timeout_s=a.ready_timeout,
-                 screenshots=not a.no_screenshots)
+                 screenshots=not a.no_screenshots, second_at=a.second_at,
+                 second_args=a.second_arg, second_answers=a.second_answer)
     result = run(s)
     print(json.dumps(result, ensure_ascii=False))
     return 0 if result["ok"] else 1

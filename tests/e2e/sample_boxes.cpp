@@ -2,14 +2,17 @@
 // same kinds of text: umlauts, sharp s, typographic quotes, single-CR line
 // breaks) so the box driver can be checked without CATIA or the product.
 //
-// Usage: sample_boxes.exe KIND...   KIND = info | host | wrongdoc | error | ok | question
+// Usage: sample_boxes.exe KIND...
+//   KIND = info | host | wrongdoc | error | ok | question | topmost
 // For each KIND in order it shows one box and then prints one line
 // "answer KIND CODE" (CODE = MessageBoxW's return value) to stdout, flushed,
 // so a test can read the answer of each box as soon as it is given.
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -18,6 +21,7 @@ struct Box {
   const wchar_t* title;
   const wchar_t* text;
   UINT style;
+  bool topmost = false;  // made topmost when it is activated
 };
 
 // Styles: 65 = MB_OKCANCEL | MB_ICONINFORMATION, 48 = MB_OK | MB_ICONWARNING,
@@ -37,7 +41,29 @@ constexpr Box kBoxes[] = {
      MB_OK | MB_ICONERROR},
     {L"ok", L"Gliederwerk", L"Nur OK, ohne Symbol.", MB_OK},
     {L"question", L"Gliederwerk", L"Wirklich \u00fcbertragen?", MB_YESNO | MB_ICONQUESTION},
+    {L"topmost", L"Gliederwerk", L"Vor allen anderen Fenstern.", MB_OK | MB_ICONWARNING, true},
 };
+
+// The driver's check of a topmost box: every other box here is a plain one.
+// MB_TOPMOST alone would not do under Wine 8 (its MessageBoxW ignores it), so
+// the box is raised the way both platforms honour.
+LRESULT CALLBACK raise_on_activate(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_ACTIVATE) {
+    SetWindowPos(reinterpret_cast<HWND>(wparam), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+using UniqueHook = std::unique_ptr<std::remove_pointer_t<HHOOK>, decltype(&UnhookWindowsHookEx)>;
+
+int show(const Box& box) {
+  const UniqueHook hook(
+      box.topmost ? SetWindowsHookExW(WH_CBT, raise_on_activate, nullptr, GetCurrentThreadId())
+                  : nullptr,
+      &UnhookWindowsHookEx);
+  return MessageBoxW(nullptr, box.text, box.title, box.style);
+}
 
 const Box* find_box(std::wstring_view kind) {
   for (const Box& box : kBoxes) {
@@ -50,7 +76,8 @@ const Box* find_box(std::wstring_view kind) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::fputs("usage: sample_boxes.exe info|host|wrongdoc|error|ok|question ...\n", stderr);
+    std::fputs("usage: sample_boxes.exe info|host|wrongdoc|error|ok|question|topmost ...\n",
+               stderr);
     return 2;
   }
   for (int i = 1; i < argc; ++i) {
@@ -61,7 +88,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   for (int i = 1; i < argc; ++i) {
     const Box* box = find_box(argv[i]);
-    const int answer = MessageBoxW(nullptr, box->text, box->title, box->style);
+    const int answer = show(*box);
     std::printf("answer %ls %d\n", box->kind, answer);
     std::fflush(stdout);
   }

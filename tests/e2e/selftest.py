@@ -20,7 +20,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import run_scenario  # noqa: E402
 
 # What sample_boxes.exe shows for each kind: the driver must read back
-# exactly this (CRs kept, umlauts and typographic quotes intact).
+# exactly this (CRs kept, umlauts and typographic quotes intact). Only the
+# "topmost" box is made topmost; the others are plain boxes.
 BOXES = {
     "info": dict(title="Info zu Gliederwerk",
                  text="Gliederwerk überträgt die Körper eines Teils in \u201ceigene\u201d Teile.\r"
@@ -38,7 +39,13 @@ BOXES = {
                default="OK"),
     "question": dict(title="Gliederwerk", text="Wirklich übertragen?", icon="question",
                      buttons=["Yes", "No"], default="Yes"),
+    "topmost": dict(title="Gliederwerk", text="Vor allen anderen Fenstern.", icon="warning",
+                    buttons=["OK"], default="OK", topmost=True),
 }
+for _box in BOXES.values():
+    _box.setdefault("topmost", False)
+
+WS_EX_TOPMOST = 0x8
 
 IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
 
@@ -58,6 +65,7 @@ ANSWERS = [
     ("error", "OK", {IDOK}),
     ("ok", "Escape", {IDOK, IDCANCEL}),
     ("question", "Enter", {IDYES}),
+    ("topmost", "OK", {IDOK}),
 ]
 
 failures: list[str] = []
@@ -104,6 +112,9 @@ def test_boxes_and_answers(bins: Path, out: Path) -> None:
             check(box.get(key) == want, "box %d (%s) %s: %r != %r" % (i, kind, key, box.get(key),
                                                                       want))
         check(box.get("exe") == "sample_boxes.exe", "box %d exe: %r" % (i, box.get("exe")))
+        check(bool(box.get("exstyle", 0) & WS_EX_TOPMOST) == box.get("topmost"),
+              "box %d (%s) exstyle %#x against topmost %r"
+              % (i, kind, box.get("exstyle", 0), box.get("topmost")))
         check(code in accepted, "box %d (%s) %s: MessageBoxW returned %d, expected one of %s"
               % (i, kind, answer, code, sorted(accepted)))
         left, top, right, bottom = box["rect"]
@@ -137,6 +148,41 @@ def test_impossible_answer_fails(bins: Path, out: Path) -> None:
           % press.get("exit_code"))
 
 
+def test_second_start(bins: Path, out: Path) -> None:
+    """A second start of the same exe while the first waits: its box is told apart by pid."""
+    result, out_dir = scenario(bins, out, "second", ["host"], ["OK"], second_at=1,
+                               second_args=["ok"], second_answers=["OK"])
+    check(result["ok"], "second run ok: %s" % result["errors"])
+    second = result.get("second") or {}
+    first_boxes = [e["box"] for e in result["boxes"]]
+    second_boxes = [e["box"] for e in second.get("boxes", [])]
+    check([b["text"] for b in first_boxes] == [BOXES["host"]["text"]],
+          "first exe's boxes: %r" % [b["text"] for b in first_boxes])
+    check([b["text"] for b in second_boxes] == [BOXES["ok"]["text"]],
+          "second exe's boxes: %r" % [b["text"] for b in second_boxes])
+    if first_boxes and second_boxes:
+        check(first_boxes[0]["pid"] != second_boxes[0]["pid"],
+              "both boxes from process %s" % first_boxes[0]["pid"])
+        check(second["first_pid"] == first_boxes[0]["pid"], "first pid %r" % second["first_pid"])
+    check(second.get("exe_exit_code") == 0 and not second.get("exe_killed"),
+          "second exe ended by itself: %s" % second.get("exe_exit_code"))
+    second_out = (out_dir / "second-exe.stdout.txt").read_text().split()
+    check(second_out == ["answer", "ok", str(IDOK)], "second exe's answers: %r" % second_out)
+    check(answer_codes(out_dir) == [IDOK], "first exe's answers: %r" % answer_codes(out_dir))
+
+
+def test_second_start_extra_box_fails(bins: Path, out: Path) -> None:
+    result, _ = scenario(bins, out, "second-extra", ["host"], ["OK"], second_at=1,
+                         second_args=["ok", "error"], second_answers=["OK"], exit_timeout_s=10)
+    check(not result["ok"], "an extra box of the second exe fails the run")
+    second = result.get("second") or {}
+    texts = [e["box"]["text"] for e in second.get("unexpected_boxes", [])]
+    check(texts == [BOXES["error"]["text"]], "second exe's unexpected box: %r" % texts)
+    check(second.get("exe_killed"), "second exe stuck in an extra box is killed")
+    check(result["exe_exit_code"] == 0 and len(result["boxes"]) == 1,
+          "the first exe still ends by itself: %s" % result["exe_exit_code"])
+
+
 def test_server_protocol(bins: Path, out: Path) -> None:
     report = out / "server" / "report.json"
     report.parent.mkdir(parents=True, exist_ok=True)
@@ -168,7 +214,8 @@ def main() -> int:
     a = p.parse_args()
     bins, out = a.bin.resolve(), a.out.resolve()
     tests = [test_boxes_and_answers, test_missing_box_fails, test_unexpected_box_fails,
-             test_impossible_answer_fails, test_server_protocol, test_server_never_ready_fails]
+             test_impossible_answer_fails, test_second_start, test_second_start_extra_box_fails,
+             test_server_protocol, test_server_never_ready_fails]
     for test in tests:
         print("--", test.__name__, flush=True)
         test(bins, out)

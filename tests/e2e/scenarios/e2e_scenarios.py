@@ -41,6 +41,7 @@ TITLE = "Gliederwerk"
 INFO_TITLE = "Info zu Gliederwerk"
 HOST_MISSING_TEXT = "CATIA ist nicht gestartet!"
 WRONG_DOCUMENT_TEXT = "Fehler!\rDieses Document ist kein <CATPart>!"
+ALREADY_RUNNING_TEXT = "Gliederwerk läuft bereits!"
 CLASS_KEY = r"HKCR\CATIA.Application"
 
 
@@ -81,6 +82,11 @@ class Run:
     def boxes(self) -> list[dict]:
         return [entry["box"] for entry in self.result["boxes"]]
 
+    def second(self) -> dict:
+        """What the second start of the exe showed and how it ended (runs with second_at)."""
+        return self.result.get("second") or {"boxes": [], "unexpected_boxes": [],
+                                              "exe_exit_code": None, "exe_killed": False}
+
 
 def fixture_with_faults(ctx: Context, name: str, faults: list[dict],
                         application: dict | None = None) -> Path:
@@ -110,7 +116,10 @@ def wine_reg(*args: str) -> None:
 
 
 def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
-        exe: Path | None = None) -> Run:
+        exe: Path | None = None, **second) -> Run:
+    """One run of the exe (default Gliederwerk.exe) against the server with the
+    fixture, or against none. `second` goes to run_scenario.Scenario as it is:
+    second_at and second_answers start the exe a second time."""
     out = ctx.out / name
     if out.exists():
         shutil.rmtree(out)
@@ -121,7 +130,7 @@ def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
         server = [str(ctx.server_exe), str(fixture), "--report", str(report_path)]
     s = run_scenario.Scenario(driver=ctx.driver, exe=exe or ctx.exe, out_dir=out, answers=answers,
                               server=server, server_report=report_path if server else None,
-                              box_timeout_s=30.0, exit_timeout_s=60.0)
+                              box_timeout_s=30.0, exit_timeout_s=60.0, **second)
     result = run_scenario.run(s)
     report = None
     if server and report_path.exists():
@@ -129,9 +138,10 @@ def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
     return Run(result=result, report=report, fixture=fixture, ctx=ctx)
 
 
-def save_screenshot(r: Run, index: int, name: str) -> None:
-    """Keeps the picture of the index-th box (1-based) as screenshots/NAME.png."""
-    entries = r.result["boxes"]
+def save_screenshot(r: Run, index: int, name: str, entries: list[dict] | None = None) -> None:
+    """Keeps the picture of the index-th box (1-based) as screenshots/NAME.png;
+    of the run's boxes, or of the given box entries."""
+    entries = r.result["boxes"] if entries is None else entries
     shot = entries[index - 1].get("box_screenshot") if len(entries) >= index else None
     r.check(shot is not None, "no screenshot of box %d" % index)
     if shot:
@@ -148,21 +158,27 @@ def expect_clean_run(r: Run) -> None:
 
 
 def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
-               text: str | None = None, contains: list[str] = ()) -> None:
-    boxes = r.boxes()
+               text: str | None = None, contains: list[str] = (),
+               boxes: list[dict] | None = None, what: str = "box") -> None:
+    """The index-th box (1-based) of the run, or of the given boxes."""
+    boxes = r.boxes() if boxes is None else boxes
+    name = "%s %d" % (what, index)
     if len(boxes) < index:
-        r.failures.append("box %d missing" % index)
+        r.failures.append("%s missing" % name)
         return
     box = boxes[index - 1]
-    r.check(box["title"] == title, "box %d title %r" % (index, box["title"]))
-    r.check(box["icon"] == icon, "box %d icon %r" % (index, box["icon"]))
-    r.check(box["buttons"] == buttons, "box %d buttons %r" % (index, box["buttons"]))
+    r.check(box["title"] == title, "%s title %r" % (name, box["title"]))
+    r.check(box["icon"] == icon, "%s icon %r" % (name, box["icon"]))
+    r.check(box["buttons"] == buttons, "%s buttons %r" % (name, box["buttons"]))
     # Every box of the program has OK first and as its default button.
-    r.check(box["default"] == "OK", "box %d default button %r" % (index, box["default"]))
+    r.check(box["default"] == "OK", "%s default button %r" % (name, box["default"]))
+    # Every box of the program stays in front of CATIA's windows.
+    r.check(box.get("topmost") is True,
+            "%s is not topmost (extended style %s)" % (name, box.get("exstyle")))
     if text is not None:
-        r.check(box["text"] == text, "box %d text %r" % (index, box["text"]))
+        r.check(box["text"] == text, "%s text %r" % (name, box["text"]))
     for part in contains:
-        r.check(part in box["text"], "box %d text %r lacks %r" % (index, box["text"], part))
+        r.check(part in box["text"], "%s text %r lacks %r" % (name, box["text"], part))
 
 
 def expect_no_more_boxes(r: Run, count: int) -> None:
@@ -309,6 +325,7 @@ def server_exit(ctx: Context) -> Run:
     r.check(server.get("exit_code") == 3, "server exit code %s" % server.get("exit_code"))
     r.check(r.result["exe_exit_code"] == 0 and not r.result["exe_killed"],
             "exe exit code %s" % r.result["exe_exit_code"])
+    expect_box(r, 1, INFO_TITLE, "information", ["OK", "Cancel"])
     expect_box(r, 2, TITLE, "error", ["OK"],
                contains=["Die Verbindung zu CATIA ist abgebrochen.", "Fehlernummer:",
                          "Beschreibung:"])
@@ -391,6 +408,46 @@ def display_members_missing(ctx: Context) -> Run:
     return r
 
 
+def already_running(ctx: Context) -> Run:
+    """A second exe started while the first waits at its info box: it shows only
+    the already-running box and ends after OK, without attaching to CATIA; then
+    the first converts as if it had run alone."""
+    sim = ctx.sim_report(SAMPLE, ["ok"])
+    # The same conversion alone, for what a second exe's attaching would leave
+    # on the server's counters: attaching makes no member call, so the call
+    # log cannot show it.
+    alone = run(ctx, "already-running-alone", SAMPLE, ["OK"])
+    r = run(ctx, "already-running", SAMPLE, ["OK"], second_at=1, second_answers=["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+
+    second = r.second()
+    second_boxes = [entry["box"] for entry in second["boxes"]]
+    expect_box(r, 1, TITLE, "warning", ["OK"], text=ALREADY_RUNNING_TEXT, boxes=second_boxes,
+               what="second exe's box")
+    r.check(len(second_boxes) == 1 and not second["unexpected_boxes"],
+            "second exe's boxes: %r, unexpected: %r"
+            % ([b["text"] for b in second_boxes],
+               [u["box"]["text"] for u in second["unexpected_boxes"]]))
+    r.check(second["exe_exit_code"] == 0 and not second["exe_killed"],
+            "second exe exit code %s" % second["exe_exit_code"])
+    if second_boxes and r.boxes():
+        r.check(second_boxes[0]["pid"] != r.boxes()[0]["pid"],
+                "both boxes came from process %s" % second_boxes[0]["pid"])
+
+    expect_same_as_in_process(r, sim)
+    expect_no_live_references(r)
+    r.check(alone.report is not None and not alone.failures and alone.result["ok"],
+            "the conversion alone: %s" % "; ".join(alone.result["errors"] + alone.failures))
+    if r.report is not None and alone.report is not None:
+        r.check(r.report["counters"] == alone.report["counters"],
+                "the server was called beyond the one conversion: %r, alone %r"
+                % (r.report["counters"], alone.report["counters"]))
+    save_screenshot(r, 1, "already-running", entries=second["boxes"])
+    return r
+
+
 # What the binding's "is a kind" check must accept for each probed object,
 # across the process boundary. A document of another kind is a Document only.
 PROBE_EXPECTED = {
@@ -455,6 +512,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "type-probe": type_probe,
     "display-settings": display_settings,
     "display-members-missing": display_members_missing,
+    "already-running": already_running,
 }
 
 
@@ -487,9 +545,11 @@ def main(argv: list[str] | None = None) -> int:
     status = 0
     for name in a.scenario:
         r = SCENARIOS[name](ctx)
-        for box in r.boxes():
-            print("%s: box %r %r icon=%s buttons=%s" % (name, box["title"], box["text"],
-                                                        box["icon"], box["buttons"]))
+        second_boxes = [entry["box"] for entry in r.second()["boxes"]]
+        for what, box in [("box", b) for b in r.boxes()] + [("second exe's box", b)
+                                                            for b in second_boxes]:
+            print("%s: %s %r %r icon=%s buttons=%s" % (name, what, box["title"], box["text"],
+                                                       box["icon"], box["buttons"]))
         skip = getattr(r, "skip", None)
         if r.failures:
             print("%s: FAILED\n  %s" % (name, "\n  ".join(r.failures)))

@@ -1,0 +1,25 @@
+#include "app/win/run_lock.h"
+
+namespace app {
+
+RunLock::RunLock(const wchar_t* name) : mutex_(CreateMutexW(nullptr, FALSE, name)) {
+  if (mutex_ == nullptr) return;
+  switch (WaitForSingleObject(mutex_, 0)) {
+    case WAIT_OBJECT_0:
+    case WAIT_ABANDONED:
+      owned_ = true;
+      break;
+    case WAIT_TIMEOUT:
+      held_elsewhere_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+RunLock::~RunLock() {
+  if (owned_) ReleaseMutex(mutex_);
+  if (mutex_ != nullptr) CloseHandle(mutex_);
+}
+
+}  // namespace app
