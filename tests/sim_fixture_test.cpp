@@ -270,6 +270,9 @@ TEST(FixtureTest, ActiveDocumentModesAndRunning) {
     LoadFixtureText(session, c.text, "f.json");
     EXPECT_EQ(session.activeDocumentMode(), c.mode) << c.text;
     EXPECT_EQ(session.running(), c.running) << c.text;
+    Session again;
+    LoadFixtureText(again, DumpSession(session).dump(), "dump");
+    EXPECT_EQ(again.activeDocumentMode(), c.mode) << "dumped from " << c.text;
   }
 }
 

@@ -13,7 +13,8 @@
 // its call log as JSON.
 //
 // A fixture has the shape of a session dump, and a dump loads back as a
-// fixture of the same session. Every key is optional; a key that is not one
+// fixture of the same session (but for "running" and "faults", which a dump
+// does not show). Every key is optional unless marked; a key that is not one
 // of these is refused, as is a value of the wrong kind.
 //
 //   "running": false        no CATIA at all (attaching fails)
@@ -29,14 +30,15 @@
 //                           lacks fails
 //   }
 //   "documents": [ {
-//     "name", "type"        type "PartDocument", "ProductDocument", or the
-//                           type name of another kind ending in "Document"
+//     "name", "type"        both required; type "PartDocument",
+//                           "ProductDocument", or the type name of another
+//                           kind ending in "Document"
 //     "part": {             a part document's bodies and the open bodies that
 //       "bodies": [{"name", "openBodies": [{"name", "elements": [texts]}]}],
 //       "openBodies": [...] lie directly in the part
 //     }
 //     "product": {          a product document's root product:
-//       "partNumber"        (the document's name without its extension)
+//       "partNumber"        by default the document's name without its extension
 //       "document"          its own document's name, or null
 //       "children": [...]   components {"partNumber", "children"}, or
 //                           {"document": NAME}, the own product of another
@@ -49,8 +51,9 @@
 //                           product document, the parts its tree holds
 //   } ]
 //   "faults": [ {           planned failures, each one of:
-//     "call", "member"      the call-th call of `member`, or without a member
-//                           the call-th member call of the run (from 1)
+//     "call", "member"      "call" (required, from 1): the call-th call of
+//                           "member", or without a member the call-th member
+//                           call of the run
 //     "number", "description"   the call fails with this error (not 0);
 //     "busy": N             the server rejects the call N times as busy
 //                           (counted over all member calls, no member);
