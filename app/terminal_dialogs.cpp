@@ -30,13 +30,6 @@ std::u16string_view IconName(int32_t box_style) {
   }
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 void Draw(std::FILE* out, const Box& box) {
   std::string text = host::ToUtf8(box.text);
   for (char& c : text)
@@ -81,12 +74,13 @@ int ReadKey(std::FILE* in) {
 }  // namespace
 
 int32_t AnswerForLine(std::string_view line, int32_t box_style) {
-  const std::string word = Lower(line);
-  if (word.empty() || word == "\r" || word == "\n") return kAnswerOk;  // OK is the default button
-  if (word.front() == kEscape) return CloseAnswer(box_style);
-  if (word == "ok" || word == "o") return kAnswerOk;
-  if (HasCancel(box_style) &&
-      (word == "abbrechen" || word == "a" || word == "cancel" || word == "c"))
+  const auto is = [line](std::string_view word) {
+    return host::EqualsIgnoringAsciiCase(line, word);
+  };
+  if (line.empty() || line == "\r" || line == "\n") return kAnswerOk;  // OK is the default button
+  if (line.front() == kEscape) return CloseAnswer(box_style);
+  if (is("ok") || is("o")) return kAnswerOk;
+  if (HasCancel(box_style) && (is("abbrechen") || is("a") || is("cancel") || is("c")))
     return kAnswerCancel;
   return 0;
 }

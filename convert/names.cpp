@@ -10,18 +10,6 @@ namespace {
 constexpr std::u16string_view kPartExtension = u".CATPart";
 constexpr char16_t kSeparator = u'_';
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
-size_t FindIgnoringAsciiCase(std::u16string_view text, std::u16string_view needle) {
-  if (needle.size() > text.size()) return std::u16string_view::npos;
-  for (size_t start = 0; start + needle.size() <= text.size(); ++start) {
-    size_t i = 0;
-    while (i < needle.size() && FoldAscii(text[start + i]) == FoldAscii(needle[i])) ++i;
-    if (i == needle.size()) return start;
-  }
-  return std::u16string_view::npos;
-}
-
 }  // namespace
 
 std::u16string Trim(std::u16string_view name) {
@@ -34,7 +22,7 @@ std::u16string Trim(std::u16string_view name) {
 std::u16string BaseName(std::u16string_view document_name) {
   auto position = document_name.find(kPartExtension);
   if (position == std::u16string_view::npos)
-    position = FindIgnoringAsciiCase(document_name, kPartExtension);
+    position = host::FindIgnoringAsciiCase(document_name, kPartExtension);
   if (position == std::u16string_view::npos) return std::u16string(document_name);
   return std::u16string(document_name.substr(0, position));
 }

@@ -7,7 +7,7 @@ namespace host {
 
 bool IsConnectionLost(int32_t number) {
   constexpr uint32_t kLost[] = {
-      0x80010108,  // RPC_E_DISCONNECTED
+      static_cast<uint32_t>(hresult::kDisconnected),
       0x80010007,  // RPC_E_SERVER_DIED
       0x80010012,  // RPC_E_SERVER_DIED_DNE
       0x800401FD,  // CO_E_OBJNOTCONNECTED

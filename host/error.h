@@ -37,6 +37,11 @@ inline constexpr int32_t kMemberNotFound =
 inline constexpr int32_t kTypeMismatch = static_cast<int32_t>(0x80020005);  // DISP_E_TYPEMISMATCH
 inline constexpr int32_t kBadParamCount = static_cast<int32_t>(0x8002000E);  // DISP_E_BADPARAMCOUNT
 inline constexpr int32_t kBadIndex = static_cast<int32_t>(0x8002000B);       // DISP_E_BADINDEX
+inline constexpr int32_t kDisconnected = static_cast<int32_t>(0x80010108);   // RPC_E_DISCONNECTED
+inline constexpr int32_t kInvalidClassString =
+    static_cast<int32_t>(0x800401F3);  // CO_E_CLASSSTRING
+inline constexpr int32_t kOperationUnavailable =
+    static_cast<int32_t>(0x800401E3);  // MK_E_UNAVAILABLE
 }  // namespace hresult
 
 // True for the numbers with which COM reports that the host's process is gone

@@ -1,8 +1,27 @@
 #include "host/text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace host {
+namespace {
+
+template <typename Char>
+Char FoldAscii(Char c) {
+  return c >= Char('A') && c <= Char('Z') ? Char(c - Char('A') + Char('a')) : c;
+}
+
+template <typename Char>
+bool EqualsFolded(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](Char x, Char y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+// The smallest code point that needs a sequence of 1 + `extra` bytes: a
+// smaller one in that many bytes is an overlong form.
+constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+
+}  // namespace
 
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
@@ -40,7 +59,7 @@ std::u16string FromUtf8(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = 0;
+    size_t extra = 0;
     char32_t c = 0;
     if (lead < 0x80) {
       c = lead;
@@ -57,11 +76,14 @@ std::u16string FromUtf8(std::string_view text) {
       throw std::invalid_argument("malformed UTF-8");
     }
     if (i + extra >= text.size()) throw std::invalid_argument("truncated UTF-8");
-    for (int k = 1; k <= extra; ++k) {
+    for (size_t k = 1; k <= extra; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
       if ((next & 0xC0) != 0x80) throw std::invalid_argument("malformed UTF-8");
       c = (c << 6) | (next & 0x3F);
     }
+    if (c < kSmallest[extra]) throw std::invalid_argument("overlong UTF-8");
+    if (c >= 0xD800 && c <= 0xDFFF) throw std::invalid_argument("a surrogate in UTF-8");
+    if (c > 0x10FFFF) throw std::invalid_argument("beyond U+10FFFF in UTF-8");
     i += extra + 1;
     if (c >= 0x10000) {
       c -= 0x10000;
@@ -72,6 +94,24 @@ std::u16string FromUtf8(std::string_view text) {
     }
   }
   return out;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) { return EqualsFolded(a, b); }
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  return EqualsFolded(a, b);
+}
+
+bool EndsWithIgnoringAsciiCase(std::u16string_view text, std::u16string_view suffix) {
+  return suffix.size() <= text.size() &&
+         EqualsFolded(text.substr(text.size() - suffix.size()), suffix);
+}
+
+size_t FindIgnoringAsciiCase(std::u16string_view text, std::u16string_view needle) {
+  if (needle.size() > text.size()) return std::u16string_view::npos;
+  for (size_t start = 0; start + needle.size() <= text.size(); ++start)
+    if (EqualsFolded(text.substr(start, needle.size()), needle)) return start;
+  return std::u16string_view::npos;
 }
 
 }  // namespace host

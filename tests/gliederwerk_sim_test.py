@@ -17,11 +17,33 @@ def run(*args, stdin=""):
 
 class RunnerTest(unittest.TestCase):
     def fixture(self, content):
-        handle = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False, encoding="utf-8")
-        handle.write(content if isinstance(content, str) else json.dumps(content))
+        if not isinstance(content, (str, bytes)):
+            content = json.dumps(content)
+        if isinstance(content, str):
+            content = content.encode("utf-8")
+        handle = tempfile.NamedTemporaryFile("wb", suffix=".json", delete=False)
+        handle.write(content)
         handle.close()
         self.addCleanup(os.unlink, handle.name)
         return handle.name
+
+    @staticmethod
+    def holding_itself():
+        """Two product documents, each holding the other further down."""
+        def product(name, other):
+            return {"name": name, "type": "ProductDocument",
+                    "product": {"children": [{"partNumber": "K", "children": [
+                        {"document": other}]}]}}
+        return {"documents": [product("P.CATProduct", "Q.CATProduct"),
+                              product("Q.CATProduct", "P.CATProduct")]}
+
+    @staticmethod
+    def nested(levels):
+        """A product document whose components nest `levels` deep, written out
+        by hand as Python's json cannot nest that deep."""
+        tree = '{"partNumber": "K", "children": [' * levels + '{"partNumber": "K"}' + ']}' * levels
+        return ('{"documents": [{"name": "P.CATProduct", "type": "ProductDocument", "product": %s}]}'
+                % tree)
 
     def test_bundled_sample_converts_after_enter(self):
         result = run(stdin="\n")
@@ -87,12 +109,40 @@ class RunnerTest(unittest.TestCase):
         self.assertIn("AS_Platte_Bohrungen.CATPart", names)
         self.assertIn("1.Grundplatte_Aufnahme.CATPart", names)
 
+    def test_session_after_a_run_loads_back_as_a_fixture(self):
+        failing = json.loads(open(SAMPLE, encoding="utf-8").read())
+        failing["faults"] = [{"member": "Paste", "call": 3, "number": -2147467259}]
+        for name, fixture, code in [("converted", SAMPLE, 0),
+                                    ("failed paste", self.fixture(failing), 1)]:
+            with self.subTest(run=name):
+                first = run(fixture, "--answers", "ok,ok", "--json")
+                self.assertEqual(first.returncode, code, first.stderr)
+                session = json.loads(first.stdout)["session"]
+                # Cancelled at once, the session is dumped as it was loaded.
+                again = run(self.fixture(session), "--answers", "cancel", "--json")
+                self.assertEqual(again.returncode, 0, again.stderr)
+                self.assertEqual(json.loads(again.stdout)["session"], session)
+
     def test_bad_input_is_refused_with_exit_code_2(self):
         cases = [
             ([self.fixture("{kein json")], "not JSON"),
             ([self.fixture({"documents": [{"name": "x", "type": "Körper"}]})],
              "documents[0].type: unknown document type"),
             (["/nirgends/da.json"], "/nirgends/da.json: cannot be read"),
+            ([self.fixture(b'{"documents": [{"name": "\xc0\xae", "type": "PartDocument"}]}')],
+             "not JSON"),
+            ([self.fixture({"application": {"refreshDisplay": "aus"}})],
+             "application.refreshDisplay: expected true or false"),
+            ([self.fixture({"application": {"members": ["Refresh"]}})],
+             "application.members[0]: not an optional member"),
+            ([self.fixture({"faults": [{"call": 3, "busy": 2, "exit": True}]})],
+             'faults[0]: "number", "busy" and "exit" exclude each other'),
+            ([self.fixture({"faults": [{"call": 3, "busy": 2, "member": "Paste"}]})],
+             "faults[0].member: a busy fault counts every member call"),
+            ([self.fixture({"faults": [{"call": 3, "number": 0}]})], "faults[0].number: 0 means"),
+            ([self.fixture(self.holding_itself())],
+             "documents[1].product.children[0].children[0].document: this document holds"),
+            ([self.fixture(self.nested(10000))], "product trees nest deeper than"),
             (["--answers", "vielleicht"], "unknown answer"),
             (["--gibtsnicht"], "unbekannte Option"),
         ]
@@ -100,7 +150,7 @@ class RunnerTest(unittest.TestCase):
             with self.subTest(args=args):
                 result = run(*args, "--json")
                 self.assertEqual(result.returncode, 2)
-                self.assertIn(message, result.stderr.decode())
+                self.assertIn(message, result.stderr.decode(errors="replace"))
                 self.assertEqual(result.stdout, b"")
 
 

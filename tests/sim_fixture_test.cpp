@@ -6,6 +6,7 @@
 #include "host/members.h"
 #include "host/operations.h"
 #include "host/sim/objects.h"
+#include "run_fixture.h"
 #include "samples/sample_session.h"
 
 namespace {
@@ -14,8 +15,17 @@ using namespace host;
 using host::sim::ActiveDocumentMode;
 using host::sim::DumpSession;
 using host::sim::FixtureError;
+using host::sim::LoadFixture;
 using host::sim::LoadFixtureText;
 using host::sim::Session;
+using ojson = nlohmann::ordered_json;
+
+// Loads `dump` into a new session and dumps that again.
+ojson DumpAgain(const ojson& dump) {
+  Session again;
+  LoadFixtureText(again, dump.dump(), "dump");
+  return DumpSession(again);
+}
 
 TEST(FixtureTest, SampleLoadsAndDumpsBackToItself) {
   Session session;
@@ -29,9 +39,218 @@ TEST(FixtureTest, SampleLoadsAndDumpsBackToItself) {
   EXPECT_EQ(part["openBodies"][0]["name"], "Konstruktion");
 
   // A dump is a fixture for the same session.
-  Session again;
-  LoadFixtureText(again, dump.dump(), "dump");
-  EXPECT_EQ(DumpSession(again), dump);
+  EXPECT_EQ(DumpAgain(dump), dump);
+}
+
+// After a run the session holds a product tree that names the documents made
+// for it, listed after their own, with their trees written out again, the
+// window records, and after a failed paste the target part still selected in
+// the product document.
+TEST(FixtureTest, SessionAfterARunLoadsAndDumpsBackToItself) {
+  const struct {
+    const char* name;
+    std::optional<host::sim::Fault> fault;
+    app::Outcome outcome;
+    size_t selected_in_product;  // in the new product document
+  } cases[] = {
+      {"converted", std::nullopt, app::Outcome::kConverted, 0},
+      {"third paste fails",
+       host::sim::Fault{host::sim::Fault::Kind::kError, u"Paste", 3, -2147467259, u"nein", 0},
+       app::Outcome::kFailed, 1},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadFixtureText(session, samples::kSampleSession, "sample");
+    if (c.fault) session.addFault(*c.fault);
+    ASSERT_EQ(testing_support::RunMain(session, {app::Reply::kOk, app::Reply::kOk}).result.outcome,
+              c.outcome)
+        << c.name;
+    const auto dump = DumpSession(session);
+    ASSERT_GT(dump["documents"].size(), 5u) << c.name;
+    EXPECT_EQ(dump["documents"][1]["type"], "ProductDocument") << c.name;
+    EXPECT_EQ(dump["documents"][1]["selection"].size(), c.selected_in_product) << c.name;
+    EXPECT_EQ(DumpAgain(dump), dump) << c.name;
+  }
+}
+
+TEST(FixtureTest, PasteTargetInAProductDocumentSelectionLoads) {
+  Session session;
+  LoadFixtureText(session, R"({"documents": [
+      {"name": "P.CATProduct", "type": "ProductDocument", "selection": ["T"],
+       "product": {"children": [{"partNumber": "K", "children": [{"document": "T.CATPart"}]}]}},
+      {"name": "T.CATPart", "type": "PartDocument"}]})",
+                  "f.json");
+  const auto items = session.documents()[0]->selectedItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0], &dynamic_cast<host::sim::PartDocument&>(*session.documents()[1]).part());
+}
+
+// The user's settings and the members an older CATIA lacks; a dump lists the
+// members only when one is missing, right after the active document.
+TEST(FixtureTest, ApplicationSettingsAndMembersLoadAndDump) {
+  const struct {
+    const char* application;
+    bool refresh_display, has_refresh_display, has_status_bar;
+    std::u16string_view status_bar;
+    const char* dump;
+  } cases[] = {
+      {nullptr, true, true, true, u"", R"({"refreshDisplay": true, "statusBar": ""})"},
+      {R"({"members": ["StatusBar", "RefreshDisplay"]})", true, true, true, u"",
+       R"({"refreshDisplay": true, "statusBar": ""})"},
+      {R"({"refreshDisplay": false, "statusBar": "Bereit für Körper"})", false, true, true,
+       u"Bereit für Körper", R"({"refreshDisplay": false, "statusBar": "Bereit für Körper"})"},
+      {R"({"members": []})", true, false, false, u"",
+       R"({"refreshDisplay": true, "statusBar": "", "members": []})"},
+      {R"({"statusBar": "x", "members": ["StatusBar"]})", true, false, true, u"x",
+       R"({"refreshDisplay": true, "statusBar": "x", "members": ["StatusBar"]})"},
+      {R"({"refreshDisplay": false, "members": ["RefreshDisplay"]})", false, true, false, u"",
+       R"({"refreshDisplay": false, "statusBar": "", "members": ["RefreshDisplay"]})"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.application == nullptr
+                                 ? std::string("{}")
+                                 : std::string(R"({"application": )") + c.application + "}";
+    Session session;
+    LoadFixtureText(session, text, "f.json");
+    const auto& application = session.application();
+    EXPECT_EQ(application.refreshDisplay(), c.refresh_display) << text;
+    EXPECT_EQ(application.statusBar(), c.status_bar) << text;
+    EXPECT_EQ(application.hasRefreshDisplay(), c.has_refresh_display) << text;
+    EXPECT_EQ(application.hasStatusBar(), c.has_status_bar) << text;
+    const auto dump = DumpSession(session);
+    EXPECT_EQ(dump["application"], ojson::parse(c.dump)) << text;
+    std::vector<std::string> keys;
+    for (const auto& [key, unused] : dump.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"activeDocument", "application", "documents",
+                                              "arrangeCalls", "reframeCalls"}));
+    EXPECT_EQ(DumpAgain(dump), dump) << text;
+  }
+}
+
+// The sample with `application` as the fixture's entry for the application.
+void LoadSampleWithApplication(Session& session, const std::string& application) {
+  auto fixture = nlohmann::json::parse(samples::kSampleSession);
+  fixture["application"] = nlohmann::json::parse(application);
+  LoadFixture(session, fixture, "sample");
+}
+
+TEST(FixtureTest, TheUsersDisplaySettingsAreBackAfterARun) {
+  Session session;
+  LoadSampleWithApplication(session, R"({"refreshDisplay": false, "statusBar": "Bereit"})");
+  const auto run = testing_support::RunMain(session);
+  EXPECT_EQ(run.result.outcome, app::Outcome::kConverted);
+  EXPECT_FALSE(session.application().refreshDisplay());
+  EXPECT_EQ(session.application().statusBar(), u"Bereit");
+  EXPECT_EQ(session.liveReferences(), 0);
+}
+
+// An older CATIA without RefreshDisplay or StatusBar: each missing member is
+// asked for once, which fails, and never assigned; the run makes the same
+// documents as with both.
+TEST(FixtureTest, ACatiaWithoutTheDisplayMembersConvertsFully) {
+  Session reference;
+  LoadFixtureText(reference, samples::kSampleSession, "sample");
+  testing_support::RunMain(reference);
+  const auto reference_documents = DumpSession(reference)["documents"];
+  const struct {
+    const char* members;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {"[]", {"Application.RefreshDisplay", "Application.StatusBar"}},
+      {R"(["StatusBar"])", {"Application.RefreshDisplay"}},
+      {R"(["RefreshDisplay"])", {"Application.StatusBar"}},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadSampleWithApplication(session, std::string(R"({"members": )") + c.members + "}");
+    const auto run = testing_support::RunMain(session);
+    EXPECT_EQ(run.result.outcome, app::Outcome::kConverted) << c.members;
+    EXPECT_EQ(run.boxes.size(), 1u) << c.members;
+    EXPECT_EQ(DumpSession(session)["documents"], reference_documents) << c.members;
+    EXPECT_EQ(session.liveReferences(), 0) << c.members;
+    const auto names = testing_support::CallNames(session);
+    for (const std::string& missing : c.missing) {
+      const auto first = std::find(names.begin(), names.end(), missing);
+      ASSERT_NE(first, names.end()) << missing << " " << c.members;
+      EXPECT_EQ(std::count(first, names.end(), missing), 1) << missing << " " << c.members;
+      // A get has no arguments; a put would have the new value as its one.
+      EXPECT_TRUE(session.calls()[static_cast<size_t>(first - names.begin())].args.empty())
+          << missing << " " << c.members;
+    }
+  }
+}
+
+// A tree as deep as allowed loads, one level more is refused, whether the
+// levels lie in one document or are counted through the documents a tree
+// holds; neither overflows the stack of the loader.
+TEST(FixtureTest, ProductTreesNestAtMostTheLevelLimit) {
+  const auto components = [](size_t levels) {
+    std::string text = R"({"documents": [{"name": "P.CATProduct", "type": "ProductDocument",
+                           "product": {"partNumber": "P")";
+    for (size_t i = 1; i < levels; ++i) text += R"(, "children": [{"partNumber": "K")";
+    for (size_t i = 1; i < levels; ++i) text += "}]";
+    return text + "}}]}";
+  };
+  // Document i holds document i + 1; the last one is a part.
+  const auto documents = [](size_t levels) {
+    std::string text = R"({"documents": [)";
+    for (size_t i = 1; i < levels; ++i)
+      text +=
+          R"({"name": "D)" + std::to_string(i) +
+          R"(.CATProduct", "type": "ProductDocument", "product": {"children": [{"document": "D)" +
+          std::to_string(i + 1) + (i + 1 == levels ? ".CATPart" : ".CATProduct") + R"("}]}},)";
+    return text + R"({"name": "D)" + std::to_string(levels) +
+           R"(.CATPart", "type": "PartDocument"}]})";
+  };
+  for (const auto& make : {std::function<std::string(size_t)>(components),
+                           std::function<std::string(size_t)>(documents)}) {
+    {
+      Session session;
+      EXPECT_NO_THROW(LoadFixtureText(session, make(host::sim::kMaxProductLevels), "f.json"));
+    }
+    for (const size_t levels : {host::sim::kMaxProductLevels + 1, size_t{10000}}) {
+      Session session;
+      try {
+        LoadFixtureText(session, make(levels), "deep.json");
+        ADD_FAILURE() << levels << " levels accepted";
+      } catch (const FixtureError& error) {
+        EXPECT_NE(std::string(error.what()).find("product trees nest deeper than"),
+                  std::string::npos)
+            << error.what();
+      }
+    }
+  }
+}
+
+// A session built in code may hold a product below itself; its dump ends.
+TEST(FixtureTest, DumpEndsAtAProductThatHoldsItself) {
+  Session session;
+  host::sim::ProductDocument& document = session.addProductDocument(u"P.CATProduct");
+  auto& outer = session.make<host::sim::Product>(u"A", &document);
+  auto& inner = session.make<host::sim::Product>(u"B", &document);
+  document.root().addChild(outer);
+  outer.addChild(inner);
+  inner.addChild(outer);
+  const auto root = DumpSession(session)["documents"][0]["product"];
+  const auto& again = root["children"][0]["children"][0]["children"][0];
+  EXPECT_EQ(again["partNumber"], "A");
+  EXPECT_TRUE(again["children"].empty());
+}
+
+// Texts built in code bypass the JSON parser's own check of UTF-8: an
+// overlong form, an encoded surrogate, a code point above U+10FFFF.
+TEST(FixtureTest, RefusesMalformedUtf8InTexts) {
+  for (const char* name : {"\xC0\xAE", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    const nlohmann::json document = {{"name", name}, {"type", "PartDocument"}};
+    const nlohmann::json fixture = {{"documents", nlohmann::json::array({document})}};
+    Session session;
+    try {
+      LoadFixture(session, fixture, "code");
+      ADD_FAILURE() << "accepted";
+    } catch (const FixtureError& error) {
+      EXPECT_STREQ(error.what(), "code: documents[0].name: malformed UTF-8");
+    }
+  }
 }
 
 TEST(FixtureTest, ActiveDocumentModesAndRunning) {
@@ -51,6 +270,9 @@ TEST(FixtureTest, ActiveDocumentModesAndRunning) {
     LoadFixtureText(session, c.text, "f.json");
     EXPECT_EQ(session.activeDocumentMode(), c.mode) << c.text;
     EXPECT_EQ(session.running(), c.running) << c.text;
+    Session again;
+    LoadFixtureText(again, DumpSession(session).dump(), "dump");
+    EXPECT_EQ(again.activeDocumentMode(), c.mode) << "dumped from " << c.text;
   }
 }
 
@@ -128,6 +350,90 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
       {R"({"documents": [{"name": "a", "type": "PartDocument"}, {"name": "a", "type": "PartDocument"}]})",
        "bad.json: documents[1].name: a second document"},
       {R"({"running": "ja"})", "bad.json: running: expected true or false"},
+      {R"({"arrangeCalls": ["2"]})", "bad.json: arrangeCalls[0]: expected an integer"},
+      {R"({"reframeCalls": -1})", "bad.json: reframeCalls: out of range"},
+      // The user's display settings and the optional members.
+      {R"({"application": []})", "bad.json: application: expected an object"},
+      {R"({"application": {"refreshDisplay": 0}})",
+       "bad.json: application.refreshDisplay: expected true or false"},
+      {R"({"application": {"statusBar": null}})",
+       "bad.json: application.statusBar: expected a text"},
+      {R"({"application": {"statusbar": ""}})", "bad.json: application.statusbar: unknown key"},
+      {R"({"application": {"members": "StatusBar"}})",
+       "bad.json: application.members: expected an array"},
+      {R"({"application": {"members": ["RefreshDisplay", "Statusbar"]}})",
+       "bad.json: application.members[1]: not an optional member of the application"},
+      {R"({"application": {"members": ["ActiveDocument"]}})",
+       "bad.json: application.members[0]: not an optional member of the application"},
+      {R"({"application": {"members": ["StatusBar", "StatusBar"]}})",
+       "bad.json: application.members[1]: listed twice"},
+      // Faults that say nothing, or two things at once.
+      {R"({"faults": [{"call": 1}]})", "bad.json: faults[0]: missing \"number\", \"busy\" or"},
+      {R"({"faults": [{"call": 1, "number": 0}]})", "bad.json: faults[0].number: 0 means success"},
+      {R"({"faults": [{"call": 1, "busy": 2, "exit": true}]})",
+       "bad.json: faults[0]: \"number\", \"busy\" and \"exit\" exclude each other"},
+      {R"({"faults": [{"call": 1, "busy": 2, "number": 5}]})",
+       "bad.json: faults[0]: \"number\", \"busy\" and \"exit\" exclude each other"},
+      {R"({"faults": [{"call": 1, "exit": true, "number": 5}]})",
+       "bad.json: faults[0]: \"number\", \"busy\" and \"exit\" exclude each other"},
+      {R"({"faults": [{"call": 1, "busy": 2, "member": "Paste"}]})",
+       "bad.json: faults[0].member: a busy fault counts every member call"},
+      {R"({"faults": [{"call": 1, "exit": true, "description": "weg"}]})",
+       "bad.json: faults[0].description: only an error fault has a description"},
+      {R"({"faults": [{"call": 1, "number": 18446744073709551615}]})",
+       "bad.json: faults[0].number: out of range"},
+      // Product trees that hold their own document, directly or further down.
+      {R"({"documents": [{"name": "P.CATProduct", "type": "ProductDocument",
+                          "product": {"children": [{"document": "P.CATProduct"}]}}]})",
+       "bad.json: documents[0].product.children[0].document: this document holds this tree"},
+      {R"({"documents": [{"name": "P.CATProduct", "type": "ProductDocument",
+                          "product": {"children": [{"partNumber": "K", "children": [
+                              {"document": "P.CATProduct"}]}]}}]})",
+       "bad.json: documents[0].product.children[0].children[0].document: this document holds"},
+      {R"({"documents": [
+          {"name": "P.CATProduct", "type": "ProductDocument",
+           "product": {"children": [{"document": "Q.CATProduct"}]}},
+          {"name": "Q.CATProduct", "type": "ProductDocument",
+           "product": {"children": [{"partNumber": "K", "children": [{"document": "R.CATProduct"}]}]}},
+          {"name": "R.CATProduct", "type": "ProductDocument",
+           "product": {"children": [{"document": "P.CATProduct"}]}}]})",
+       "bad.json: documents[2].product.children[0].document: this document holds this tree"},
+      {R"({"documents": [
+          {"name": "P.CATProduct", "type": "ProductDocument",
+           "product": {"children": [{"document": "T.CATPart"}, {"document": "T.CATPart"}]}},
+          {"name": "T.CATPart", "type": "PartDocument"}]})",
+       "bad.json: documents[0].product.children[1].document: this document's product is held"},
+      {R"({"documents": [{"name": "P.CATProduct", "type": "ProductDocument",
+                          "product": {"document": "Q.CATProduct"}},
+                         {"name": "Q.CATProduct", "type": "ProductDocument"}]})",
+       "bad.json: documents[0].product.document: a document's own product names that document"},
+      // What a child repeats of the document it names agrees with that document.
+      {R"({"documents": [
+          {"name": "P.CATProduct", "type": "ProductDocument",
+           "product": {"children": [{"partNumber": "Teil", "document": "Tiel.CATPart"}]}},
+          {"name": "Tiel.CATPart", "type": "PartDocument"}]})",
+       "bad.json: documents[0].product.children[0].partNumber: differs from the document's "
+       "product"},
+      {R"({"documents": [
+          {"name": "P.CATProduct", "type": "ProductDocument",
+           "product": {"children": [{"document": "Q.CATProduct", "children": [
+               {"partNumber": "A"}, {"partNumber": "B"}]}]}},
+          {"name": "Q.CATProduct", "type": "ProductDocument",
+           "product": {"children": [{"partNumber": "A"}]}}]})",
+       "bad.json: documents[0].product.children[0].children: the document's product has 1 "
+       "children"},
+      {R"({"documents": [
+          {"name": "P.CATProduct", "type": "ProductDocument",
+           "product": {"children": [{"document": "Q.CATProduct", "children": [
+               {"partNumber": "A", "document": "A.CATPart"}]}]}},
+          {"name": "Q.CATProduct", "type": "ProductDocument",
+           "product": {"children": [{"partNumber": "A"}]}}]})",
+       "bad.json: documents[0].product.children[0].children[0].document: differs from the "
+       "document's"},
+      // A selection names what its document can select.
+      {R"({"documents": [{"name": "P.CATProduct", "type": "ProductDocument",
+                          "selection": ["P"]}]})",
+       "bad.json: documents[P.CATProduct].selection[0]: nothing of this name"},
   };
   for (const auto& c : cases) {
     Session session;

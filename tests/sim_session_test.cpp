@@ -14,6 +14,8 @@ using namespace host;
 using host::sim::Fault;
 using host::sim::HybridBody;
 using host::sim::PartDocument;
+using host::sim::Product;
+using host::sim::ProductDocument;
 using host::sim::Session;
 
 using testing_support::AddPart;
@@ -110,6 +112,21 @@ TEST(SimObjectsTest, GetItemFindsFirstInTreeOrderAndParentsLeadToThePart) {
   const Ref side_document = ParentOf(side);
   EXPECT_EQ(Name(side_document), u"Side.CATProduct");
   EXPECT_EQ(ErrorNumberOf([&] { ItemByName(side_document, u"W"); }), hresult::kFail);
+}
+
+// A session built in code may hold a product whose way up loops; the lookup
+// by name passes over it and ends.
+TEST(SimObjectsTest, GetItemEndsWhereTheWayUpLoops) {
+  Session session;
+  ProductDocument& document = session.addProductDocument(u"P.CATProduct");
+  Product& outer = session.make<Product>(u"A", &document);
+  Product& inner = session.make<Product>(u"B", &document);
+  document.root().addChild(outer);
+  outer.addChild(inner);
+  inner.addChild(outer);  // A's parent is B now, and B's is A
+  EXPECT_EQ(session.findProduct(document.root(), u"A"), nullptr);
+  EXPECT_EQ(session.findProduct(document.root(), u"B"), nullptr);
+  EXPECT_EQ(session.findProduct(document.root(), u"P"), &document.root());
 }
 
 TEST(SimSelectionTest, CopyPastesADeepCopyIntoTheSelectedPart) {

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <sstream>
-#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "host/members.h"
 #include "host/sim/objects.h"
@@ -46,6 +50,9 @@ class Reader {
   }
   int64_t integer(const json& value, const std::string& place) const {
     if (!value.is_number_integer()) fail(place, "expected an integer");
+    if (value.is_number_unsigned() &&
+        value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      fail(place, "out of range");
     return value.get<int64_t>();
   }
   bool boolean(const json& value, const std::string& place) const {
@@ -117,42 +124,181 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
     LoadOpenBodies(reader, *open_bodies, place + ".openBodies", part.hybridBodies());
 }
 
-// Children that name a document are that document's own product.
-void LoadProductChildren(Session& session, const Reader& reader, const json& value,
-                         const std::string& place, Product& product) {
+// The optional members of the application, as a fixture lists them.
+struct OptionalMember {
+  std::u16string_view name;
+  void (Application::*set)(bool);
+};
+constexpr OptionalMember kOptionalMembers[] = {
+    {member::kRefreshDisplay, &Application::setHasRefreshDisplay},
+    {member::kStatusBar, &Application::setHasStatusBar},
+};
+
+void LoadApplication(const Reader& reader, const json& value, Application& application) {
+  const std::string place = "application";
   reader.object(value, place);
-  reader.keys(value, place, {"partNumber", "document", "children"});
-  if (const json* number = reader.optional(value, "partNumber"))
-    product.setPartNumber(reader.text(*number, place + ".partNumber"));
-  const json* children = reader.optional(value, "children");
-  if (children == nullptr) return;
-  const std::string children_at = place + ".children";
-  reader.array(*children, children_at);
-  for (size_t i = 0; i < children->size(); ++i) {
-    const std::string at = Reader::index(children_at, i);
-    const json& child = reader.object((*children)[i], at);
-    const json* document_name = reader.optional(child, "document");
-    if (document_name != nullptr && !document_name->is_null()) {
-      reader.keys(child, at, {"partNumber", "document", "children"});
-      const json* grandchildren = reader.optional(child, "children");
-      if (grandchildren != nullptr && !grandchildren->empty())
-        reader.fail(at + ".children", "a child that names a document takes its children from it");
-      Document* document = session.findDocument(reader.text(*document_name, at + ".document"));
-      if (document == nullptr || document->product() == nullptr)
-        reader.fail(at + ".document", "no part or product document of this name");
-      if (document->product()->parentProduct() != nullptr || document->product() == &product)
-        reader.fail(at + ".document", "this document's product is held elsewhere already");
-      product.addChild(*document->product());
-      continue;
-    }
-    Product& component = session.make<Product>(
-        reader.text(reader.required(child, at, "partNumber"), at + ".partNumber"),
-        product.document());
-    product.addChild(component);
-    LoadProductChildren(session, reader, child, at, component);
+  reader.keys(value, place, {"refreshDisplay", "statusBar", "members"});
+  if (const json* refresh = reader.optional(value, "refreshDisplay"))
+    application.setRefreshDisplay(reader.boolean(*refresh, place + ".refreshDisplay"));
+  if (const json* status = reader.optional(value, "statusBar"))
+    application.setStatusBar(reader.text(*status, place + ".statusBar"));
+  const json* members = reader.optional(value, "members");
+  if (members == nullptr) return;
+  const std::string members_at = place + ".members";
+  reader.array(*members, members_at);
+  std::vector<std::u16string> listed;
+  for (size_t k = 0; k < members->size(); ++k) {
+    const std::string at = Reader::index(members_at, k);
+    std::u16string name = reader.text((*members)[k], at);
+    if (std::none_of(std::begin(kOptionalMembers), std::end(kOptionalMembers),
+                     [&name](const OptionalMember& known) { return known.name == name; }))
+      reader.fail(at, "not an optional member of the application: \"" + ToUtf8(name) + "\"");
+    if (std::find(listed.begin(), listed.end(), name) != listed.end())
+      reader.fail(at, "listed twice");
+    listed.push_back(std::move(name));
   }
+  for (const OptionalMember& known : kOptionalMembers)
+    (application.*known.set)(std::find(listed.begin(), listed.end(), known.name) != listed.end());
 }
 
+// Loads the product trees of the product documents. A child that names a
+// document stands for that document's own product, whose own entry says what
+// it holds; that document is loaded first, so a tree may name documents
+// listed after its own, and a tree that leads back to a document it is
+// loading for is refused.
+class ProductTrees {
+ public:
+  ProductTrees(Session& session, const Reader& reader) : session_(session), reader_(reader) {}
+
+  void add(ProductDocument& document, const json& product, std::string place) {
+    order_.push_back(&document);
+    trees_.try_emplace(&document, Tree{&product, std::move(place)});
+  }
+
+  void loadAll() {
+    for (ProductDocument* document : order_) load(*document, 1);
+  }
+
+ private:
+  enum class State { kPending, kLoading, kLoaded };
+  struct Tree {
+    const json* product;
+    std::string place;
+    State state = State::kPending;
+    size_t levels = 0;
+  };
+
+  // Loads `document`'s tree with its root at level `level` of the tree that
+  // holds it (1 for a tree of its own) and returns how many levels it has.
+  size_t load(ProductDocument& document, size_t level) {
+    Tree& tree = trees_.at(&document);
+    if (tree.state == State::kPending) {
+      tree.state = State::kLoading;
+      const json& root = reader_.object(*tree.product, tree.place);
+      if (const json* own = reader_.optional(root, "document"); own != nullptr && !own->is_null())
+        if (reader_.text(*own, tree.place + ".document") != document.name())
+          reader_.fail(tree.place + ".document",
+                       "a document's own product names that document or none");
+      tree.levels = loadChildren(root, tree.place, document.root(), level);
+      tree.state = State::kLoaded;
+    }
+    return tree.levels;
+  }
+
+  void checkLevels(size_t levels, const std::string& place) const {
+    if (levels > kMaxProductLevels)
+      reader_.fail(
+          place, "product trees nest deeper than " + std::to_string(kMaxProductLevels) + " levels");
+  }
+
+  // Returns the number of levels of the tree of `product`, which stands at
+  // level `level`.
+  size_t loadChildren(const json& value, const std::string& place, Product& product, size_t level) {
+    checkLevels(level, place);
+    reader_.object(value, place);
+    reader_.keys(value, place, {"partNumber", "document", "children"});
+    if (const json* number = reader_.optional(value, "partNumber"))
+      product.setPartNumber(reader_.text(*number, place + ".partNumber"));
+    const json* children = reader_.optional(value, "children");
+    if (children == nullptr) return 1;
+    const std::string children_at = place + ".children";
+    reader_.array(*children, children_at);
+    size_t levels = 1;
+    for (size_t i = 0; i < children->size(); ++i) {
+      const std::string at = Reader::index(children_at, i);
+      const json& child = reader_.object((*children)[i], at);
+      const json* document_name = reader_.optional(child, "document");
+      if (document_name != nullptr && !document_name->is_null()) {
+        const auto [held, held_levels] =
+            documentProduct(*document_name, at + ".document", level + 1);
+        checkLevels(level + held_levels, at);
+        if (held->parentProduct() != nullptr)
+          reader_.fail(at + ".document", "this document's product is held elsewhere already");
+        checkRepeat(child, at, *held);
+        product.addChild(*held);
+        levels = std::max(levels, 1 + held_levels);
+        continue;
+      }
+      Product& component = session_.make<Product>(
+          reader_.text(reader_.required(child, at, "partNumber"), at + ".partNumber"),
+          product.document());
+      product.addChild(component);
+      levels = std::max(levels, 1 + loadChildren(child, at, component, level + 1));
+    }
+    return levels;
+  }
+
+  // The own product of the document named by `name`, its tree loaded, and
+  // the number of levels of that tree.
+  std::pair<Product*, size_t> documentProduct(const json& name, const std::string& place,
+                                              size_t level) {
+    Document* document = session_.findDocument(reader_.text(name, place));
+    if (document == nullptr || document->product() == nullptr)
+      reader_.fail(place, "no part or product document of this name");
+    auto* product_document = dynamic_cast<ProductDocument*>(document);
+    if (product_document == nullptr || !trees_.contains(product_document))
+      return {document->product(), 1};
+    if (trees_.at(product_document).state == State::kLoading)
+      reader_.fail(place, "this document holds this tree: a product cannot hold itself");
+    return {document->product(), load(*product_document, level)};
+  }
+
+  // A child that names a document may repeat that document's product, as a
+  // dump writes it; what it repeats must agree with the product, so that no
+  // value in a fixture is silently passed over. An empty or missing list of
+  // children takes them from the document.
+  void checkRepeat(const json& value, const std::string& place, const Product& product) const {
+    reader_.object(value, place);
+    reader_.keys(value, place, {"partNumber", "document", "children"});
+    if (const json* number = reader_.optional(value, "partNumber"))
+      if (reader_.text(*number, place + ".partNumber") != product.partNumber())
+        reader_.fail(place + ".partNumber", "differs from the document's product: \"" +
+                                                ToUtf8(product.partNumber()) + "\"");
+    if (const json* document = reader_.optional(value, "document")) {
+      const Document* own = product.ownDocument();
+      const bool agrees =
+          document->is_null()
+              ? own == nullptr
+              : own != nullptr && reader_.text(*document, place + ".document") == own->name();
+      if (!agrees) reader_.fail(place + ".document", "differs from the document's product");
+    }
+    const json* children = reader_.optional(value, "children");
+    if (children == nullptr || reader_.array(*children, place + ".children").empty()) return;
+    if (children->size() != product.children().size())
+      reader_.fail(
+          place + ".children",
+          "the document's product has " + std::to_string(product.children().size()) + " children");
+    for (size_t i = 0; i < children->size(); ++i)
+      checkRepeat((*children)[i], Reader::index(place + ".children", i), *product.children()[i]);
+  }
+
+  Session& session_;
+  const Reader& reader_;
+  std::vector<ProductDocument*> order_;
+  std::unordered_map<const Document*, Tree> trees_;
+};
+
+// A fault is exactly one of an error (a number), a busy server or an exit.
 Fault LoadFault(const Reader& reader, const json& value, const std::string& place) {
   reader.object(value, place);
   reader.keys(value, place, {"member", "call", "number", "description", "busy", "exit"});
@@ -161,21 +307,32 @@ Fault LoadFault(const Reader& reader, const json& value, const std::string& plac
     fault.member = reader.text(*member, place + ".member");
   fault.call = reader.integer(reader.required(value, place, "call"), place + ".call");
   if (fault.call < 1) reader.fail(place + ".call", "calls count from 1");
-  if (const json* busy = reader.optional(value, "busy")) {
+  const json* busy = reader.optional(value, "busy");
+  const json* exit = reader.optional(value, "exit");
+  const json* number = reader.optional(value, "number");
+  const int kinds = (busy != nullptr) + (exit != nullptr) + (number != nullptr);
+  if (kinds == 0) reader.fail(place, "missing \"number\", \"busy\" or \"exit\"");
+  if (kinds > 1) reader.fail(place, "\"number\", \"busy\" and \"exit\" exclude each other");
+  if (number == nullptr && reader.optional(value, "description") != nullptr)
+    reader.fail(place + ".description", "only an error fault has a description");
+  if (busy != nullptr) {
+    // A server sees that it is called before it learns which member is meant.
+    if (fault.member)
+      reader.fail(place + ".member", "a busy fault counts every member call and names no member");
     fault.kind = Fault::Kind::kBusy;
     const int64_t times = reader.integer(*busy, place + ".busy");
     if (times < 0 || times > 1000000) reader.fail(place + ".busy", "out of range");
     fault.busy = static_cast<int32_t>(times);
-  } else if (const json* exit = reader.optional(value, "exit")) {
+  } else if (exit != nullptr) {
     if (!reader.boolean(*exit, place + ".exit"))
       reader.fail(place + ".exit", "only true is meaningful");
     fault.kind = Fault::Kind::kExit;
   } else {
-    const int64_t number =
-        reader.integer(reader.required(value, place, "number"), place + ".number");
-    if (number < INT32_MIN || number > UINT32_MAX)
+    const int64_t code = reader.integer(*number, place + ".number");
+    if (code < INT32_MIN || code > UINT32_MAX)
       reader.fail(place + ".number", "not a 32-bit number");
-    fault.number = static_cast<int32_t>(static_cast<uint32_t>(number));
+    if (code == 0) reader.fail(place + ".number", "0 means success, not an error");
+    fault.number = static_cast<int32_t>(static_cast<uint32_t>(code));
     if (const json* description = reader.optional(value, "description"))
       fault.description = reader.text(*description, place + ".description");
   }
@@ -186,27 +343,31 @@ Fault LoadFault(const Reader& reader, const json& value, const std::string& plac
 // name a document kind is a mistake in the fixture.
 bool IsDocumentTypeName(std::u16string_view type) {
   constexpr std::u16string_view suffix = u"document";
-  if (type.size() <= suffix.size()) return false;
-  const auto tail = type.substr(type.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    const char16_t c =
-        tail[i] >= u'A' && tail[i] <= u'Z' ? char16_t(tail[i] - u'A' + u'a') : tail[i];
-    if (c != suffix[i]) return false;
-  }
-  return true;
+  return type.size() > suffix.size() && EndsWithIgnoringAsciiCase(type, suffix);
 }
 
+// What a selection may name: in a part document its bodies and open bodies;
+// in a product document the parts its product tree holds, where a paste goes.
 Node* FindSelectable(Document& document, std::u16string_view name) {
-  auto* part_document = dynamic_cast<PartDocument*>(&document);
-  if (part_document == nullptr) return nullptr;
-  Part& part = part_document->part();
-  for (Body* body : part.bodies().items()) {
-    if (body->name() == name) return body;
-    for (HybridBody* open_body : body->hybridBodies().items())
+  if (auto* part_document = dynamic_cast<PartDocument*>(&document)) {
+    Part& part = part_document->part();
+    for (Body* body : part.bodies().items()) {
+      if (body->name() == name) return body;
+      for (HybridBody* open_body : body->hybridBodies().items())
+        if (open_body->name() == name) return open_body;
+    }
+    for (HybridBody* open_body : part.hybridBodies().items())
       if (open_body->name() == name) return open_body;
+  } else if (auto* product_document = dynamic_cast<ProductDocument*>(&document)) {
+    std::vector<Product*> pending{&product_document->root()};
+    while (!pending.empty()) {
+      const Product* product = pending.back();
+      pending.pop_back();
+      if (auto* held = dynamic_cast<PartDocument*>(product->ownDocument()))
+        if (held->part().displayName() == name) return &held->part();
+      pending.insert(pending.end(), product->children().rbegin(), product->children().rend());
+    }
   }
-  for (HybridBody* open_body : part.hybridBodies().items())
-    if (open_body->name() == name) return open_body;
   return nullptr;
 }
 
@@ -224,13 +385,37 @@ ojson DumpOpenBodies(const HybridBodies& open_bodies) {
   return list;
 }
 
-ojson DumpProduct(const Product& product) {
+// `path` holds the products above `product`. A product that recurs on its
+// own path, which only a session built in code can hold, is written once
+// more without its children, so that the dump ends.
+ojson DumpProduct(const Product& product, std::vector<const Product*>& path) {
   ojson children = ojson::array();
-  for (const Product* child : product.children()) children.push_back(DumpProduct(*child));
-  const bool own = product.document() != nullptr && product.document()->product() == &product;
+  if (std::find(path.begin(), path.end(), &product) == path.end()) {
+    path.push_back(&product);
+    for (const Product* child : product.children()) children.push_back(DumpProduct(*child, path));
+    path.pop_back();
+  }
+  const Document* own = product.ownDocument();
   return {{"partNumber", Utf8(product.partNumber())},
-          {"document", own ? Utf8(product.document()->name()) : ojson(nullptr)},
+          {"document", own != nullptr ? Utf8(own->name()) : ojson(nullptr)},
           {"children", std::move(children)}};
+}
+
+ojson DumpApplication(const Application& application) {
+  ojson dump = {{"refreshDisplay", application.refreshDisplay()},
+                {"statusBar", Utf8(application.statusBar())}};
+  ojson members = ojson::array();
+  for (const OptionalMember& known : kOptionalMembers)
+    if (application.hasMember(known.name)) members.push_back(Utf8(known.name));
+  if (members.size() < std::size(kOptionalMembers)) dump["members"] = std::move(members);
+  return dump;
+}
+
+ojson DumpActiveDocument(const Session& session) {
+  if (session.activeDocumentMode() == ActiveDocumentMode::kEmpty)
+    return std::string(kEmptyActiveDocument);
+  const Document* active = session.activeDocument();
+  return active != nullptr ? Utf8(active->name()) : ojson(nullptr);
 }
 
 }  // namespace
@@ -239,11 +424,14 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   const Reader reader(source);
   reader.object(fixture, "");
   reader.keys(fixture, "",
-              {"running", "activeDocument", "documents", "faults", "arrangeCalls", "reframeCalls"});
+              {"running", "activeDocument", "application", "documents", "faults", "arrangeCalls",
+               "reframeCalls"});
   if (const json* running = reader.optional(fixture, "running"))
     session.setRunning(reader.boolean(*running, "running"));
+  if (const json* application = reader.optional(fixture, "application"))
+    LoadApplication(reader, *application, session.application());
 
-  std::vector<std::tuple<ProductDocument*, const json*, std::string>> products;
+  ProductTrees products(session, reader);
   std::vector<std::pair<Document*, const json*>> selections;
   if (const json* documents = reader.optional(fixture, "documents")) {
     reader.array(*documents, "documents");
@@ -266,7 +454,7 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
         if (entry.contains("part")) reader.fail(at + ".part", "a product document has a product");
         ProductDocument& product_document = session.addProductDocument(std::move(name));
         if (const json* product = reader.optional(entry, "product"))
-          products.emplace_back(&product_document, product, at + ".product");
+          products.add(product_document, *product, at + ".product");
         document = &product_document;
       } else if (IsDocumentTypeName(type)) {
         if (entry.contains("part") || entry.contains("product"))
@@ -280,16 +468,15 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
     }
   }
 
-  // Products may hold documents listed after their own.
-  for (const auto& [document, product, place] : products)
-    LoadProductChildren(session, reader, *product, place, document->root());
+  // Product trees may hold documents listed after their own.
+  products.loadAll();
   for (size_t i = 0; i < selections.size(); ++i) {
     auto [document, names] = selections[i];
     for (size_t k = 0; k < names->size(); ++k) {
       const std::string at =
           "documents[" + ToUtf8(document->name()) + "].selection[" + std::to_string(k) + "]";
       Node* node = FindSelectable(*document, reader.text((*names)[k], at));
-      if (node == nullptr) reader.fail(at, "no body or open body of this name in the document");
+      if (node == nullptr) reader.fail(at, "nothing of this name that the document can select");
       document->selection().add(*node);
     }
   }
@@ -316,12 +503,23 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
     for (size_t i = 0; i < faults->size(); ++i)
       session.addFault(LoadFault(reader, (*faults)[i], Reader::index("faults", i)));
   }
-  // A dump's window records are accepted so that a dump loads as a fixture;
-  // they describe an earlier run and start this one afresh.
-  if (const json* arrange = reader.optional(fixture, "arrangeCalls"))
+  // A dump's window records, so that a dump loads as the session it shows.
+  std::vector<int32_t> arrange_calls;
+  if (const json* arrange = reader.optional(fixture, "arrangeCalls")) {
     reader.array(*arrange, "arrangeCalls");
-  if (const json* reframe = reader.optional(fixture, "reframeCalls"))
-    reader.integer(*reframe, "reframeCalls");
+    for (size_t i = 0; i < arrange->size(); ++i) {
+      const std::string at = Reader::index("arrangeCalls", i);
+      const int64_t code = reader.integer((*arrange)[i], at);
+      if (code < INT32_MIN || code > INT32_MAX) reader.fail(at, "not a 32-bit number");
+      arrange_calls.push_back(static_cast<int32_t>(code));
+    }
+  }
+  int64_t reframe_calls = 0;
+  if (const json* reframe = reader.optional(fixture, "reframeCalls")) {
+    reframe_calls = reader.integer(*reframe, "reframeCalls");
+    if (reframe_calls < 0 || reframe_calls > INT32_MAX) reader.fail("reframeCalls", "out of range");
+  }
+  session.setWindowRecords(std::move(arrange_calls), static_cast<int32_t>(reframe_calls));
 }
 
 void LoadFixtureText(Session& session, std::string_view text, std::string_view source) {
@@ -358,12 +556,13 @@ nlohmann::ordered_json DumpSession(const Session& session) {
       entry["part"] = {{"bodies", std::move(bodies)},
                        {"openBodies", DumpOpenBodies(part_document->part().hybridBodies())}};
     } else if (auto* product_document = dynamic_cast<ProductDocument*>(document)) {
-      entry["product"] = DumpProduct(product_document->root());
+      std::vector<const Product*> path;
+      entry["product"] = DumpProduct(product_document->root(), path);
     }
     documents.push_back(std::move(entry));
   }
-  const Document* active = session.activeDocument();
-  return {{"activeDocument", active != nullptr ? Utf8(active->name()) : ojson(nullptr)},
+  return {{"activeDocument", DumpActiveDocument(session)},
+          {"application", DumpApplication(session.application())},
           {"documents", std::move(documents)},
           {"arrangeCalls", session.arrangeCalls()},
           {"reframeCalls", session.reframeCalls()}};

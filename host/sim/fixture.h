@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,10 +12,61 @@
 // Loading a simulated session from a JSON fixture, and dumping a session and
 // its call log as JSON.
 //
-// A fixture has the shape of a session dump, plus "running": false for no
-// CATIA at all, "activeDocument": null for an ActiveDocument that fails and
-// "empty" for one that yields Nothing, and "faults" for planned failures.
+// A fixture has the shape of a session dump, and a dump loads back as a
+// fixture of the same session (but for "running" and "faults", which a dump
+// does not show). Every key is optional unless marked; a key that is not one
+// of these is refused, as is a value of the wrong kind.
+//
+//   "running": false        no CATIA at all (attaching fails)
+//   "activeDocument"        the name of a document; null for an ActiveDocument
+//                           that fails, "empty" for one that yields Nothing;
+//                           without it, the first document
+//   "application": {        the user's settings that a run holds off:
+//     "refreshDisplay"      true (the default) or false
+//     "statusBar"           the status bar's text ("" by default)
+//     "members"             the optional members that this CATIA has, by
+//                           their names in host/members.h (kRefreshDisplay,
+//                           kStatusBar); without it, both; a call of one it
+//                           lacks fails
+//   }
+//   "documents": [ {
+//     "name", "type"        both required; type "PartDocument",
+//                           "ProductDocument", or the type name of another
+//                           kind ending in "Document"
+//     "part": {             a part document's bodies and the open bodies that
+//       "bodies": [{"name", "openBodies": [{"name", "elements": [texts]}]}],
+//       "openBodies": [...] lie directly in the part
+//     }
+//     "product": {          a product document's root product:
+//       "partNumber"        by default the document's name without its extension
+//       "document"          its own document's name, or null
+//       "children": [...]   components {"partNumber", "children"}, or
+//                           {"document": NAME}, the own product of another
+//                           part or product document, which that document's
+//                           entry describes; its "partNumber" and
+//                           "children", when given (as a dump writes them),
+//                           must agree with that entry
+//     }
+//     "selection": [names]  in a part document, bodies and open bodies; in a
+//                           product document, the parts its tree holds
+//   } ]
+//   "faults": [ {           planned failures, each one of:
+//     "call", "member"      "call" (required, from 1): the call-th call of
+//                           "member", or without a member the call-th member
+//                           call of the run
+//     "number", "description"   the call fails with this error (not 0);
+//     "busy": N             the server rejects the call N times as busy
+//                           (counted over all member calls, no member);
+//     "exit": true          the server ends at the call
+//   } ]
+//   "arrangeCalls", "reframeCalls"   the window records of an earlier run
+//
+// A product tree may hold a document's product only once, never its own
+// document's (however many documents lie between), and nests at most
+// kMaxProductLevels levels, counted through the documents it holds.
 namespace host::sim {
+
+inline constexpr size_t kMaxProductLevels = 100;
 
 // A fixture that cannot be loaded; what() names the file and the place in it.
 class FixtureError : public std::runtime_error {

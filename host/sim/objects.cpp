@@ -278,6 +278,10 @@ Product::Product(Session& session, std::u16string part_number, Document* documen
   session.indexPartNumber(*this, nullptr);
 }
 
+Document* Product::ownDocument() const {
+  return document_ != nullptr && document_->product() == this ? document_ : nullptr;
+}
+
 void Product::setPartNumber(std::u16string part_number) {
   const std::u16string old = std::exchange(part_number_, std::move(part_number));
   session().indexPartNumber(*this, &old);
@@ -310,7 +314,7 @@ Value Product::call(std::u16string_view member, CallKind kind, std::span<const V
     if (Is(member, member::kParent) && args.empty()) {
       // A document's own product answers with its document; a component with
       // the collection that holds it.
-      if (document_ != nullptr && document_->product() == this) return RefTo(*document_);
+      if (Document* own = ownDocument()) return RefTo(*own);
       if (parent_ != nullptr) return RefTo(parent_->products());
       return {};
     }

@@ -277,6 +277,8 @@ class Product final : public Node {
   const std::u16string& partNumber() const { return part_number_; }
   void setPartNumber(std::u16string part_number);
   Document* document() const { return document_; }
+  // The document whose own product this is; null for a component.
+  Document* ownDocument() const;
   const std::vector<Product*>& children() const { return children_; }
   Product* parentProduct() const { return parent_; }
   size_t indexInParent() const { return index_in_parent_; }

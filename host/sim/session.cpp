@@ -10,8 +10,6 @@
 namespace host::sim {
 namespace {
 
-constexpr int32_t kDisconnected = static_cast<int32_t>(0x80010108);  // RPC_E_DISCONNECTED
-
 // The part number a document's name stands for: the name without its
 // extension.
 std::u16string StemOf(std::u16string_view name) {
@@ -39,8 +37,8 @@ Session::~Session() = default;
 Ref Session::attach(std::u16string_view class_name) {
   // The same answers COM gives: an unregistered class, then no running object.
   if (class_name != kApplicationClass)
-    throw Error(static_cast<int32_t>(0x800401F3), u"Invalid class string");
-  if (!running_) throw Error(static_cast<int32_t>(0x800401E3), u"Operation unavailable");
+    throw Error(hresult::kInvalidClassString, u"Invalid class string");
+  if (!running_) throw Error(hresult::kOperationUnavailable, u"Operation unavailable");
   return Ref(application_);
 }
 
@@ -121,7 +119,8 @@ void Session::beginCall(Node& on, std::u16string_view member, CallKind,
         break;
       case Fault::Kind::kExit:
         if (fault_handler_ != nullptr) fault_handler_->onExit(fault);
-        throw Error(kDisconnected, u"The object invoked has disconnected from its clients.");
+        throw Error(hresult::kDisconnected,
+                    u"The object invoked has disconnected from its clients.");
     }
   }
 }
@@ -140,11 +139,13 @@ Product* Session::findProduct(Product& root, std::u16string_view name) const {
   for (auto it = first; it != last; ++it) {
     std::vector<size_t> path;
     Product* node = it->second;
-    while (node != &root && node != nullptr) {
+    // Every product is indexed, so a longer way up than there are products
+    // has come round in a loop.
+    while (node != &root && node != nullptr && path.size() <= products_by_number_.size()) {
       path.push_back(node->indexInParent());
       node = node->parentProduct();
     }
-    if (node == nullptr) continue;
+    if (node != &root) continue;
     std::reverse(path.begin(), path.end());
     if (best == nullptr || path < best_path) {
       best = it->second;

@@ -96,9 +96,15 @@ class Session {
   void setActiveDocumentMode(ActiveDocumentMode mode) { active_mode_ = mode; }
   void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
   void setFaultHandler(FaultHandler* handler) { fault_handler_ = handler; }
+  // The window records of an earlier run, as a dump of it lists them.
+  void setWindowRecords(std::vector<int32_t> arrange_calls, int32_t reframe_calls) {
+    arrange_calls_ = std::move(arrange_calls);
+    reframe_calls_ = reframe_calls;
+  }
 
   // --- Reading a session (reports, tests) --------------------------------
   Application& application() { return *application_; }
+  const Application& application() const { return *application_; }
   const std::vector<Document*>& documents() const { return documents_; }
   Document* findDocument(std::u16string_view name) const;
   Document* activeDocument() const;
@@ -128,7 +134,8 @@ class Session {
   void referenceGiven() { --live_references_; }
   // A new document as Documents.Add or AddNewComponent create it.
   Document& createDocument(std::u16string_view kind, std::u16string_view base_name);
-  // The first product in tree order under `root` whose part number is `name`.
+  // The first product in tree order under `root` whose part number is `name`;
+  // null when there is none, or when the way up from a product loops.
   Product* findProduct(Product& root, std::u16string_view name) const;
   // Keeps the part-number index current; `old_number` is null for a new product.
   void indexPartNumber(Product& product, const std::u16string* old_number);
