@@ -65,17 +65,21 @@ class Scenario:
     ready_timeout_s: float = 60.0  # until the server prints "ready"
     stop_timeout_s: float = 30.0  # from "stop" until the server has ended
     screenshots: bool = True
+    # Words put before every wine command (the server's, the exe's, the box
+    # driver's), e.g. ["taskset", "-c", "3"]; none by default.
+    wine_prefix: list[str] = field(default_factory=list)
 
 
 class Driver:
     """Calls box_driver.exe under wine for the boxes of one exe."""
 
-    def __init__(self, driver: Path, exe_name: str):
+    def __init__(self, driver: Path, exe_name: str, wine_prefix: list[str] | None = None):
         self.driver = str(driver)
         self.exe_name = exe_name
+        self.wine_prefix = list(wine_prefix or [])
 
     def _run(self, args: list[str], timeout_s: float) -> subprocess.CompletedProcess:
-        cmd = ["wine", self.driver, *args, "--exe", self.exe_name]
+        cmd = [*self.wine_prefix, "wine", self.driver, *args, "--exe", self.exe_name]
         try:
             return subprocess.run(cmd, capture_output=True, timeout=timeout_s + WINE_START_MARGIN_S)
         except subprocess.TimeoutExpired as e:
@@ -167,7 +171,7 @@ def _end(proc: subprocess.Popen, timeout_s: float) -> tuple[int | None, bool]:
 
 def _start_server(s: Scenario, result: dict) -> tuple[subprocess.Popen | None, LineReader | None]:
     err = open(s.out_dir / "server.stderr.txt", "wb")
-    proc = subprocess.Popen(["wine", *s.server], stdin=subprocess.PIPE,
+    proc = subprocess.Popen([*s.wine_prefix, "wine", *s.server], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=err)
     err.close()
     reader = LineReader(proc.stdout, s.out_dir / "server.stdout.txt")
@@ -238,10 +242,10 @@ def run(s: Scenario) -> dict:
         if server is None:
             return _finish(s, result)
 
-    driver = Driver(s.driver, Path(s.exe).name)
+    driver = Driver(s.driver, Path(s.exe).name, s.wine_prefix)
     out = open(s.out_dir / "exe.stdout.txt", "wb")
     err = open(s.out_dir / "exe.stderr.txt", "wb")
-    exe = subprocess.Popen(["wine", str(s.exe), *s.exe_args],
+    exe = subprocess.Popen([*s.wine_prefix, "wine", str(s.exe), *s.exe_args],
                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
     out.close()
     err.close()
@@ -301,6 +305,8 @@ def main(argv: list[str] | None = None) -> int:
     p.add_argument("--exit-timeout", type=float, default=30.0)
     p.add_argument("--ready-timeout", type=float, default=60.0)
     p.add_argument("--no-screenshots", action="store_true")
+    p.add_argument("--wine-prefix", default="",
+                   help="shell words put before every wine command, e.g. 'taskset -c 3'")
     a = p.parse_args(argv)
     for var in ("WINEPREFIX", "DISPLAY"):
         if not os.environ.get(var):
@@ -311,7 +317,7 @@ def main(argv: list[str] | None = None) -> int:
                  answers=a.answer, server=shlex.split(a.server) if a.server else None,
                  server_report=a.server_report, box_timeout_s=a.box_timeout,
                  exit_timeout_s=a.exit_timeout, ready_timeout_s=a.ready_timeout,
-                 screenshots=not a.no_screenshots)
+                 screenshots=not a.no_screenshots, wine_prefix=shlex.split(a.wine_prefix))
     result = run(s)
     print(json.dumps(result, ensure_ascii=False))
     return 0 if result["ok"] else 1
