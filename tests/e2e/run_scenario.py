@@ -77,19 +77,24 @@ class Scenario:
     second_at: int | None = None
     second_args: list[str] | None = None  # None: the first one's arguments
     second_answers: list[str] = field(default_factory=list)
+    # Words put before every wine command (the server's, the exe's, the box
+    # driver's), e.g. ["taskset", "-c", "3"]; none by default.
+    wine_prefix: list[str] = field(default_factory=list)
 
 
 class Driver:
     """Calls box_driver.exe under wine for the boxes of one exe, optionally
     leaving out those of one process (not_pid, a Windows process id)."""
 
-    def __init__(self, driver: Path, exe_name: str, not_pid: int | None = None):
+    def __init__(self, driver: Path, exe_name: str, not_pid: int | None = None,
+                 wine_prefix: list[str] | None = None):
         self.driver = str(driver)
         self.exe_name = exe_name
         self.not_pid = not_pid
+        self.wine_prefix = list(wine_prefix or [])
 
     def _run(self, args: list[str], timeout_s: float) -> subprocess.CompletedProcess:
-        cmd = ["wine", self.driver, *args, "--exe", self.exe_name]
+        cmd = [*self.wine_prefix, "wine", self.driver, *args, "--exe", self.exe_name]
         if self.not_pid is not None:
             cmd += ["--not-pid", str(self.not_pid)]
         try:
@@ -187,7 +192,7 @@ def _end(proc: subprocess.Popen, timeout_s: float) -> tuple[int | None, bool]:
 
 def _start_server(s: Scenario, result: dict) -> tuple[subprocess.Popen | None, LineReader | None]:
     err = open(s.out_dir / "server.stderr.txt", "wb")
-    proc = subprocess.Popen(["wine", *s.server], stdin=subprocess.PIPE,
+    proc = subprocess.Popen([*s.wine_prefix, "wine", *s.server], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=err)
     err.close()
     reader = LineReader(proc.stdout, s.out_dir / "server.stdout.txt")
@@ -233,7 +238,7 @@ def _record_box(s: Scenario, index: int, box: dict, prefix: str = "") -> dict:
 def _start_exe(s: Scenario, args: list[str], prefix: str = "") -> subprocess.Popen:
     out = open(s.out_dir / ("%sexe.stdout.txt" % prefix), "wb")
     err = open(s.out_dir / ("%sexe.stderr.txt" % prefix), "wb")
-    exe = subprocess.Popen(["wine", str(s.exe), *args],
+    exe = subprocess.Popen([*s.wine_prefix, "wine", str(s.exe), *args],
                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
     out.close()
     err.close()
@@ -289,7 +294,7 @@ def _run_second(s: Scenario, first_pid: int | None, result: dict) -> None:
     if first_pid is None:
         result["errors"].append("the first exe's box has no pid; no second start")
         return
-    driver = Driver(s.driver, Path(s.exe).name, not_pid=first_pid)
+    driver = Driver(s.driver, Path(s.exe).name, not_pid=first_pid, wine_prefix=s.wine_prefix)
     exe = _start_exe(s, second["args"], "second-")
     try:
         _answer_boxes(driver, s, exe, s.second_answers, second, result["errors"],
@@ -314,7 +319,7 @@ def run(s: Scenario) -> dict:
         if server is None:
             return _finish(s, result)
 
-    driver = Driver(s.driver, Path(s.exe).name)
+    driver = Driver(s.driver, Path(s.exe).name, wine_prefix=s.wine_prefix)
     exe = _start_exe(s, s.exe_args)
 
     def second_start(index: int, box: dict) -> None:
@@ -375,6 +380,8 @@ def main(argv: list[str] | None = None) -> int:
                    help="argument for the second start (default: the first one's)")
     p.add_argument("--second-answer", action="append", default=[],
                    help="answers for the second start's boxes, in order")
+    p.add_argument("--wine-prefix", default="",
+                   help="shell words put before every wine command, e.g. 'taskset -c 3'")
     a = p.parse_args(argv)
     for var in ("WINEPREFIX", "DISPLAY"):
         if not os.environ.get(var):
@@ -386,7 +393,8 @@ def main(argv: list[str] | None = None) -> int:
                  server_report=a.server_report, box_timeout_s=a.box_timeout,
                  exit_timeout_s=a.exit_timeout, ready_timeout_s=a.ready_timeout,
                  screenshots=not a.no_screenshots, second_at=a.second_at,
-                 second_args=a.second_arg, second_answers=a.second_answer)
+                 second_args=a.second_arg, second_answers=a.second_answer,
+                 wine_prefix=shlex.split(a.wine_prefix))
     result = run(s)
     print(json.dumps(result, ensure_ascii=False))
     return 0 if result["ok"] else 1

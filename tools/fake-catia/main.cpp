@@ -184,6 +184,7 @@ nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrar
           {"liveReferences", server.liveReferences()},
           {"liveObjects", server.liveObjects()},
           {"counters", std::move(counters)},
+          {"servedSpanMs", server.span().milliseconds()},
           {"busy", std::move(busy)},
           {"madeTypes", std::move(made)}};
 }

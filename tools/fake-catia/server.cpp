@@ -33,6 +33,19 @@ BSTR AllocBstr(std::u16string_view text) {
   return bstr;
 }
 
+// Marks one IDispatch call in the server's span, from construction to
+// destruction.
+class SpanMark {
+ public:
+  explicit SpanMark(ServedSpan& span) : span_(span) { span_.begin(); }
+  SpanMark(const SpanMark&) = delete;
+  SpanMark& operator=(const SpanMark&) = delete;
+  ~SpanMark() { span_.end(); }
+
+ private:
+  ServedSpan& span_;
+};
+
 // An argument that is not of a type the session takes.
 struct ArgumentError {
   HRESULT hr;
@@ -142,6 +155,7 @@ class ServedObject final : public IDispatch {
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     ++server_.counters().get_type_info_count;
+    const SpanMark mark(server_.span());
     if (count == nullptr) return E_POINTER;
     *count = 1;
     return S_OK;
@@ -149,6 +163,7 @@ class ServedObject final : public IDispatch {
 
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
     ++server_.counters().get_type_info;
+    const SpanMark mark(server_.span());
     if (info == nullptr) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
@@ -168,6 +183,7 @@ class ServedObject final : public IDispatch {
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
     ++server_.counters().get_ids_of_names;
+    const SpanMark mark(server_.span());
     if (count == 0) return S_OK;
     if (names == nullptr || ids == nullptr) return E_POINTER;
     // The first name is the member; the others would name its arguments,
@@ -185,6 +201,7 @@ class ServedObject final : public IDispatch {
                                    VARIANT* result, EXCEPINFO* exception,
                                    UINT* argument_error) override {
     ++server_.counters().invoke;
+    const SpanMark mark(server_.span());
     if (result != nullptr) VariantInit(result);
     if (params == nullptr) return E_INVALIDARG;
     if (node_ == nullptr) return RPC_E_DISCONNECTED;
@@ -272,6 +289,30 @@ class ServedObject final : public IDispatch {
   host::Ref ref_;
   ULONG references_ = 0;
 };
+
+ServedSpan::ServedSpan() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  frequency_ = frequency.QuadPart;
+}
+
+void ServedSpan::begin() {
+  if (first_ >= 0) return;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  first_ = now.QuadPart;
+}
+
+void ServedSpan::end() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  last_ = now.QuadPart;
+}
+
+double ServedSpan::milliseconds() const {
+  if (first_ < 0 || last_ < 0) return 0.0;
+  return static_cast<double>(last_ - first_) * 1000.0 / static_cast<double>(frequency_);
+}
 
 Server::Server(host::sim::Session& session, TypeLibrary& types) : session_(session), types_(types) {
   for (const host::sim::Fault& fault : session.faults()) {

@@ -37,6 +37,24 @@ struct BusyState {
   int32_t rejected_when_served = -1;  // rejections before the call was served; -1: not yet
 };
 
+// When clients' IDispatch calls were served, on the performance counter: the
+// start of the first and the end of the latest. Only the IDispatch methods
+// mark it; calls on type information and the COM runtime's own
+// (QueryInterface, AddRef, Release) lie inside it when they come between.
+class ServedSpan {
+ public:
+  ServedSpan();
+  void begin();
+  void end();
+  // From the first call's start to the latest call's end; 0 before any call.
+  double milliseconds() const;
+
+ private:
+  int64_t frequency_ = 1;  // counts per second
+  int64_t first_ = -1;
+  int64_t last_ = -1;
+};
+
 class ServedObject;
 
 class Server final : public host::sim::FaultHandler {
@@ -54,6 +72,7 @@ class Server final : public host::sim::FaultHandler {
   host::sim::Session& session() { return session_; }
   TypeLibrary& types() { return types_; }
   Counters& counters() { return counters_; }
+  ServedSpan& span() { return span_; }
   std::vector<BusyState>& busy() { return busy_; }
 
   // References on served objects held outside the server (by clients, or by
@@ -75,6 +94,7 @@ class Server final : public host::sim::FaultHandler {
   host::sim::Session& session_;
   TypeLibrary& types_;
   Counters counters_;
+  ServedSpan span_;
   std::vector<BusyState> busy_;
   // Not owning: an object removes itself when its last reference goes.
   std::unordered_map<host::sim::Node*, ServedObject*> objects_;
