@@ -95,24 +95,27 @@ bool DispatchObject::isA(std::u16string_view kind) {
 
 InterfaceCache::Target DispatchObject::targetOf(std::u16string_view member, CallKind kind) {
   std::optional<DISPID> known = ownDispid(member);
+  const auto keep = [&](const InterfaceCache::Target& target) {
+    if (known || target.id == DISPID_UNKNOWN) return;
+    rememberDispid(member, target.id);
+    known = target.id;
+  };
   if (own_type_ != OwnType::kKnown && declared_ != nullptr) {
     const InterfaceCache::Target target =
         cache_->resolve(*declared_, member, kind, dispatch_.Get(), known);
     if (target.declared) return target;
     // The member belongs to an interface derived from the declared one.
-    if (!known) rememberDispid(member, target.id);
-    known = target.id;
+    keep(target);
   }
   if (own_type_ == OwnType::kNotAsked) learnOwnType();
   if (own_type_ == OwnType::kKnown) {
-    InterfaceCache::Target target = cache_->resolve(*own_, member, kind, dispatch_.Get(), known);
+    const InterfaceCache::Target target =
+        cache_->resolve(*own_, member, kind, dispatch_.Get(), known);
     if (target.declared) return target;
-    // The object knows a member that its type information does not list: its
-    // DISPID holds for this object only, and its result is of no known kind.
-    if (!known) rememberDispid(member, target.id);
-    target.result = nullptr;
-    return target;
+    keep(target);
   }
+  // The object knows a member that no type information lists, or has none:
+  // the DISPID holds for this object only, and the result is of no known kind.
   if (!known) {
     known = LookUpDispid(dispatch_.Get(), member);
     rememberDispid(member, *known);

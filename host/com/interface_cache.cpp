@@ -189,6 +189,10 @@ InterfaceCache::Target InterfaceCache::resolve(Interface& iface, std::u16string_
   Interface::Member::Access& access = kind == CallKind::kPut ? entry.write : entry.read;
   if (access.state == State::kDeclared) return {*entry.id, true, access.result};
 
+  if (access.state == State::kNotDeclared) {
+    return {entry.id ? *entry.id : known.value_or(DISPID_UNKNOWN), false, nullptr};
+  }
+
   DISPID id = DISPID_UNKNOWN;
   if (entry.id) {
     id = *entry.id;
@@ -197,7 +201,6 @@ InterfaceCache::Target InterfaceCache::resolve(Interface& iface, std::u16string_
   } else {
     id = LookUpDispid(object, member);
   }
-  if (access.state == State::kNotDeclared) return {id, false, nullptr};
 
   FuncEntry* func = nullptr;
   try {

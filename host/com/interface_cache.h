@@ -58,7 +58,9 @@ class InterfaceCache {
 
   // How to call a member: its DISPID, whether the interface declares it (only
   // then is the DISPID the interface's), and the interface that the member
-  // declares as its result (null: none, or a generic object).
+  // declares as its result (null: none, or a generic object). For a member the
+  // interface does not declare, the DISPID is DISPID_UNKNOWN unless the object
+  // had to be asked to tell.
   struct Target {
     DISPID id = DISPID_UNKNOWN;
     bool declared = false;
@@ -67,10 +69,11 @@ class InterfaceCache {
 
   // How to call `member` with `kind` on `object`, an object of `iface` or
   // of an interface derived from it. The DISPID comes from the cache when the
-  // interface declares the member, else from `known` (what `object` gave
-  // before), else from `object` (GetIDsOfNames, once per interface and member
-  // where the interface declares it). Throws host::Error only when asking
-  // `object` fails (an unknown name, a lost connection).
+  // interface is known to declare the member. Else, the first time the member
+  // is called on the interface, from `known` (what `object` gave before) or
+  // from `object` (GetIDsOfNames), and the type information then tells whether
+  // the interface declares it. Throws host::Error only when asking `object`
+  // fails (an unknown name, a lost connection).
   Target resolve(Interface& iface, std::u16string_view member, CallKind kind, IDispatch* object,
                  std::optional<DISPID> known);
 

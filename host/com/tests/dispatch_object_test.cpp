@@ -113,7 +113,9 @@ TEST_F(DispatchObjectTest, PutWithoutExactlyOneValueIsRefusedBeforeTheCall) {
   EXPECT_TRUE(fake_.calls.empty());
 }
 
-TEST_F(DispatchObjectTest, LooksUpEachMemberOncePerObject) {
+// Without type information (the fixture's fake has none), a wrapper knows no
+// interface and asks its own object, once per member.
+TEST_F(DispatchObjectTest, WithoutTypeInformationLooksUpEachMemberOncePerObject) {
   {
     const Ref bodies = DispatchObject::Wrap(&fake_);
     for (int32_t i = 1; i <= 3; ++i) {
@@ -125,7 +127,7 @@ TEST_F(DispatchObjectTest, LooksUpEachMemberOncePerObject) {
   EXPECT_EQ(fake_.looked_up, (std::vector<std::u16string>{u"Item", u"Name"}));
   EXPECT_EQ(fake_.calls.size(), 4u);
   {
-    // A new wrapper of the same interface asks again: nothing is shared.
+    // A new wrapper asks again: without an interface there is nothing to share.
     const Ref again = DispatchObject::Wrap(&fake_);
     again->invoke(member::kName, CallKind::kGet, {}, host::Answer::kUsed);
   }
@@ -228,7 +230,7 @@ class TypeInfoTest : public DispatchObjectTest {
     document_.bases = {&any_object_};
     part_document_interface_.bases = {&document_};
     part_document_.bases = {&dispatch_};  // what every dispatch half shows
-    part_document_.interface_half = &part_document_interface_;
+    part_document_.other_half = &part_document_interface_;
     product_document_.bases = {&document_};
   }
   ~TypeInfoTest() override {
