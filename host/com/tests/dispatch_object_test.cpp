@@ -217,6 +217,63 @@ TEST_F(DispatchObjectTest, WrapperTakesOneReferenceAndGivesItBackWithTheLastRef)
   EXPECT_EQ(fake_.add_refs, fake_.releases);
 }
 
+// Results of kinds the port does not hold. The array holds an object, so that
+// a result left uncleared would show as a reference not given back.
+struct UnheldCase {
+  const char* name;
+  void (*fill)(VARIANT* result, IDispatch* inside);
+};
+
+const UnheldCase kUnheldCases[] = {
+    {"R8", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_R8, V_R8(v) = 2.5; }},
+    {"DATE", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_DATE, V_DATE(v) = 45000.0; }},
+    {"CY", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_CY, V_CY(v).int64 = 10000; }},
+    {"I8 that would fit 32 bits", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_I8, V_I8(v) = 1; }},
+    {"ERROR", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_ERROR, V_ERROR(v) = E_FAIL; }},
+    {"SAFEARRAY of objects",
+     [](VARIANT* v, IDispatch* inside) {
+       SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, 1);
+       LONG index = 0;
+       SafeArrayPutElement(array, &index, inside);  // takes its own reference
+       V_VT(v) = VT_ARRAY | VT_DISPATCH;
+       V_ARRAY(v) = array;
+     }},
+};
+
+TEST_F(DispatchObjectTest, ResultOfAKindThePortDoesNotHoldFailsOnlyWhenUsed) {
+  for (const UnheldCase& c : kUnheldCases) {
+    SCOPED_TRACE(c.name);
+    FakeDispatch server;
+    server.members = {{u"Update", 23}};
+    IDispatch* inside = &other_;
+    server.handler = [&c, inside](const testing::InvokeCall&, VARIANT* result, EXCEPINFO*) {
+      if (result != nullptr) c.fill(result, inside);
+      return S_OK;
+    };
+    {
+      const Ref object = DispatchObject::Wrap(&server);
+      // Dropped: the server is not asked for the result, and the call stands.
+      const Value dropped =
+          object->invoke(member::kUpdate, CallKind::kMethod, {}, host::Answer::kDropped);
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(dropped));
+      ASSERT_EQ(server.calls.size(), 1u);
+      EXPECT_FALSE(server.calls[0].wants_result);
+      // Used: the same answer is an error the caller sees.
+      try {
+        object->invoke(member::kUpdate, CallKind::kMethod, {}, host::Answer::kUsed);
+        ADD_FAILURE() << "no error";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.number(), hresult::kTypeMismatch);
+      }
+      ASSERT_EQ(server.calls.size(), 2u);
+      EXPECT_TRUE(server.calls[1].wants_result);
+      // Nothing of the refused result is kept.
+      EXPECT_EQ(other_.references, 0);
+    }
+    EXPECT_EQ(server.references, 0);
+  }
+}
+
 TEST_F(DispatchObjectTest, NullIsNothing) { EXPECT_FALSE(DispatchObject::Wrap(nullptr)); }
 
 // The type information of a CATIA-like object, in both shapes a server gives:
