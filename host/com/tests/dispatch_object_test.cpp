@@ -225,11 +225,31 @@ struct UnheldCase {
 };
 
 const UnheldCase kUnheldCases[] = {
-    {"R8", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_R8, V_R8(v) = 2.5; }},
-    {"DATE", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_DATE, V_DATE(v) = 45000.0; }},
-    {"CY", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_CY, V_CY(v).int64 = 10000; }},
-    {"I8 that would fit 32 bits", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_I8, V_I8(v) = 1; }},
-    {"ERROR", [](VARIANT* v, IDispatch*) { V_VT(v) = VT_ERROR, V_ERROR(v) = E_FAIL; }},
+    {"R8",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_R8;
+       V_R8(v) = 2.5;
+     }},
+    {"DATE",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_DATE;
+       V_DATE(v) = 45000.0;
+     }},
+    {"CY",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_CY;
+       V_CY(v).int64 = 10000;
+     }},
+    {"I8 that would fit 32 bits",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_I8;
+       V_I8(v) = 1;
+     }},
+    {"ERROR",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_ERROR;
+       V_ERROR(v) = E_FAIL;
+     }},
     {"SAFEARRAY of objects",
      [](VARIANT* v, IDispatch* inside) {
        SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, 1);

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <functional>
+#include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
