@@ -44,15 +44,14 @@ DISPID LookUpDispid(IDispatch* object, std::u16string_view member) {
 
 // One FUNCDESC, as far as the binding needs it.
 struct InterfaceCache::FuncEntry {
-  enum class Result { kNone, kGeneric, kReference };
-
   Interface* owner = nullptr;  // whose members' type information holds it
   MEMBERID id = MEMBERID_NIL;
   INVOKEKIND invoke_kind = INVOKE_FUNC;
-  Result result = Result::kNone;
-  HREFTYPE reference = 0;  // for kReference
+  // The type the member declares its result a pointer to; none for any
+  // other result (a generic object, a value).
+  std::optional<HREFTYPE> result;
   bool resolved = false;
-  Interface* result_interface = nullptr;  // once resolved; null: generic
+  Interface* result_interface = nullptr;  // once resolved; null: no interface
 };
 
 struct InterfaceCache::Alias {
@@ -253,16 +252,12 @@ InterfaceCache::FuncEntry* InterfaceCache::findFunc(Interface& iface, MEMBERID i
         if (type->vt == VT_PTR && type->lptdesc != nullptr) type = type->lptdesc;
       }
     }
-    if (type != nullptr) {
-      if (type->vt == VT_PTR && type->lptdesc != nullptr && type->lptdesc->vt == VT_USERDEFINED) {
-        func.result = FuncEntry::Result::kReference;
-        func.reference = type->lptdesc->hreftype;
-      } else if (type->vt == VT_USERDEFINED) {
-        func.result = FuncEntry::Result::kReference;
-        func.reference = type->hreftype;
-      } else if (type->vt == VT_DISPATCH || type->vt == VT_UNKNOWN || type->vt == VT_VARIANT) {
-        func.result = FuncEntry::Result::kGeneric;
-      }
+    // An interface is declared by pointer. Whatever comes back for any other
+    // declaration (IDispatch, VARIANT, a user-defined type by itself: an
+    // alias such as CATIA's CATBSTR, an enumeration) is of no known interface.
+    if (type != nullptr && type->vt == VT_PTR && type->lptdesc != nullptr &&
+        type->lptdesc->vt == VT_USERDEFINED) {
+      func.result = type->lptdesc->hreftype;
     }
     iface.read().push_back(func);
     if (matches(iface.read().back())) return &iface.read().back();
@@ -275,14 +270,14 @@ InterfaceCache::FuncEntry* InterfaceCache::findFunc(Interface& iface, MEMBERID i
 }
 
 InterfaceCache::Interface* InterfaceCache::resultOf(FuncEntry& func) {
-  if (func.result != FuncEntry::Result::kReference) return nullptr;
+  if (!func.result) return nullptr;
   if (func.resolved) return func.result_interface;
   // A result that cannot be resolved is a generic object: asked for its own
   // type when it is used.
   Interface* result = nullptr;
   try {
     ComPtr<ITypeInfo> referenced;
-    ThrowIfFailed(func.owner->membersInfo()->GetRefTypeInfo(func.reference, &referenced));
+    ThrowIfFailed(func.owner->membersInfo()->GetRefTypeInfo(*func.result, &referenced));
     if (referenced) {
       Interface* found = interfaceOf(referenced.Get());
       if (found->isInterface()) result = found;
