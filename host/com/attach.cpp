@@ -33,6 +33,8 @@ Ref AttachHost(std::u16string_view class_name) {
   ThrowIfFailed(GetActiveObject(clsid, nullptr, &running));
   ComPtr<IDispatch> dispatch;
   ThrowIfFailed(running.As(&dispatch));
+  // The application's wrapper starts the attach's interface cache; every
+  // object reached from it shares that cache.
   return DispatchObject::Wrap(dispatch.Get());
 }
 

@@ -102,9 +102,15 @@ Error ErrorFrom(HRESULT hr, ExceptionInfo* info) {
       exception.pfnDeferredFillIn = nullptr;
       fill_in(&exception);
     }
-    // An exception carries either an scode or a wCode; only an scode is an
-    // HRESULT, so a wCode-only exception keeps DISP_E_EXCEPTION as its number.
-    if (FAILED(exception.scode)) number = exception.scode;
+    // An exception carries either an scode or a wCode. A wCode is a number of
+    // the server's own, which Visual Basic reports as an HRESULT of the
+    // control facility; so does the program, for the same error to show the
+    // same number.
+    if (FAILED(exception.scode)) {
+      number = exception.scode;
+    } else if (exception.wCode != 0) {
+      number = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, exception.wCode);
+    }
     description = ToText(exception.bstrDescription);
   }
   if (description.empty()) description = SystemMessage(number);

@@ -33,9 +33,11 @@ class ExceptionInfo {
 };
 
 // The one translation of a failed COM call into host::Error.
-// The number is `hr`, or for DISP_E_EXCEPTION the exception's scode (after
-// the server's deferred fill-in, when it asks for one). The description is the
-// exception's description, or else the system's message text for the number.
+// The number is `hr`, or for DISP_E_EXCEPTION the exception's scode, or for
+// an exception with only a wCode MAKE_HRESULT(SEVERITY_ERROR,
+// FACILITY_CONTROL, wCode), as Visual Basic numbers it (all after the server's
+// deferred fill-in, when it asks for one). The description is the exception's
+// description, or else the system's message text for the number.
 // REQUIRES: FAILED(hr).
 Error ErrorFrom(HRESULT hr, ExceptionInfo* info = nullptr);
 

@@ -1,82 +1,23 @@
 #include "host/com/dispatch_object.h"
 
-#include <algorithm>
-
-#include "host/com/bstr.h"
 #include "host/com/com_error.h"
 #include "host/com/scoped_variant.h"
 #include "host/com/variant.h"
 #include "host/members.h"
 
 namespace host::com {
-namespace {
 
 using Microsoft::WRL::ComPtr;
 
-// A TYPEATTR borrowed from its ITypeInfo, given back with ReleaseTypeAttr.
-class TypeAttr {
- public:
-  explicit TypeAttr(ITypeInfo* info) : info_(info) { ThrowIfFailed(info_->GetTypeAttr(&attr_)); }
-  TypeAttr(const TypeAttr&) = delete;
-  TypeAttr& operator=(const TypeAttr&) = delete;
-  ~TypeAttr() {
-    if (attr_ != nullptr) info_->ReleaseTypeAttr(attr_);
-  }
-  const TYPEATTR* operator->() const { return attr_; }
-
- private:
-  ITypeInfo* info_;
-  TYPEATTR* attr_ = nullptr;
-};
-
-std::u16string NameOf(ITypeInfo* info) {
-  UniqueBstr name;
-  ThrowIfFailed(info->GetDocumentation(MEMBERID_NIL, name.put(), nullptr, nullptr, nullptr));
-  return ToText(name.get());
-}
-
-ComPtr<ITypeInfo> ImplementedType(ITypeInfo* info, UINT index) {
-  HREFTYPE reference = 0;
-  ThrowIfFailed(info->GetRefTypeOfImplType(index, &reference));
-  ComPtr<ITypeInfo> base;
-  ThrowIfFailed(info->GetRefTypeInfo(reference, &base));
-  return base;
-}
-
-// Deeper chains than this are a server's cycle, not a real hierarchy.
-constexpr int kMaxBaseDepth = 64;
-
-void AddBaseNames(ITypeInfo* info, std::vector<std::u16string>& names, int depth);
-
-void AddTypeName(ITypeInfo* info, std::vector<std::u16string>& names, int depth) {
-  std::u16string name = NameOf(info);
-  // Several bases can share a base of their own (IDispatch, at least).
-  if (std::find(names.begin(), names.end(), name) != names.end()) return;
-  names.push_back(std::move(name));
-  AddBaseNames(info, names, depth + 1);
-}
-
-void AddBaseNames(ITypeInfo* info, std::vector<std::u16string>& names, int depth) {
-  if (depth > kMaxBaseDepth) return;
-  const TypeAttr attr(info);
-  if (attr->typekind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL) != 0) {
-    // The dispatch half of a dual interface names only IDispatch as its base;
-    // the real chain hangs off its interface half (implemented type -1), which
-    // carries the same name.
-    const ComPtr<ITypeInfo> interface_half = ImplementedType(info, static_cast<UINT>(-1));
-    AddBaseNames(interface_half.Get(), names, depth + 1);
-    return;
-  }
-  for (UINT i = 0; i < attr->cImplTypes; ++i) {
-    AddTypeName(ImplementedType(info, i).Get(), names, depth);
-  }
-}
-
-}  // namespace
-
 Ref DispatchObject::Wrap(IDispatch* dispatch) {
   if (dispatch == nullptr) return Ref();
-  return Ref(new DispatchObject(dispatch));
+  return Wrap(dispatch, std::make_shared<InterfaceCache>(), nullptr);
+}
+
+Ref DispatchObject::Wrap(IDispatch* dispatch, std::shared_ptr<InterfaceCache> cache,
+                         InterfaceCache::Interface* declared) {
+  if (dispatch == nullptr) return Ref();
+  return Ref(new DispatchObject(dispatch, std::move(cache), declared));
 }
 
 void DispatchObject::addRef() { ++count_; }
@@ -88,7 +29,7 @@ void DispatchObject::release() {
 Value DispatchObject::invoke(std::u16string_view member, CallKind kind, std::span<const Value> args,
                              Answer answer) {
   if (kind == CallKind::kPut && args.size() != 1) throw ErrorFrom(DISP_E_BADPARAMCOUNT);
-  const DISPID id = dispidOf(member);
+  const InterfaceCache::Target target = targetOf(member, kind);
 
   // IDispatch::Invoke takes its positional arguments last first.
   VariantArray arguments(args.size());
@@ -122,47 +63,92 @@ Value DispatchObject::invoke(std::u16string_view member, CallKind kind, std::spa
   // call that has done its work is never failed over the kind of its answer.
   const bool wanted = kind != CallKind::kPut && answer == Answer::kUsed;
   const HRESULT hr =
-      dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+      dispatch_->Invoke(target.id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
                         wanted ? result.receive() : nullptr, exception.receive(), &argument_error);
   if (FAILED(hr)) throw ErrorFrom(hr, &exception);
   if (!wanted) return {};
-  return FromVariant(result.get());
+  return FromVariant(result.get(), ObjectOrigin{cache_, target.result});
 }
 
 std::u16string DispatchObject::typeName() {
-  if (type_name_.empty()) type_name_ = NameOf(typeInfo());
-  return type_name_;
+  // A declared interface may be a base of the object's own: only the object's
+  // own type information names its type.
+  if (own_type_ == OwnType::kNotAsked) learnOwnType();
+  if (own_type_ != OwnType::kKnown) throw ErrorFrom(own_type_error_);
+  return cache_->nameOf(*own_);
 }
 
 bool DispatchObject::isA(std::u16string_view kind) {
   if (kind == kind::kAnyObject) return true;
-  if (kind == typeName()) return true;
-  if (type_names_.empty()) {
-    std::vector<std::u16string> names{type_name_};
-    AddBaseNames(typeInfo(), names, 0);
-    type_names_ = std::move(names);
+  if (own_type_ != OwnType::kKnown && declared_ != nullptr) {
+    // What the declared interface derives from, the object does too; what it
+    // does not, the object's own interface still may.
+    try {
+      if (cache_->derivesFrom(*declared_, kind)) return true;
+    } catch (const Error&) {
+    }
   }
-  return std::find(type_names_.begin(), type_names_.end(), kind) != type_names_.end();
+  if (own_type_ == OwnType::kNotAsked) learnOwnType();
+  if (own_type_ != OwnType::kKnown) throw ErrorFrom(own_type_error_);
+  return cache_->derivesFrom(*own_, kind);
 }
 
-DISPID DispatchObject::dispidOf(std::u16string_view member) {
+InterfaceCache::Target DispatchObject::targetOf(std::u16string_view member, CallKind kind) {
+  std::optional<DISPID> known = ownDispid(member);
+  const auto keep = [&](const InterfaceCache::Target& target) {
+    if (known || target.id == DISPID_UNKNOWN) return;
+    rememberDispid(member, target.id);
+    known = target.id;
+  };
+  if (own_type_ != OwnType::kKnown && declared_ != nullptr) {
+    const InterfaceCache::Target target =
+        cache_->resolve(*declared_, member, kind, dispatch_.Get(), known);
+    if (target.declared) return target;
+    // The member belongs to an interface derived from the declared one.
+    keep(target);
+  }
+  if (own_type_ == OwnType::kNotAsked) learnOwnType();
+  if (own_type_ == OwnType::kKnown) {
+    const InterfaceCache::Target target =
+        cache_->resolve(*own_, member, kind, dispatch_.Get(), known);
+    if (target.declared) return target;
+    keep(target);
+  }
+  // The object knows a member that no type information lists, or has none:
+  // the DISPID holds for this object only, and the result is of no known kind.
+  if (!known) {
+    known = LookUpDispid(dispatch_.Get(), member);
+    rememberDispid(member, *known);
+  }
+  return {*known, false, nullptr};
+}
+
+void DispatchObject::learnOwnType() {
+  ComPtr<ITypeInfo> info;
+  HRESULT hr = dispatch_->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info);
+  if (SUCCEEDED(hr) && !info) hr = E_NOTIMPL;
+  if (SUCCEEDED(hr)) {
+    try {
+      own_ = cache_->interfaceOf(info.Get());
+      own_type_ = OwnType::kKnown;
+      return;
+    } catch (const Error& error) {
+      hr = static_cast<HRESULT>(error.number());
+    }
+  }
+  own_type_ = OwnType::kUnavailable;
+  own_type_error_ = hr;
+}
+
+std::optional<DISPID> DispatchObject::ownDispid(std::u16string_view member) const {
   for (const auto& [name, id] : dispids_) {
     if (name == member) return id;
   }
-  std::u16string name(member);
-  LPOLESTR names[] = {reinterpret_cast<LPOLESTR>(name.data())};
-  DISPID id = DISPID_UNKNOWN;
-  ThrowIfFailed(dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
-  dispids_.emplace_back(std::move(name), id);
-  return id;
+  return std::nullopt;
 }
 
-ITypeInfo* DispatchObject::typeInfo() {
-  if (!type_info_) {
-    ThrowIfFailed(dispatch_->GetTypeInfo(0, LOCALE_USER_DEFAULT, &type_info_));
-    if (!type_info_) throw ErrorFrom(E_NOTIMPL);
-  }
-  return type_info_.Get();
+void DispatchObject::rememberDispid(std::u16string_view member, DISPID id) {
+  dispids_.emplace_back(std::u16string(member), id);
 }
 
 }  // namespace host::com

@@ -29,13 +29,16 @@ int32_t Unsigned(uint32_t value) {
   return static_cast<int32_t>(value);
 }
 
-Value FromDispatch(IDispatch* dispatch) { return DispatchObject::Wrap(dispatch); }
+Value FromDispatch(IDispatch* dispatch, const ObjectOrigin& origin) {
+  if (!origin.cache) return DispatchObject::Wrap(dispatch);
+  return DispatchObject::Wrap(dispatch, origin.cache, origin.declared);
+}
 
-Value FromUnknown(IUnknown* unknown) {
+Value FromUnknown(IUnknown* unknown, const ObjectOrigin& origin) {
   if (unknown == nullptr) return Ref();
   ComPtr<IDispatch> dispatch;
   ThrowIfFailed(unknown->QueryInterface(IID_PPV_ARGS(&dispatch)));
-  return DispatchObject::Wrap(dispatch.Get());
+  return FromDispatch(dispatch.Get(), origin);
 }
 
 }  // namespace
@@ -67,11 +70,11 @@ void ToVariant(const Value& value, VARIANT* out) {
   }
 }
 
-Value FromVariant(const VARIANT& variant) {
+Value FromVariant(const VARIANT& variant, const ObjectOrigin& origin) {
   const VARTYPE vt = V_VT(&variant);
   if (vt == (VT_BYREF | VT_VARIANT)) {
     if (V_VARIANTREF(&variant) == nullptr) throw ErrorFrom(E_POINTER);
-    return FromVariant(*V_VARIANTREF(&variant));
+    return FromVariant(*V_VARIANTREF(&variant), origin);
   }
   const bool ref = (vt & VT_BYREF) != 0;
   const VARIANT* v = &variant;
@@ -101,9 +104,9 @@ Value FromVariant(const VARIANT& variant) {
     case VT_BSTR:
       return ToText(ref ? Deref(V_BSTRREF(v)) : V_BSTR(v));
     case VT_DISPATCH:
-      return FromDispatch(ref ? Deref(V_DISPATCHREF(v)) : V_DISPATCH(v));
+      return FromDispatch(ref ? Deref(V_DISPATCHREF(v)) : V_DISPATCH(v), origin);
     case VT_UNKNOWN:
-      return FromUnknown(ref ? Deref(V_UNKNOWNREF(v)) : V_UNKNOWN(v));
+      return FromUnknown(ref ? Deref(V_UNKNOWNREF(v)) : V_UNKNOWN(v), origin);
     default:
       throw TypeMismatchError();
   }

@@ -5,9 +5,20 @@
 
 #include <oleauto.h>
 
+#include <memory>
+
+#include "host/com/interface_cache.h"
 #include "host/object.h"
 
 namespace host::com {
+
+// Where an object read from a VARIANT comes from: the cache of the attach it
+// belongs to (none: it starts one of its own) and the interface that the call
+// which gave it declares as its result (none: no interface, or a generic one).
+struct ObjectOrigin {
+  std::shared_ptr<InterfaceCache> cache;
+  InterfaceCache::Interface* declared = nullptr;
+};
 
 // Writes `value` into `out` as automation passes it: nothing as VT_EMPTY, an
 // integer as VT_I4, a text as a new BSTR, an object as VT_DISPATCH with its own
@@ -17,11 +28,12 @@ namespace host::com {
 void ToVariant(const Value& value, VARIANT* out);
 
 // Reads an automation value: texts (VT_BSTR), the integer kinds that fit 32
-// bits (VT_BOOL as its integer, -1 for true), objects (VT_DISPATCH, or
-// VT_UNKNOWN that answers to IDispatch; null is Nothing), VT_EMPTY and VT_NULL
+// bits, booleans (VT_BOOL), objects (VT_DISPATCH, or VT_UNKNOWN that answers
+// to IDispatch; null is Nothing) as wrappers of `origin`, VT_EMPTY and VT_NULL
 // as nothing; a VT_BYREF value is read through its reference. Throws
 // host::Error for any other kind (type mismatch), an unsigned value beyond 32
 // bits (overflow) or an object without IDispatch.
-Value FromVariant(const VARIANT& variant);
+// REQUIRES: `origin.declared` is null or one of `origin.cache`'s interfaces.
+Value FromVariant(const VARIANT& variant, const ObjectOrigin& origin = {});
 
 }  // namespace host::com

@@ -186,11 +186,12 @@ class ServedObject final : public IDispatch {
     const SpanMark mark(server_.span());
     if (count == 0) return S_OK;
     if (names == nullptr || ids == nullptr) return E_POINTER;
+    if (node_ == nullptr) return RPC_E_DISCONNECTED;
     // The first name is the member; the others would name its arguments,
     // which the members do not have.
     HRESULT hr = S_OK;
     for (UINT i = 0; i < count; ++i) {
-      const auto id = i == 0 ? DispidOf(View(names[i])) : std::nullopt;
+      const auto id = i == 0 ? idOf(View(names[i])) : std::nullopt;
       ids[i] = id ? *id : DISPID_UNKNOWN;
       if (!id) hr = DISP_E_UNKNOWNNAME;
     }
@@ -205,7 +206,7 @@ class ServedObject final : public IDispatch {
     if (result != nullptr) VariantInit(result);
     if (params == nullptr) return E_INVALIDARG;
     if (node_ == nullptr) return RPC_E_DISCONNECTED;
-    const std::u16string_view member = MemberOf(id);
+    const std::u16string_view member = MemberOf(node_->type(), id);
     if (member.empty()) return DISP_E_MEMBERNOTFOUND;
 
     host::CallKind kind = host::CallKind::kGet;
@@ -261,6 +262,23 @@ class ServedObject final : public IDispatch {
 
  private:
   ~ServedObject() = default;
+
+  // The DISPID of `member` on this node's type. A member that the simulated
+  // application lacks has none; asking for it counts as a call of it, logged
+  // as the session logs the in-process call that fails for the same reason,
+  // so that the served call log equals the in-process one.
+  std::optional<DISPID> idOf(std::u16string_view member) {
+    const auto id = DispidOf(node_->type(), member);
+    if (!id) return std::nullopt;
+    auto* application = dynamic_cast<host::sim::Application*>(node_);
+    if (application == nullptr || application->hasMember(member)) return id;
+    try {
+      server_.session().beginCall(*node_, member, host::CallKind::kGet, {});
+    } catch (const host::Error&) {
+      // A fault planned for this call: the name is unknown all the same.
+    }
+    return std::nullopt;
+  }
 
   void toVariant(host::Value answer, VARIANT* result) {
     if (auto* boolean = std::get_if<bool>(&answer)) {

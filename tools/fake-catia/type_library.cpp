@@ -1,10 +1,12 @@
 #include "tools/fake-catia/type_library.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/members.h"
 #include "host/text.h"
@@ -276,33 +278,44 @@ TypeLibrary::TypeLibrary() : calls_(std::make_shared<int64_t>(0)) {
 }
 
 void TypeLibrary::check() {
-  namespace k = host::kind;
-  constexpr std::array kTypes = {
-      k::kAnyObject,    k::kApplication,  k::kDocuments,
-      k::kDocument,     k::kPartDocument, k::kProductDocument,
-      k::kPart,         k::kBodies,       k::kBody,
-      k::kHybridBodies, k::kHybridBody,   k::kProduct,
-      k::kProducts,     k::kSelection,    k::kWindows,
-      k::kWindow,       k::kViewer,       std::u16string_view(u"Collection")};
-  for (const std::u16string_view type : kTypes) {
-    if (types_.find(type) == types_.end())
-      throw std::runtime_error("the type library lacks the type " + host::ToUtf8(type));
-  }
-  for (const auto& [type, info] : types_) {
-    const TypeAttr attr(info.Get());
+  for (const InterfaceIds& entry : Interfaces()) {
+    const std::string type = host::ToUtf8(entry.name);
+    const auto found = types_.find(entry.name);
+    if (found == types_.end()) throw std::runtime_error("the type library lacks the type " + type);
+    ITypeInfo* info = found->second.Get();
+    // The dispatch half lists the inherited members too, as the table does.
+    std::vector<std::u16string> listed;
+    const TypeAttr attr(info);
     for (UINT i = 0; i < attr->cFuncs; ++i) {
-      const FuncDesc desc(info.Get(), i);
+      const FuncDesc desc(info, i);
       Bstr name;
       Check(info->GetDocumentation(desc->memid, name.put(), nullptr, nullptr, nullptr),
             "GetDocumentation");
       const std::u16string member = name.text();
-      const auto id = DispidOf(member);
       // IUnknown's and IDispatch's own members carry ids of the reserved range.
       const bool reserved = (static_cast<uint32_t>(desc->memid) & 0x60000000u) == 0x60000000u;
+      const auto id = DispidOf(entry.name, member);
       if (!id && reserved) continue;
       if (!id || *id != desc->memid)
-        throw std::runtime_error("the type library gives " + host::ToUtf8(type) + "." +
-                                 host::ToUtf8(member) + " another DISPID than the server");
+        throw std::runtime_error("the type library gives " + type + "." + host::ToUtf8(member) +
+                                 " another DISPID than the server");
+      listed.push_back(member);
+      if (entry.name == host::kind::kApplication && member == host::member::kRefreshDisplay &&
+          desc->invkind == INVOKE_PROPERTYGET && desc->elemdescFunc.tdesc.vt != VT_BOOL)
+        throw std::runtime_error("the type library's Application.RefreshDisplay is no VT_BOOL");
+    }
+    for (std::u16string_view base = entry.name; !base.empty();) {
+      const InterfaceIds* declaring = nullptr;
+      for (const InterfaceIds& other : Interfaces()) {
+        if (other.name == base) declaring = &other;
+      }
+      if (declaring == nullptr) break;
+      for (const MemberId& member : declaring->members) {
+        if (std::find(listed.begin(), listed.end(), member.name) == listed.end())
+          throw std::runtime_error("the type library's " + type + " lacks the server's member " +
+                                   host::ToUtf8(member.name));
+      }
+      base = declaring->base;
     }
   }
 }

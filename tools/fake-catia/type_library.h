@@ -40,8 +40,10 @@ class TypeLibrary {
     return made_;
   }
 
-  // Throws std::runtime_error when a member of the library has another DISPID
-  // than the server's table gives it, or a simulated type is missing.
+  // Verifies the library against the server's DISPID table, interface by
+  // interface: every interface of the table is in the library, with the same
+  // members (inherited ones included) under the same DISPIDs, and
+  // Application.RefreshDisplay reads as a VT_BOOL. Throws std::runtime_error.
   void check();
 
  private:

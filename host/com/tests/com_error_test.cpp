@@ -66,12 +66,55 @@ TEST(ErrorFrom, ExceptionWithoutDescriptionTakesTheSystemsTextForTheScode) {
   EXPECT_EQ(error.description(), SystemMessage(E_ACCESSDENIED));
 }
 
-TEST(ErrorFrom, ExceptionWithOnlyAWcodeKeepsDispEException) {
+// What a server's exception is reported as: its scode, else its wCode as Visual
+// Basic numbers it (an HRESULT of the control facility), else the call's own
+// DISP_E_EXCEPTION; its description, else the system's text for that number.
+TEST(ErrorFrom, ExceptionNumberAndDescription) {
+  const struct {
+    const char* name;
+    SCODE scode;
+    WORD wcode;
+    const char16_t* description;
+    HRESULT number;
+  } cases[] = {
+      {"scode", E_ACCESSDENIED, 0, u"Schreibgesch\u00fctzt", E_ACCESSDENIED},
+      {"wCode", S_OK, 1001, u"Kein Teil", static_cast<HRESULT>(0x800A03E9)},
+      {"wCode without description", S_OK, 1001, nullptr, static_cast<HRESULT>(0x800A03E9)},
+      {"largest wCode", S_OK, 0xFFFF, nullptr, static_cast<HRESULT>(0x800AFFFF)},
+      {"scode before wCode", E_FAIL, 7, nullptr, E_FAIL},
+      {"neither", S_OK, 0, nullptr, DISP_E_EXCEPTION},
+      {"neither, with description", S_OK, 0, u"Unbekannt", DISP_E_EXCEPTION},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExceptionInfo info;
+    EXCEPINFO* raw = info.receive();
+    raw->scode = c.scode;
+    raw->wCode = c.wcode;
+    if (c.description != nullptr) raw->bstrDescription = UniqueBstr(c.description).release();
+    const Error error = ErrorFrom(DISP_E_EXCEPTION, &info);
+    EXPECT_EQ(error.number(), c.number);
+    EXPECT_EQ(error.description(),
+              c.description != nullptr ? std::u16string(c.description) : SystemMessage(c.number));
+  }
+}
+
+int g_wcode_fill_ins = 0;
+
+HRESULT STDAPICALLTYPE FillInWcode(EXCEPINFO* info) {
+  ++g_wcode_fill_ins;
+  info->wCode = 42;
+  return S_OK;
+}
+
+TEST(ErrorFrom, WcodeFromTheDeferredFillIn) {
+  g_wcode_fill_ins = 0;
   ExceptionInfo info;
-  info.receive()->wCode = 1001;
+  info.receive()->pfnDeferredFillIn = &FillInWcode;
   const Error error = ErrorFrom(DISP_E_EXCEPTION, &info);
-  EXPECT_EQ(error.number(), DISP_E_EXCEPTION);
-  EXPECT_EQ(error.description(), SystemMessage(DISP_E_EXCEPTION));
+  EXPECT_EQ(g_wcode_fill_ins, 1);
+  EXPECT_EQ(error.number(), static_cast<int32_t>(0x800A002A));
+  EXPECT_EQ(error.description(), SystemMessage(static_cast<HRESULT>(0x800A002A)));
 }
 
 int g_fill_ins = 0;

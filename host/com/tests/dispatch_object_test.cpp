@@ -113,7 +113,9 @@ TEST_F(DispatchObjectTest, PutWithoutExactlyOneValueIsRefusedBeforeTheCall) {
   EXPECT_TRUE(fake_.calls.empty());
 }
 
-TEST_F(DispatchObjectTest, LooksUpEachMemberOncePerObject) {
+// Without type information (the fixture's fake has none), a wrapper knows no
+// interface and asks its own object, once per member.
+TEST_F(DispatchObjectTest, WithoutTypeInformationLooksUpEachMemberOncePerObject) {
   {
     const Ref bodies = DispatchObject::Wrap(&fake_);
     for (int32_t i = 1; i <= 3; ++i) {
@@ -125,7 +127,7 @@ TEST_F(DispatchObjectTest, LooksUpEachMemberOncePerObject) {
   EXPECT_EQ(fake_.looked_up, (std::vector<std::u16string>{u"Item", u"Name"}));
   EXPECT_EQ(fake_.calls.size(), 4u);
   {
-    // A new wrapper of the same interface asks again: nothing is shared.
+    // A new wrapper asks again: without an interface there is nothing to share.
     const Ref again = DispatchObject::Wrap(&fake_);
     again->invoke(member::kName, CallKind::kGet, {}, host::Answer::kUsed);
   }
@@ -215,6 +217,83 @@ TEST_F(DispatchObjectTest, WrapperTakesOneReferenceAndGivesItBackWithTheLastRef)
   EXPECT_EQ(fake_.add_refs, fake_.releases);
 }
 
+// Results of kinds the port does not hold. The array holds an object, so that
+// a result left uncleared would show as a reference not given back.
+struct UnheldCase {
+  const char* name;
+  void (*fill)(VARIANT* result, IDispatch* inside);
+};
+
+const UnheldCase kUnheldCases[] = {
+    {"R8",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_R8;
+       V_R8(v) = 2.5;
+     }},
+    {"DATE",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_DATE;
+       V_DATE(v) = 45000.0;
+     }},
+    {"CY",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_CY;
+       V_CY(v).int64 = 10000;
+     }},
+    {"I8 that would fit 32 bits",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_I8;
+       V_I8(v) = 1;
+     }},
+    {"ERROR",
+     [](VARIANT* v, IDispatch*) {
+       V_VT(v) = VT_ERROR;
+       V_ERROR(v) = E_FAIL;
+     }},
+    {"SAFEARRAY of objects",
+     [](VARIANT* v, IDispatch* inside) {
+       SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, 1);
+       LONG index = 0;
+       SafeArrayPutElement(array, &index, inside);  // takes its own reference
+       V_VT(v) = VT_ARRAY | VT_DISPATCH;
+       V_ARRAY(v) = array;
+     }},
+};
+
+TEST_F(DispatchObjectTest, ResultOfAKindThePortDoesNotHoldFailsOnlyWhenUsed) {
+  for (const UnheldCase& c : kUnheldCases) {
+    SCOPED_TRACE(c.name);
+    FakeDispatch server;
+    server.members = {{u"Update", 23}};
+    IDispatch* inside = &other_;
+    server.handler = [&c, inside](const testing::InvokeCall&, VARIANT* result, EXCEPINFO*) {
+      if (result != nullptr) c.fill(result, inside);
+      return S_OK;
+    };
+    {
+      const Ref object = DispatchObject::Wrap(&server);
+      // Dropped: the server is not asked for the result, and the call stands.
+      const Value dropped =
+          object->invoke(member::kUpdate, CallKind::kMethod, {}, host::Answer::kDropped);
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(dropped));
+      ASSERT_EQ(server.calls.size(), 1u);
+      EXPECT_FALSE(server.calls[0].wants_result);
+      // Used: the same answer is an error the caller sees.
+      try {
+        object->invoke(member::kUpdate, CallKind::kMethod, {}, host::Answer::kUsed);
+        ADD_FAILURE() << "no error";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.number(), hresult::kTypeMismatch);
+      }
+      ASSERT_EQ(server.calls.size(), 2u);
+      EXPECT_TRUE(server.calls[1].wants_result);
+      // Nothing of the refused result is kept.
+      EXPECT_EQ(other_.references, 0);
+    }
+    EXPECT_EQ(server.references, 0);
+  }
+}
+
 TEST_F(DispatchObjectTest, NullIsNothing) { EXPECT_FALSE(DispatchObject::Wrap(nullptr)); }
 
 // The type information of a CATIA-like object, in both shapes a server gives:
@@ -228,7 +307,7 @@ class TypeInfoTest : public DispatchObjectTest {
     document_.bases = {&any_object_};
     part_document_interface_.bases = {&document_};
     part_document_.bases = {&dispatch_};  // what every dispatch half shows
-    part_document_.interface_half = &part_document_interface_;
+    part_document_.other_half = &part_document_interface_;
     product_document_.bases = {&document_};
   }
   ~TypeInfoTest() override {

@@ -1,6 +1,8 @@
 #include "host/com/tests/fakes.h"
 
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "host/com/bstr.h"
 #include "host/com/scoped_variant.h"
@@ -62,11 +64,36 @@ HRESULT STDMETHODCALLTYPE FakeDispatch::Invoke(DISPID id, REFIID, LCID, WORD fla
   return handler(calls.back(), result, exception);
 }
 
+namespace {
+
+// A FUNCDESC and the descriptions it points to, in one allocation.
+struct FuncDescBlock {
+  FUNCDESC desc;  // first: the FUNCDESC* handed out is the block's address
+  TYPEDESC result;
+  TYPEDESC pointee;
+  TYPEDESC retval_pointer;
+  ELEMDESC retval;
+};
+static_assert(std::is_standard_layout_v<FuncDescBlock>);
+
+}  // namespace
+
+FakeTypeInfo::FakeTypeInfo(std::u16string name, TYPEKIND kind, WORD flags)
+    : name_(std::move(name)), kind_(kind), flags_(flags) {
+  // FNV-1a of the name: distinct for the few names of a test.
+  uint32_t hash = 2166136261u;
+  for (const char16_t c : name_) hash = (hash ^ c) * 16777619u;
+  iid = GUID{hash, 0x7e57, 0x4a11, {0x9f, 0x3c, 0x1d, 0x2b, 0x5e, 0x60, 0x71, 0x88}};
+}
+
 HRESULT STDMETHODCALLTYPE FakeTypeInfo::GetTypeAttr(TYPEATTR** attr) {
+  ++calls;
   auto* made = new TYPEATTR{};
+  made->guid = iid;
   made->typekind = kind_;
   made->wTypeFlags = flags_;
   made->cImplTypes = static_cast<WORD>(bases.size());
+  made->cFuncs = static_cast<WORD>(funcs.size());
   ++open_attrs;
   *attr = made;
   return S_OK;
@@ -77,8 +104,58 @@ void STDMETHODCALLTYPE FakeTypeInfo::ReleaseTypeAttr(TYPEATTR* attr) {
   delete attr;
 }
 
+HRESULT STDMETHODCALLTYPE FakeTypeInfo::GetFuncDesc(UINT index, FUNCDESC** desc) {
+  ++calls;
+  *desc = nullptr;
+  if (index >= funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
+  const FakeFunc& func = funcs[index];
+  auto* block = new FuncDescBlock{};
+  block->desc.memid = func.id;
+  block->desc.invkind = func.kind;
+  block->desc.callconv = CC_STDCALL;
+  switch (func.result) {
+    case FakeFunc::Result::kText:
+      block->result.vt = VT_BSTR;
+      break;
+    case FakeFunc::Result::kNumber:
+      block->result.vt = VT_I4;
+      break;
+    case FakeFunc::Result::kObject:
+      block->result.vt = VT_DISPATCH;
+      break;
+    case FakeFunc::Result::kInterface:
+      block->pointee.vt = VT_USERDEFINED;
+      block->pointee.hreftype = kResults + index;
+      block->result.vt = VT_PTR;
+      block->result.lptdesc = &block->pointee;
+      break;
+  }
+  if (kind_ == TKIND_DISPATCH) {
+    block->desc.funckind = FUNC_DISPATCH;
+    block->desc.elemdescFunc.tdesc = block->result;
+  } else {
+    block->desc.funckind = FUNC_PUREVIRTUAL;
+    block->desc.elemdescFunc.tdesc.vt = VT_HRESULT;
+    block->retval_pointer.vt = VT_PTR;
+    block->retval_pointer.lptdesc = &block->result;
+    block->retval.tdesc = block->retval_pointer;
+    block->retval.paramdesc.wParamFlags = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
+    block->desc.cParams = 1;
+    block->desc.lprgelemdescParam = &block->retval;
+  }
+  ++open_funcs;
+  *desc = &block->desc;
+  return S_OK;
+}
+
+void STDMETHODCALLTYPE FakeTypeInfo::ReleaseFuncDesc(FUNCDESC* desc) {
+  --open_funcs;
+  delete reinterpret_cast<FuncDescBlock*>(desc);
+}
+
 HRESULT STDMETHODCALLTYPE FakeTypeInfo::GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc,
                                                          DWORD* context, BSTR* help_file) {
+  ++calls;
   if (id != MEMBERID_NIL) return TYPE_E_ELEMENTNOTFOUND;
   ++name_requests;
   if (name != nullptr) *name = UniqueBstr(name_).release();
@@ -89,9 +166,10 @@ HRESULT STDMETHODCALLTYPE FakeTypeInfo::GetDocumentation(MEMBERID id, BSTR* name
 }
 
 HRESULT STDMETHODCALLTYPE FakeTypeInfo::GetRefTypeOfImplType(UINT index, HREFTYPE* reference) {
+  ++calls;
   if (index == static_cast<UINT>(-1)) {
-    if (interface_half == nullptr) return TYPE_E_ELEMENTNOTFOUND;
-    *reference = kInterfaceHalf;
+    if (other_half == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+    *reference = kOtherHalf;
     return S_OK;
   }
   if (index >= bases.size()) return TYPE_E_ELEMENTNOTFOUND;
@@ -100,9 +178,12 @@ HRESULT STDMETHODCALLTYPE FakeTypeInfo::GetRefTypeOfImplType(UINT index, HREFTYP
 }
 
 HRESULT STDMETHODCALLTYPE FakeTypeInfo::GetRefTypeInfo(HREFTYPE reference, ITypeInfo** info) {
+  ++calls;
   FakeTypeInfo* found = nullptr;
-  if (reference == kInterfaceHalf) {
-    found = interface_half;
+  if (reference == kOtherHalf) {
+    found = other_half;
+  } else if (reference >= kResults && reference - kResults < funcs.size()) {
+    found = funcs[reference - kResults].type;
   } else if (reference < bases.size()) {
     found = bases[reference];
   }

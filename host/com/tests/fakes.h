@@ -88,51 +88,81 @@ class FakeDispatch : public CountedFake<IDispatch> {
   int type_info_requests = 0;
 };
 
-// A hand-written ITypeInfo for the few methods the binding reads: its name,
-// its kind and flags, the types it implements (its bases) and, for the
-// dispatch half of a dual interface, the interface half.
+class FakeTypeInfo;
+
+// One FUNCDESC of a FakeTypeInfo.
+struct FakeFunc {
+  // What the member declares as its result: a text, a number, a generic
+  // object, or an object of the interface `type`.
+  enum class Result { kText, kNumber, kObject, kInterface };
+
+  std::u16string name;
+  MEMBERID id = MEMBERID_NIL;
+  INVOKEKIND kind = INVOKE_PROPERTYGET;
+  Result result = Result::kText;
+  FakeTypeInfo* type = nullptr;  // for kInterface
+};
+
+// A hand-written ITypeInfo for the methods the binding reads: its name, its
+// kind, flags and IID, the types it implements (its bases), the other half of
+// a dual interface, and its FUNCDESCs with the types of their results. A
+// dispatch kind declares a result as the function's own type, an interface
+// kind as its [out, retval] parameter. Counts every call made on it.
 class FakeTypeInfo : public CountedFake<ITypeInfo> {
  public:
-  FakeTypeInfo(std::u16string name, TYPEKIND kind, WORD flags = 0)
-      : name_(std::move(name)), kind_(kind), flags_(flags) {}
+  // The IID is made from the name: both halves of a dual interface share it.
+  FakeTypeInfo(std::u16string name, TYPEKIND kind, WORD flags = 0);
+
+  TYPEKIND kind() const { return kind_; }
 
   std::vector<FakeTypeInfo*> bases;
-  FakeTypeInfo* interface_half = nullptr;  // for TKIND_DISPATCH | TYPEFLAG_FDUAL
-  long open_attrs = 0;                     // TYPEATTRs handed out, not given back
+  FakeTypeInfo* other_half = nullptr;  // for TYPEFLAG_FDUAL: the other half (-1)
+  std::vector<FakeFunc> funcs;
+  GUID iid{};
+  long open_attrs = 0;  // TYPEATTRs handed out, not given back
+  long open_funcs = 0;  // FUNCDESCs handed out, not given back
   int name_requests = 0;
+  int calls = 0;  // every call but IUnknown's
 
   HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** attr) override;
   void STDMETHODCALLTYPE ReleaseTypeAttr(TYPEATTR* attr) override;
+  HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT index, FUNCDESC** desc) override;
+  void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC* desc) override;
   HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, DWORD* context,
                                              BSTR* help_file) override;
   HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT index, HREFTYPE* reference) override;
   HRESULT STDMETHODCALLTYPE GetRefTypeInfo(HREFTYPE reference, ITypeInfo** info) override;
 
   // Not used by the binding.
-  HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT, FUNCDESC**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetVarDesc(UINT, VARDESC**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetNames(MEMBERID, BSTR*, UINT, UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR*, UINT, MEMBERID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp**) override { return unused(); }
+  HRESULT STDMETHODCALLTYPE GetVarDesc(UINT, VARDESC**) override { return unused(); }
+  HRESULT STDMETHODCALLTYPE GetNames(MEMBERID, BSTR*, UINT, UINT*) override { return unused(); }
+  HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT, INT*) override { return unused(); }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR*, UINT, MEMBERID*) override { return unused(); }
   HRESULT STDMETHODCALLTYPE Invoke(PVOID, MEMBERID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                                    UINT*) override {
-    return E_NOTIMPL;
+    return unused();
   }
   HRESULT STDMETHODCALLTYPE GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override {
-    return E_NOTIMPL;
+    return unused();
   }
   HRESULT STDMETHODCALLTYPE AddressOfMember(MEMBERID, INVOKEKIND, PVOID*) override {
-    return E_NOTIMPL;
+    return unused();
   }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, PVOID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetMops(MEMBERID, BSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib**, UINT*) override { return E_NOTIMPL; }
-  void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC*) override {}
-  void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC*) override {}
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, PVOID*) override { return unused(); }
+  HRESULT STDMETHODCALLTYPE GetMops(MEMBERID, BSTR*) override { return unused(); }
+  HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib**, UINT*) override { return unused(); }
+  void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC*) override { ++calls; }
 
  private:
-  static constexpr HREFTYPE kInterfaceHalf = 0x1000;
+  // References of the other half, and of the result types of funcs (their
+  // index added); below them, the bases by index.
+  static constexpr HREFTYPE kOtherHalf = 0x1000;
+  static constexpr HREFTYPE kResults = 0x2000;
+  HRESULT unused() {
+    ++calls;
+    return E_NOTIMPL;
+  }
   std::u16string name_;
   TYPEKIND kind_;
   WORD flags_;
