@@ -20,6 +20,10 @@ Ref DispatchObject::Wrap(IDispatch* dispatch, std::shared_ptr<InterfaceCache> ca
   return Ref(new DispatchObject(dispatch, std::move(cache), declared));
 }
 
+DispatchObject::~DispatchObject() {
+  if (own_type_ == OwnType::kKnown) cache_->releaseOwnType(dispatch_.Get());
+}
+
 void DispatchObject::addRef() { ++count_; }
 
 void DispatchObject::release() {
@@ -124,12 +128,20 @@ InterfaceCache::Target DispatchObject::targetOf(std::u16string_view member, Call
 }
 
 void DispatchObject::learnOwnType() {
+  if (InterfaceCache::Interface* held = cache_->heldOwnType(dispatch_.Get())) {
+    cache_->holdOwnType(dispatch_.Get(), *held);
+    own_ = held;
+    own_type_ = OwnType::kKnown;
+    return;
+  }
   ComPtr<ITypeInfo> info;
   HRESULT hr = dispatch_->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info);
   if (SUCCEEDED(hr) && !info) hr = E_NOTIMPL;
   if (SUCCEEDED(hr)) {
     try {
-      own_ = cache_->interfaceOf(info.Get());
+      InterfaceCache::Interface* own = cache_->interfaceOf(info.Get());
+      cache_->holdOwnType(dispatch_.Get(), *own);
+      own_ = own;
       own_type_ = OwnType::kKnown;
       return;
     } catch (const Error& error) {

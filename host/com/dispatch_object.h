@@ -80,7 +80,7 @@ class DispatchObject final : public Object {
   DispatchObject(IDispatch* dispatch, std::shared_ptr<InterfaceCache> cache,
                  InterfaceCache::Interface* declared)
       : dispatch_(dispatch), cache_(std::move(cache)), declared_(declared) {}
-  ~DispatchObject() = default;
+  ~DispatchObject();
 
   // The DISPID to call and the interface its result is declared as.
   InterfaceCache::Target targetOf(std::u16string_view member, CallKind kind);

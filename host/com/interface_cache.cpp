@@ -347,4 +347,20 @@ const std::vector<std::u16string>* InterfaceCache::chainOf(Interface& iface, int
   return &*iface.chain;
 }
 
+void InterfaceCache::holdOwnType(IDispatch* object, Interface& iface) {
+  auto [entry, added] = held_.try_emplace(object, Held{&iface, 0});
+  ++entry->second.wrappers;
+}
+
+void InterfaceCache::releaseOwnType(IDispatch* object) {
+  const auto entry = held_.find(object);
+  if (entry == held_.end()) return;
+  if (--entry->second.wrappers == 0) held_.erase(entry);
+}
+
+InterfaceCache::Interface* InterfaceCache::heldOwnType(IDispatch* object) const {
+  const auto entry = held_.find(object);
+  return entry == held_.end() ? nullptr : entry->second.iface;
+}
+
 }  // namespace host::com

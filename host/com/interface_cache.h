@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/object.h"
@@ -84,6 +85,18 @@ class InterfaceCache {
   // derives from. Throws host::Error.
   bool derivesFrom(Interface& iface, std::u16string_view kind);
 
+  // The objects whose own interface is known, by their IDispatch pointer, as
+  // long as a wrapper holds them. COM hands out one proxy pointer per object
+  // and interface in an apartment, so a generic result with the pointer of an
+  // object held elsewhere (the root product's Parent: the product document
+  // the run holds) is that object, and need not be asked for its type again.
+  // Held pointers cannot be reused for another object, so no entry outlives
+  // the last wrapper that registered it.
+  void holdOwnType(IDispatch* object, Interface& iface);
+  void releaseOwnType(IDispatch* object);
+  // The own interface of a held object; null when none is held.
+  Interface* heldOwnType(IDispatch* object) const;
+
  private:
   struct Alias;
   struct FuncEntry;
@@ -96,6 +109,11 @@ class InterfaceCache {
 
   std::vector<std::unique_ptr<Interface>> interfaces_;
   std::vector<Alias> aliases_;
+  struct Held {
+    Interface* iface;
+    int wrappers;
+  };
+  std::unordered_map<IDispatch*, Held> held_;
 };
 
 }  // namespace host::com

@@ -332,6 +332,35 @@ TEST_F(InterfaceCacheTest, GenericResultIsAskedForItsTypeOncePerObject) {
   for (IDispatch* body : bodies.objects[801]) EXPECT_EQ(servedOf(body).fake.type_info_requests, 0);
 }
 
+// A generic result that is an object a wrapper holds already, its type known,
+// is that object: the run's product document, reached again as the root
+// product's Parent for every open body, is asked for its type once. Once no
+// wrapper holds it, its pointer may stand for another object and is asked
+// again.
+TEST_F(InterfaceCacheTest, GenericResultHeldElsewhereIsNotAskedAgain) {
+  Served& bodies = makeCollection(bodies_, 801, body_, 3);
+  Served& part = make(part_);
+  for (IDispatch* body : bodies.objects[801]) servedOf(body).objects[903] = {&part.fake};
+  {
+    const Ref collection = DispatchObject::Wrap(&bodies.fake);
+    {
+      const Ref held = host::ParentOf(host::Item(collection, 1));
+      EXPECT_TRUE(held->isA(kind::kPart));
+      for (int32_t i = 2; i <= 3; ++i) {
+        const Ref parent = host::ParentOf(host::Item(collection, i));
+        EXPECT_TRUE(parent->isA(kind::kPart));
+        EXPECT_EQ(parent->typeName(), u"Part");
+        host::Name(parent);
+      }
+      EXPECT_EQ(part.fake.type_info_requests, 1);
+    }
+    const Ref again = host::ParentOf(host::Item(collection, 2));
+    EXPECT_TRUE(again->isA(kind::kPart));
+    EXPECT_EQ(part.fake.type_info_requests, 2);
+  }
+  EXPECT_EQ(part.fake.references, 0);
+}
+
 TEST_F(InterfaceCacheTest, ConversionsAreAnsweredFromTheDeclaredInterface) {
   Served& bodies = makeCollection(bodies_, 801, body_, 6);
   const Ref collection = DispatchObject::Wrap(&bodies.fake);
