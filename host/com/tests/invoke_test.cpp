@@ -14,21 +14,9 @@ namespace host::com {
 namespace {
 
 using testing::FakeDispatch;
+using testing::FakeHostObject;
 
 constexpr DISPID kAddId = 1402;
-
-// A host object of a side other than the COM binding's.
-class SideObject final : public Object {
- public:
-  void addRef() override { ++count; }
-  void release() override { --count; }
-  Value invoke(std::u16string_view, CallKind, std::span<const Value>, Answer) override {
-    return {};
-  }
-  std::u16string typeName() override { return u"Side"; }
-  bool isA(std::u16string_view) override { return false; }
-  int count = 0;
-};
 
 // One side's objects: `passed` travels as `carrier`; every object read is
 // recorded and stands for `answered`.
@@ -81,9 +69,9 @@ class InvokeDispidTest : public ::testing::Test {
   FakeDispatch carrier_;  // what carries `passed_` to the server
   FakeDispatch answer_;   // the object the server answers with
   FakeDispatch server_;
-  SideObject passed_;
-  SideObject other_;
-  SideObject answered_;
+  FakeHostObject passed_;
+  FakeHostObject other_;
+  FakeHostObject answered_;
   SideObjects objects_{passed_, carrier_, answered_};
 };
 

@@ -17,6 +17,7 @@ namespace host::com {
 namespace {
 
 using testing::FakeDispatch;
+using testing::FakeHostObject;
 using testing::FakeUnknown;
 
 // Storage for the VT_BYREF cases, alive for the whole table.
@@ -197,19 +198,6 @@ TEST(FromVariant, ReadsThroughReferences) {
   }
 }
 
-// A host object of another binding, which COM cannot be handed.
-class ForeignObject final : public Object {
- public:
-  void addRef() override { ++count; }
-  void release() override { --count; }
-  Value invoke(std::u16string_view, CallKind, std::span<const Value>, Answer) override {
-    return {};
-  }
-  std::u16string typeName() override { return u"Foreign"; }
-  bool isA(std::u16string_view) override { return false; }
-  int count = 0;
-};
-
 // A side's objects for the tests: every object read is recorded and stands
 // for `read_as`; only `known` can be written, as `dispatch`.
 class RecordingObjects final : public VariantObjects {
@@ -259,7 +247,7 @@ TEST(FromVariant, ResultsAndArgumentsDifferInNullAndOmittedOnly) {
        S_OK},
       {"another error value", VT_ERROR, E_FAIL, Reading::kArgument, DISP_E_TYPEMISMATCH},
   };
-  ForeignObject object;
+  FakeHostObject object;
   FakeDispatch dispatch;
   RecordingObjects objects(object, object, dispatch);
   for (const auto& c : cases) {
@@ -291,7 +279,7 @@ TEST(FromVariant, ResultsAndArgumentsDifferInNullAndOmittedOnly) {
 }
 
 TEST(FromVariant, ObjectsAreReadAsTheSideMapsThem) {
-  ForeignObject object;
+  FakeHostObject object;
   FakeDispatch dispatch;
   FakeUnknown unknown;
   {
@@ -449,7 +437,7 @@ TEST(ToVariant, NothingIsANullDispatch) {
 }
 
 TEST(ToVariant, RefusesObjectsOfAnotherBinding) {
-  ForeignObject foreign;
+  FakeHostObject foreign;
   {
     ScopedVariant v;
     try {
@@ -464,8 +452,8 @@ TEST(ToVariant, RefusesObjectsOfAnotherBinding) {
 }
 
 TEST(ToVariant, ObjectsAreWrittenAsTheSideMapsThem) {
-  ForeignObject known;
-  ForeignObject other;
+  FakeHostObject known;
+  FakeHostObject other;
   FakeDispatch dispatch;
   RecordingObjects objects(known, known, dispatch);
   {
