@@ -57,10 +57,9 @@ class DispatchObject final : public Object {
   void addRef() override;
   void release() override;
 
-  // kGet: DISPATCH_PROPERTYGET. kPut: DISPATCH_PROPERTYPUT with the value as
-  // the DISPID_PROPERTYPUT named argument. kMethod: DISPATCH_METHOD together
-  // with DISPATCH_PROPERTYGET, as Visual Basic calls a method. With
-  // Answer::kDropped, and for kPut, no result is asked for. Throws host::Error.
+  // Calls the member's DISPID through InvokeDispid (its flags, arguments and
+  // dropped results); objects in the result are wrappers of this attach.
+  // Throws host::Error.
   Value invoke(std::u16string_view member, CallKind kind, std::span<const Value> args,
                Answer answer) override;
 

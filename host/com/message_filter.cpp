@@ -9,25 +9,6 @@ DWORD RetryDelay(DWORD reject_type, DWORD elapsed_ms) {
   return kCancelCall;
 }
 
-HRESULT STDMETHODCALLTYPE MessageFilter::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(IMessageFilter)) {
-    *object = static_cast<IMessageFilter*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE MessageFilter::AddRef() { return ++count_; }
-
-ULONG STDMETHODCALLTYPE MessageFilter::Release() {
-  const ULONG count = --count_;
-  if (count == 0) delete this;
-  return count;
-}
-
 DWORD STDMETHODCALLTYPE MessageFilter::HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) {
   return SERVERCALL_ISHANDLED;
 }
@@ -43,14 +24,16 @@ DWORD STDMETHODCALLTYPE MessageFilter::MessagePending(HTASK, DWORD, DWORD) {
   return PENDINGMSG_WAITDEFPROCESS;
 }
 
-MessageFilterScope::MessageFilterScope() {
-  const ComPtr<IMessageFilter> filter(new MessageFilter());
-  result_ = CoRegisterMessageFilter(filter.Get(), &previous_);
-}
+MessageFilterScope::MessageFilterScope()
+    : MessageFilterScope(ComPtr<IMessageFilter>(new MessageFilter()).Get()) {}
+
+MessageFilterScope::MessageFilterScope(IMessageFilter* filter)
+    : result_(CoRegisterMessageFilter(filter, &previous_)) {}
 
 MessageFilterScope::~MessageFilterScope() {
   if (FAILED(result_)) return;
-  // Put back the previous filter; the one handed back is ours, released here.
+  // Put back the previous filter; the one handed back is ours, and COM's
+  // reference on it is given back here.
   ComPtr<IMessageFilter> ours;
   CoRegisterMessageFilter(previous_.Get(), &ours);
 }

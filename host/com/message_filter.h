@@ -6,6 +6,8 @@
 #include <objidl.h>
 #include <wrl/client.h>
 
+#include "host/com/com_object.h"
+
 namespace host::com {
 
 // How long to wait before the next try of a call that the server rejected.
@@ -25,15 +27,10 @@ DWORD RetryDelay(DWORD reject_type, DWORD elapsed_ms);
 // The message filter of this program's apartment: it retries calls to a busy
 // CATIA (RetryDelay), lets window messages through while a call waits, and
 // takes every incoming call.
-class MessageFilter final : public IMessageFilter {
+class MessageFilter final
+    : public ComObject<Lifetime::kCounted, IMessageFilter, IID_IMessageFilter> {
  public:
   MessageFilter() = default;
-  MessageFilter(const MessageFilter&) = delete;
-  MessageFilter& operator=(const MessageFilter&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD call_type, HTASK caller, DWORD tick_count,
                                              LPINTERFACEINFO interface_info) override;
@@ -43,17 +40,20 @@ class MessageFilter final : public IMessageFilter {
                                          DWORD pending_type) override;
 
  private:
-  ~MessageFilter() = default;
-  ULONG count_ = 0;
+  ~MessageFilter() override = default;
 };
 
-// Registers a MessageFilter for the calling thread's apartment for the life of
-// the scope, then puts back the filter that was there before. A failed
-// registration (no single-threaded apartment) is kept, not thrown: calls then
-// simply go without retries.
+// Registers a message filter for the calling thread's apartment for the life
+// of the scope, then puts back the filter that was there before; COM holds a
+// reference on the filter while it is registered. A failed registration (no
+// single-threaded apartment) is kept, not thrown: calls then simply go without
+// the filter (for the program's filter: without retries).
 class MessageFilterScope {
  public:
+  // Registers a new MessageFilter, the program's.
   MessageFilterScope();
+  // Registers `filter`. REQUIRES: `filter` is not null.
+  explicit MessageFilterScope(IMessageFilter* filter);
   MessageFilterScope(const MessageFilterScope&) = delete;
   MessageFilterScope& operator=(const MessageFilterScope&) = delete;
   ~MessageFilterScope();

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 #include <limits>
-
-#include <wrl/client.h>
+#include <utility>
 
 #include "host/com/bstr.h"
 #include "host/com/com_error.h"
@@ -29,21 +28,14 @@ int32_t Unsigned(uint32_t value) {
   return static_cast<int32_t>(value);
 }
 
-Value FromDispatch(IDispatch* dispatch, const ObjectOrigin& origin) {
-  if (!origin.cache) return DispatchObject::Wrap(dispatch);
-  return DispatchObject::Wrap(dispatch, origin.cache, origin.declared);
-}
-
-Value FromUnknown(IUnknown* unknown, const ObjectOrigin& origin) {
-  if (unknown == nullptr) return Ref();
-  ComPtr<IDispatch> dispatch;
-  ThrowIfFailed(unknown->QueryInterface(IID_PPV_ARGS(&dispatch)));
-  return FromDispatch(dispatch.Get(), origin);
+Value FromObject(IUnknown* object, VARTYPE vt, VariantObjects& objects) {
+  if (object == nullptr) return Ref();
+  return objects.read(object, vt);
 }
 
 }  // namespace
 
-void ToVariant(const Value& value, VARIANT* out) {
+void ToVariant(const Value& value, VARIANT* out, VariantObjects& objects) {
   if (std::holds_alternative<std::monostate>(value)) {
     V_VT(out) = VT_EMPTY;
   } else if (const auto* boolean = std::get_if<bool>(&value)) {
@@ -57,31 +49,31 @@ void ToVariant(const Value& value, VARIANT* out) {
     V_VT(out) = VT_BSTR;
   } else {
     const Ref& object = std::get<Ref>(value);
-    IDispatch* dispatch = nullptr;
-    if (object) {
-      // Only an object that came from this host can travel back to it.
-      const auto* ours = dynamic_cast<const DispatchObject*>(object.get());
-      if (ours == nullptr) throw TypeMismatchError();
-      dispatch = ours->dispatch();
-      dispatch->AddRef();
-    }
+    V_DISPATCH(out) = object ? objects.write(*object.get()) : nullptr;
     V_VT(out) = VT_DISPATCH;
-    V_DISPATCH(out) = dispatch;
   }
 }
 
-Value FromVariant(const VARIANT& variant, const ObjectOrigin& origin) {
-  const VARTYPE vt = V_VT(&variant);
-  if (vt == (VT_BYREF | VT_VARIANT)) {
-    if (V_VARIANTREF(&variant) == nullptr) throw ErrorFrom(E_POINTER);
-    return FromVariant(*V_VARIANTREF(&variant), origin);
-  }
-  const bool ref = (vt & VT_BYREF) != 0;
+Value FromVariant(const VARIANT& variant, Reading reading, VariantObjects& objects) {
   const VARIANT* v = &variant;
+  if (V_VT(v) == (VT_BYREF | VT_VARIANT)) {
+    v = V_VARIANTREF(v);
+    if (v == nullptr) throw ErrorFrom(E_POINTER);
+  }
+  const VARTYPE vt = V_VT(v);
+  const bool ref = (vt & VT_BYREF) != 0;
   switch (vt & ~VT_BYREF) {
     case VT_EMPTY:
-    case VT_NULL:
       return std::monostate();
+    case VT_NULL:
+      if (reading == Reading::kResult) return std::monostate();
+      throw TypeMismatchError();
+    case VT_ERROR:
+      if (reading == Reading::kArgument &&
+          (ref ? Deref(V_ERRORREF(v)) : V_ERROR(v)) == DISP_E_PARAMNOTFOUND) {
+        return std::monostate();
+      }
+      throw TypeMismatchError();
     case VT_I4:
       return static_cast<int32_t>(ref ? Deref(V_I4REF(v)) : V_I4(v));
     case VT_INT:
@@ -104,12 +96,48 @@ Value FromVariant(const VARIANT& variant, const ObjectOrigin& origin) {
     case VT_BSTR:
       return ToText(ref ? Deref(V_BSTRREF(v)) : V_BSTR(v));
     case VT_DISPATCH:
-      return FromDispatch(ref ? Deref(V_DISPATCHREF(v)) : V_DISPATCH(v), origin);
+      return FromObject(ref ? Deref(V_DISPATCHREF(v)) : V_DISPATCH(v), VT_DISPATCH, objects);
     case VT_UNKNOWN:
-      return FromUnknown(ref ? Deref(V_UNKNOWNREF(v)) : V_UNKNOWN(v), origin);
+      return FromObject(ref ? Deref(V_UNKNOWNREF(v)) : V_UNKNOWN(v), VT_UNKNOWN, objects);
     default:
       throw TypeMismatchError();
   }
+}
+
+ComPtr<IDispatch> DispatchOf(IUnknown* object, VARTYPE vt) {
+  if (object == nullptr) throw ErrorFrom(E_POINTER);
+  ComPtr<IDispatch> dispatch;
+  if (vt == VT_DISPATCH) {
+    dispatch = static_cast<IDispatch*>(object);
+  } else {
+    ThrowIfFailed(object->QueryInterface(IID_PPV_ARGS(&dispatch)));
+  }
+  return dispatch;
+}
+
+Ref DispatchObjects::read(IUnknown* object, VARTYPE vt) {
+  const ComPtr<IDispatch> dispatch = DispatchOf(object, vt);
+  if (!origin_.cache) return DispatchObject::Wrap(dispatch.Get());
+  return DispatchObject::Wrap(dispatch.Get(), origin_.cache, origin_.declared);
+}
+
+IDispatch* DispatchObjects::write(Object& object) {
+  // Only an object that came from this host can travel back to it.
+  const auto* ours = dynamic_cast<const DispatchObject*>(&object);
+  if (ours == nullptr) throw TypeMismatchError();
+  IDispatch* dispatch = ours->dispatch();
+  dispatch->AddRef();
+  return dispatch;
+}
+
+void ToVariant(const Value& value, VARIANT* out) {
+  DispatchObjects objects;
+  ToVariant(value, out, objects);
+}
+
+Value FromVariant(const VARIANT& variant, const ObjectOrigin& origin) {
+  DispatchObjects objects(origin);
+  return FromVariant(variant, Reading::kResult, objects);
 }
 
 }  // namespace host::com

@@ -1,5 +1,7 @@
 #include "tools/fake-catia/busy_filter.h"
 
+#include "host/com/message_filter.h"
+
 namespace fake_catia {
 namespace {
 
@@ -8,16 +10,6 @@ namespace {
 constexpr WORD kInvokeMethod = 6;
 
 }  // namespace
-
-HRESULT BusyFilter::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IMessageFilter) {
-    *object = static_cast<IMessageFilter*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
 
 DWORD BusyFilter::HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO info) {
   ++server_.counters().incoming_calls;
@@ -39,20 +31,9 @@ DWORD BusyFilter::HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO info) 
 
 DWORD BusyFilter::RetryRejectedCall(HTASK, DWORD, DWORD) {
   // The server makes no outgoing calls; should one be rejected, give up.
-  return static_cast<DWORD>(-1);
+  return host::com::kCancelCall;
 }
 
 DWORD BusyFilter::MessagePending(HTASK, DWORD, DWORD) { return PENDINGMSG_WAITDEFPROCESS; }
-
-FilterRegistration::FilterRegistration(IMessageFilter* filter)
-    : result_(CoRegisterMessageFilter(filter, &previous_)) {}
-
-FilterRegistration::~FilterRegistration() {
-  if (FAILED(result_)) return;
-  IMessageFilter* ours = nullptr;
-  CoRegisterMessageFilter(previous_, &ours);
-  if (previous_ != nullptr) previous_->Release();
-  if (ours != nullptr) ours->Release();
-}
 
 }  // namespace fake_catia

@@ -4,23 +4,20 @@
 
 #include <objidl.h>
 
+#include "host/com/com_object.h"
 #include "tools/fake-catia/server.h"
 
 // The server's message filter: it acts out the fixture's busy faults by
 // rejecting incoming IDispatch::Invoke calls with SERVERCALL_RETRYLATER, so
-// that the client's message filter has to retry them.
+// that the client's message filter has to retry them. Registered with
+// host::com::MessageFilterScope.
 namespace fake_catia {
 
-class BusyFilter final : public IMessageFilter {
+// Lives as long as the server; COM's references do not own it.
+class BusyFilter final
+    : public host::com::ComObject<host::com::Lifetime::kOwned, IMessageFilter, IID_IMessageFilter> {
  public:
   explicit BusyFilter(Server& server) : server_(server) {}
-  BusyFilter(const BusyFilter&) = delete;
-  BusyFilter& operator=(const BusyFilter&) = delete;
-
-  // Lives as long as the server; COM's references do not own it.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
   DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD call_type, HTASK caller, DWORD tick_count,
                                              LPINTERFACEINFO info) override;
@@ -31,21 +28,6 @@ class BusyFilter final : public IMessageFilter {
 
  private:
   Server& server_;
-};
-
-// Registers a filter for the calling thread's apartment and puts the previous
-// one back when it goes.
-class FilterRegistration {
- public:
-  explicit FilterRegistration(IMessageFilter* filter);
-  FilterRegistration(const FilterRegistration&) = delete;
-  FilterRegistration& operator=(const FilterRegistration&) = delete;
-  ~FilterRegistration();
-  HRESULT result() const { return result_; }
-
- private:
-  HRESULT result_;
-  IMessageFilter* previous_ = nullptr;
 };
 
 }  // namespace fake_catia

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/com/com_error.h"
 #include "host/com/dispatch_object.h"
-#include "host/com/scoped_variant.h"
+#include "host/com/interface_cache.h"
+#include "host/com/invoke.h"
 #include "host/com/variant.h"
 #include "host/error.h"
 #include "host/members.h"
@@ -18,25 +18,25 @@
 
 namespace floor_client {
 
-// One server object, called through the replay. It keeps the COM binding's
-// object for the IDispatch reference and for passing itself as an argument
-// (the binding's VARIANT conversion takes only its own objects).
+using Microsoft::WRL::ComPtr;
+
+// One server object, called through the replay.
 class FloorObject final : public host::Object {
  public:
-  FloorObject(Replay& replay, host::Ref object, IDispatch* dispatch)
-      : replay_(replay), object_(std::move(object)), dispatch_(dispatch) {}
+  FloorObject(Replay& replay, ComPtr<IDispatch> dispatch)
+      : replay_(replay), dispatch_(std::move(dispatch)) {}
   FloorObject(const FloorObject&) = delete;
   FloorObject& operator=(const FloorObject&) = delete;
 
-  const host::Ref& comObject() const { return object_; }
+  IDispatch* dispatch() const { return dispatch_.Get(); }
 
   void addRef() override { ++count_; }
   void release() override {
     if (--count_ == 0) delete this;
   }
 
-  // Calls as host::com::DispatchObject does (the same flags, arguments and
-  // results), with the replay's DISPID instead of a lookup of its own.
+  // Calls as host::com::DispatchObject does (host::com::InvokeDispid), with
+  // the replay's DISPID instead of a lookup of its own.
   host::Value invoke(std::u16string_view member, host::CallKind kind,
                      std::span<const host::Value> args, host::Answer answer) override;
 
@@ -56,64 +56,42 @@ class FloorObject final : public host::Object {
   ~FloorObject() = default;
 
   Replay& replay_;
-  host::Ref object_;
-  IDispatch* dispatch_;       // object_'s, without a reference of its own
+  ComPtr<IDispatch> dispatch_;
   std::u16string_view type_;  // the log's, once called; the replay's log outlives it
   uint32_t count_ = 0;
 };
+
+namespace {
+
+// The floor's objects in VARIANTs: every object the server answers with is
+// called through the replay; only the replay's objects travel back.
+class FloorObjects final : public host::com::VariantObjects {
+ public:
+  explicit FloorObjects(Replay& replay) : replay_(replay) {}
+
+  host::Ref read(IUnknown* object, VARTYPE vt) override {
+    return replay_.wrap(host::com::DispatchOf(object, vt));
+  }
+  IDispatch* write(host::Object& object) override {
+    const auto* floor = dynamic_cast<const FloorObject*>(&object);
+    if (floor == nullptr) throw host::TypeMismatchError();
+    floor->dispatch()->AddRef();
+    return floor->dispatch();
+  }
+
+ private:
+  Replay& replay_;
+};
+
+}  // namespace
 
 host::Value FloorObject::invoke(std::u16string_view member, host::CallKind kind,
                                 std::span<const host::Value> args, host::Answer answer) {
   const Replay::Entry& entry = replay_.expect(member, type_);
   type_ = entry.call.on;
-  const DISPID id = replay_.dispidOf(entry, dispatch_);
-  if (kind == host::CallKind::kPut && args.size() != 1)
-    throw host::com::ErrorFrom(DISP_E_BADPARAMCOUNT);
-
-  // IDispatch::Invoke takes its positional arguments last first; an object
-  // argument travels as the COM binding's object behind it.
-  host::com::VariantArray arguments(args.size());
-  for (size_t i = 0; i < args.size(); ++i) {
-    VARIANT* out = &arguments[args.size() - 1 - i];
-    const auto* ref = std::get_if<host::Ref>(&args[i]);
-    const auto* floor = ref != nullptr ? dynamic_cast<const FloorObject*>(ref->get()) : nullptr;
-    if (floor != nullptr) {
-      host::com::ToVariant(host::Value(floor->comObject()), out);
-    } else {
-      host::com::ToVariant(args[i], out);
-    }
-  }
-
-  DISPID put_id = DISPID_PROPERTYPUT;
-  DISPPARAMS params{};
-  params.rgvarg = arguments.data();
-  params.cArgs = static_cast<UINT>(arguments.size());
-  WORD flags = DISPATCH_PROPERTYGET;
-  switch (kind) {
-    case host::CallKind::kGet:
-      break;
-    case host::CallKind::kPut:
-      flags = DISPATCH_PROPERTYPUT;
-      params.rgdispidNamedArgs = &put_id;
-      params.cNamedArgs = 1;
-      break;
-    case host::CallKind::kMethod:
-      flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
-      break;
-  }
-
-  host::com::ScopedVariant result;
-  host::com::ExceptionInfo exception;
-  UINT argument_error = 0;
-  const bool wanted = kind != host::CallKind::kPut && answer == host::Answer::kUsed;
-  const HRESULT hr =
-      dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                        wanted ? result.receive() : nullptr, exception.receive(), &argument_error);
-  if (FAILED(hr)) throw host::com::ErrorFrom(hr, &exception);
-  if (!wanted) return {};
-  host::Value value = host::com::FromVariant(result.get());
-  if (auto* object = std::get_if<host::Ref>(&value)) return replay_.wrap(std::move(*object));
-  return value;
+  const DISPID id = replay_.dispidOf(entry, dispatch_.Get());
+  FloorObjects objects(replay_);
+  return host::com::InvokeDispid(dispatch_.Get(), id, kind, args, answer, objects);
 }
 
 std::vector<LoggedCall> ReadCallLog(const std::string& path) {
@@ -152,12 +130,15 @@ Replay::Replay(std::vector<LoggedCall> calls) {
   dispids_.resize(slots.size());
 }
 
-host::Ref Replay::wrap(host::Ref object) {
+host::Ref Replay::wrap(const host::Ref& object) {
   if (!object) return object;
   auto* com = dynamic_cast<host::com::DispatchObject*>(object.get());
   if (com == nullptr) throw std::logic_error("the floor wraps only the COM binding's objects");
-  IDispatch* dispatch = com->dispatch();
-  return host::Ref(new FloorObject(*this, std::move(object), dispatch));
+  return wrap(ComPtr<IDispatch>(com->dispatch()));
+}
+
+host::Ref Replay::wrap(ComPtr<IDispatch> dispatch) {
+  return host::Ref(new FloorObject(*this, std::move(dispatch)));
 }
 
 const Replay::Entry& Replay::expect(std::u16string_view member, std::u16string_view type) {
@@ -185,13 +166,7 @@ const Replay::Entry& Replay::expect(std::u16string_view member, std::u16string_v
 
 DISPID Replay::dispidOf(const Entry& entry, IDispatch* object) {
   std::optional<DISPID>& cached = dispids_[entry.slot];
-  if (!cached) {
-    std::u16string name = entry.call.member;
-    LPOLESTR names[] = {reinterpret_cast<LPOLESTR>(name.data())};
-    DISPID id = DISPID_UNKNOWN;
-    host::com::ThrowIfFailed(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
-    cached = id;
-  }
+  if (!cached) cached = host::com::LookUpDispid(object, entry.call.member);
   return *cached;
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <oaidl.h>
+#include <wrl/client.h>
 
 #include <cstddef>
 #include <optional>
@@ -54,7 +55,9 @@ class Replay {
   // of the COM binding (host::com::AttachHost's, host::com::FromVariant's).
   // The new object calls through this replay; it must not outlive it.
   // An empty reference stays empty.
-  host::Ref wrap(host::Ref object);
+  host::Ref wrap(const host::Ref& object);
+  // The same over `dispatch`. REQUIRES: `dispatch` is not null.
+  host::Ref wrap(Microsoft::WRL::ComPtr<IDispatch> dispatch);
 
   // Calls made so far, and calls in the log.
   size_t made() const { return next_; }

@@ -23,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/com/attach.h"
+#include "host/com/message_filter.h"
 #include "host/members.h"
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
@@ -49,14 +51,6 @@ struct Failure {
 void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) throw Failure{what, hr};
 }
-
-class ComApartment {
- public:
-  ComApartment() { Check(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), "CoInitializeEx"); }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-  ~ComApartment() { CoUninitialize(); }
-};
 
 class RegKey {
  public:
@@ -202,14 +196,15 @@ int Run(const std::string& fixture, const std::string& report_path) {
   MSG peek;
   PeekMessageW(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
 
-  const ComApartment apartment;
+  const host::com::Apartment apartment;
+  Check(apartment.result(), "CoInitializeEx");
   nlohmann::ordered_json report;
   {
     fake_catia::TypeLibrary types;
     types.check();
     fake_catia::Server server(session, types);
     fake_catia::BusyFilter filter(server);
-    const fake_catia::FilterRegistration filter_registration(&filter);
+    const host::com::MessageFilterScope filter_registration(&filter);
     Check(filter_registration.result(), "CoRegisterMessageFilter");
     {
       const ClassRegistration registration(types.applicationClass());

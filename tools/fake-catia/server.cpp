@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "host/com/bstr.h"
+#include "host/com/com_object.h"
+#include "host/com/variant.h"
 #include "host/error.h"
 #include "host/members.h"
 #include "host/text.h"
@@ -17,20 +21,13 @@ using Microsoft::WRL::ComPtr;
 
 // Asked of a served object, answers with the object itself: how an object
 // argument is recognised as one of ours.
-constexpr IID kServedObjectIid = {
+inline constexpr IID kServedObjectIid = {
     0x1413b76f, 0x1418, 0x4590, {0xa7, 0x08, 0x25, 0x4d, 0x8f, 0x2e, 0x3e, 0x3f}};
 
 std::u16string_view View(const wchar_t* text) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
   return text == nullptr ? std::u16string_view()
                          : std::u16string_view(reinterpret_cast<const char16_t*>(text));
-}
-
-BSTR AllocBstr(std::u16string_view text) {
-  BSTR bstr = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
-                                static_cast<UINT>(text.size()));
-  if (bstr == nullptr) throw std::bad_alloc();
-  return bstr;
 }
 
 // Marks one IDispatch call in the server's span, from construction to
@@ -46,67 +43,46 @@ class SpanMark {
   ServedSpan& span_;
 };
 
-// An argument that is not of a type the session takes.
-struct ArgumentError {
-  HRESULT hr;
+// The session's objects in VARIANTs. An object argument stands for its node and
+// must be one of the served objects, which it tells by the private IID alone
+// (it needs no IDispatch of the argument, unlike the client); any other object
+// is a type mismatch. A node the session answers with goes out as its served
+// object.
+class NodeObjects final : public host::com::VariantObjects {
+ public:
+  explicit NodeObjects(Server& server) : server_(server) {}
+
+  host::Ref read(IUnknown* object, VARTYPE) override {
+    host::sim::Node* node = Server::NodeOf(object);
+    if (node == nullptr) throw host::TypeMismatchError();
+    return host::Ref(node);
+  }
+  IDispatch* write(host::Object& object) override {
+    auto* node = dynamic_cast<host::sim::Node*>(&object);
+    if (node == nullptr) throw std::logic_error("the session answered with a foreign object");
+    return server_.serve(*node).Detach();
+  }
+
+ private:
+  Server& server_;
 };
 
-int32_t Narrow(int64_t value) {
-  if (value < INT32_MIN || value > INT32_MAX) throw ArgumentError{DISP_E_OVERFLOW};
-  return static_cast<int32_t>(value);
-}
-
-host::Value FromVariant(const VARIANT& given) {
-  const VARIANT* v = &given;
-  if (V_VT(v) == (VT_BYREF | VT_VARIANT)) {
-    v = V_VARIANTREF(v);
-    if (v == nullptr) throw ArgumentError{E_POINTER};
+// The session's failure as the exception of an Invoke: its number as the
+// scode, its description, and the application as the source.
+HRESULT Raise(const host::Error& error, EXCEPINFO* exception) {
+  if (exception == nullptr) return static_cast<HRESULT>(error.number());
+  *exception = EXCEPINFO{};
+  try {
+    host::com::UniqueBstr source(host::kApplicationClass);
+    host::com::UniqueBstr description(error.description());
+    exception->bstrSource = source.release();
+    exception->bstrDescription = description.release();
+  } catch (const host::Error&) {
+    // Out of memory: the texts were given back, the structure stays zeroed.
+    return E_OUTOFMEMORY;
   }
-  const bool by_ref = (V_VT(v) & VT_BYREF) != 0;
-  if (by_ref && V_BYREF(v) == nullptr) throw ArgumentError{E_POINTER};
-  switch (V_VT(v) & ~VT_BYREF) {
-    case VT_EMPTY:
-      return std::monostate{};
-    case VT_BSTR: {
-      const BSTR text = by_ref ? *V_BSTRREF(v) : V_BSTR(v);
-      if (text == nullptr) return std::u16string();
-      return std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
-    }
-    case VT_I4:
-      return int32_t{by_ref ? *V_I4REF(v) : V_I4(v)};
-    case VT_INT:
-      return int32_t{by_ref ? *V_INTREF(v) : V_INT(v)};
-    case VT_I2:
-      return int32_t{by_ref ? *V_I2REF(v) : V_I2(v)};
-    case VT_I1:
-      return int32_t{by_ref ? *V_I1REF(v) : V_I1(v)};
-    case VT_UI1:
-      return int32_t{by_ref ? *V_UI1REF(v) : V_UI1(v)};
-    case VT_UI2:
-      return int32_t{by_ref ? *V_UI2REF(v) : V_UI2(v)};
-    case VT_UI4:
-      return Narrow(by_ref ? *V_UI4REF(v) : V_UI4(v));
-    case VT_UINT:
-      return Narrow(by_ref ? *V_UINTREF(v) : V_UINT(v));
-    case VT_BOOL:
-      return (by_ref ? *V_BOOLREF(v) : V_BOOL(v)) != VARIANT_FALSE;
-    case VT_DISPATCH:
-    case VT_UNKNOWN: {
-      IUnknown* object = (V_VT(v) & ~VT_BYREF) == VT_DISPATCH
-                             ? (by_ref ? *V_DISPATCHREF(v) : V_DISPATCH(v))
-                             : (by_ref ? *V_UNKNOWNREF(v) : V_UNKNOWN(v));
-      if (object == nullptr) return host::Ref();
-      host::sim::Node* node = Server::NodeOf(object);
-      if (node == nullptr) throw ArgumentError{DISP_E_TYPEMISMATCH};
-      return host::Ref(node);
-    }
-    case VT_ERROR:
-      // An optional argument left out.
-      if (V_ERROR(v) == DISP_E_PARAMNOTFOUND) return std::monostate{};
-      throw ArgumentError{DISP_E_TYPEMISMATCH};
-    default:
-      throw ArgumentError{DISP_E_TYPEMISMATCH};
-  }
+  exception->scode = static_cast<SCODE>(error.number());
+  return DISP_E_EXCEPTION;
 }
 
 }  // namespace
@@ -114,15 +90,13 @@ host::Value FromVariant(const VARIANT& given) {
 // One session node as an automation object. Its reference count is the
 // references clients hold (through COM) plus the server's own holds; it keeps
 // a host::Ref on its node while it lives.
-class ServedObject final : public IDispatch {
+class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCounted, IDispatch,
+                                                       IID_IDispatch, kServedObjectIid> {
  public:
   ServedObject(Server& server, host::sim::Node& node)
       : server_(server), node_(&node), ref_(&node) {}
-  ServedObject(const ServedObject&) = delete;
-  ServedObject& operator=(const ServedObject&) = delete;
 
   host::sim::Node* node() const { return node_; }
-  ULONG references() const { return references_; }
   // Cuts the object off: COM drops its clients' references, and the node's
   // reference goes. Calls that still arrive fail as disconnected.
   void disconnect() {
@@ -132,25 +106,10 @@ class ServedObject final : public IDispatch {
     ref_.reset();
   }
 
+  // Counts every query, the COM runtime's own included.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     ++server_.counters().query_interface;
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kServedObjectIid) {
-      *object = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) {
-      if (node_ != nullptr) server_.forget(node_);
-      delete this;
-    }
-    return left;
+    return ComObject::QueryInterface(iid, object);
   }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -223,35 +182,33 @@ class ServedObject final : public IDispatch {
     if (params->cArgs > 0 && params->rgvarg == nullptr) return E_INVALIDARG;
 
     try {
-      // Positional arguments arrive last first.
+      NodeObjects objects(server_);
+      // Positional arguments arrive last first. They are read as a server
+      // reads them: an optional argument left out is nothing, Null is refused.
       std::vector<host::Value> args;
       args.reserve(params->cArgs);
       for (UINT i = 0; i < params->cArgs; ++i) {
         const UINT at = params->cArgs - 1 - i;
         try {
-          args.push_back(FromVariant(params->rgvarg[at]));
-        } catch (const ArgumentError& error) {
+          args.push_back(
+              host::com::FromVariant(params->rgvarg[at], host::com::Reading::kArgument, objects));
+        } catch (const host::Error& error) {
           if (argument_error != nullptr) *argument_error = at;
-          return error.hr;
+          return static_cast<HRESULT>(error.number());
         }
       }
-      host::Value answer = node_->invoke(
-          member, kind, args, result != nullptr ? host::Answer::kUsed : host::Answer::kDropped);
-      if (result != nullptr) toVariant(std::move(answer), result);
+      host::Value answer;
+      try {
+        answer = node_->invoke(member, kind, args,
+                               result != nullptr ? host::Answer::kUsed : host::Answer::kDropped);
+      } catch (const host::Error& error) {
+        return Raise(error, exception);
+      }
+      // Writing the answer fails only for want of memory for its text.
+      if (result != nullptr) host::com::ToVariant(answer, result, objects);
       return S_OK;
     } catch (const host::Error& error) {
-      if (exception == nullptr) return static_cast<HRESULT>(error.number());
-      *exception = EXCEPINFO{};
-      exception->scode = static_cast<SCODE>(error.number());
-      try {
-        exception->bstrSource = AllocBstr(host::kApplicationClass);
-        exception->bstrDescription = AllocBstr(error.description());
-      } catch (const std::bad_alloc&) {
-        SysFreeString(exception->bstrSource);
-        *exception = EXCEPINFO{};
-        return E_OUTOFMEMORY;
-      }
-      return DISP_E_EXCEPTION;
+      return static_cast<HRESULT>(error.number());
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     } catch (const std::exception& e) {
@@ -261,7 +218,9 @@ class ServedObject final : public IDispatch {
   }
 
  private:
-  ~ServedObject() = default;
+  ~ServedObject() override {
+    if (node_ != nullptr) server_.forget(node_);
+  }
 
   // The DISPID of `member` on this node's type. A member that the simulated
   // application lacks has none; asking for it counts as a call of it, logged
@@ -280,32 +239,9 @@ class ServedObject final : public IDispatch {
     return std::nullopt;
   }
 
-  void toVariant(host::Value answer, VARIANT* result) {
-    if (auto* boolean = std::get_if<bool>(&answer)) {
-      V_VT(result) = VT_BOOL;
-      V_BOOL(result) = *boolean ? VARIANT_TRUE : VARIANT_FALSE;
-    } else if (auto* integer = std::get_if<int32_t>(&answer)) {
-      V_VT(result) = VT_I4;
-      V_I4(result) = *integer;
-    } else if (auto* text = std::get_if<std::u16string>(&answer)) {
-      V_BSTR(result) = AllocBstr(*text);
-      V_VT(result) = VT_BSTR;
-    } else if (auto* ref = std::get_if<host::Ref>(&answer)) {
-      IDispatch* object = nullptr;
-      if (*ref) {
-        auto* node = dynamic_cast<host::sim::Node*>(ref->get());
-        if (node == nullptr) throw std::logic_error("the session answered with a foreign object");
-        object = server_.serve(*node).Detach();
-      }
-      V_VT(result) = VT_DISPATCH;
-      V_DISPATCH(result) = object;
-    }
-  }
-
   Server& server_;
   host::sim::Node* node_;
   host::Ref ref_;
-  ULONG references_ = 0;
 };
 
 ServedSpan::ServedSpan() {

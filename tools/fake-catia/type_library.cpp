@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/com/bstr.h"
+#include "host/com/com_object.h"
+#include "host/com/type_descs.h"
 #include "host/members.h"
 #include "host/text.h"
 #include "tools/fake-catia/dispids.h"
@@ -15,6 +18,11 @@
 namespace fake_catia {
 namespace {
 
+using host::com::FuncDesc;
+using host::com::ToText;
+using host::com::TypeAttr;
+using host::com::UniqueBstr;
+using host::com::Wide;
 using Microsoft::WRL::ComPtr;
 
 // The library of the types made at run time; any fixed id will do, nothing
@@ -32,92 +40,17 @@ void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) throw Failure(what, hr);
 }
 
-const wchar_t* Wide(const std::u16string& text) {
-  static_assert(sizeof(wchar_t) == sizeof(char16_t));
-  return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
-// Owns a BSTR out-parameter.
-class Bstr {
- public:
-  Bstr() = default;
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  ~Bstr() { SysFreeString(bstr_); }
-  BSTR* put() { return &bstr_; }
-  std::u16string text() const {
-    return bstr_ == nullptr
-               ? std::u16string()
-               : std::u16string(reinterpret_cast<const char16_t*>(bstr_), SysStringLen(bstr_));
-  }
-
- private:
-  BSTR bstr_ = nullptr;
-};
-
-// A TYPEATTR or FUNCDESC borrowed from its ITypeInfo and given back.
-class TypeAttr {
- public:
-  explicit TypeAttr(ITypeInfo* info) : info_(info) {
-    Check(info->GetTypeAttr(&attr_), "GetTypeAttr");
-  }
-  TypeAttr(const TypeAttr&) = delete;
-  TypeAttr& operator=(const TypeAttr&) = delete;
-  ~TypeAttr() { info_->ReleaseTypeAttr(attr_); }
-  const TYPEATTR* operator->() const { return attr_; }
-
- private:
-  ITypeInfo* info_;
-  TYPEATTR* attr_ = nullptr;
-};
-
-class FuncDesc {
- public:
-  FuncDesc(ITypeInfo* info, UINT index) : info_(info) {
-    Check(info->GetFuncDesc(index, &desc_), "GetFuncDesc");
-  }
-  FuncDesc(const FuncDesc&) = delete;
-  FuncDesc& operator=(const FuncDesc&) = delete;
-  ~FuncDesc() { info_->ReleaseFuncDesc(desc_); }
-  const FUNCDESC* operator->() const { return desc_; }
-
- private:
-  ITypeInfo* info_;
-  FUNCDESC* desc_ = nullptr;
-};
-
 // Hands every call on to the real type information and counts it. Type
 // information reached through it (base types) comes wrapped the same way, so
 // that every call a client makes on the server's types is counted.
-class CountingTypeInfo final : public ITypeInfo {
+class CountingTypeInfo final
+    : public host::com::ComObject<host::com::Lifetime::kCounted, ITypeInfo, IID_ITypeInfo> {
  public:
   CountingTypeInfo(ComPtr<ITypeInfo> inner, std::shared_ptr<int64_t> calls)
       : inner_(std::move(inner)), calls_(std::move(calls)) {}
-  CountingTypeInfo(const CountingTypeInfo&) = delete;
-  CountingTypeInfo& operator=(const CountingTypeInfo&) = delete;
 
   static ComPtr<ITypeInfo> Wrap(ComPtr<ITypeInfo> inner, std::shared_ptr<int64_t> calls) {
-    ComPtr<ITypeInfo> wrapped;
-    wrapped.Attach(new CountingTypeInfo(std::move(inner), std::move(calls)));
-    wrapped->AddRef();
-    return wrapped;
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-      *object = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
+    return ComPtr<ITypeInfo>(new CountingTypeInfo(std::move(inner), std::move(calls)));
   }
 
   HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** attr) override {
@@ -217,18 +150,18 @@ class CountingTypeInfo final : public ITypeInfo {
   }
 
  private:
-  ~CountingTypeInfo() = default;
+  ~CountingTypeInfo() override = default;
   void count() { ++*calls_; }
 
   ComPtr<ITypeInfo> inner_;
   std::shared_ptr<int64_t> calls_;
-  ULONG references_ = 0;
 };
 
 // The dispatch half of a dual interface (the half IDispatch::GetTypeInfo
 // answers with), whichever half the library listed.
 ComPtr<ITypeInfo> DispatchHalf(ComPtr<ITypeInfo> info) {
-  const TypeAttr attr(info.Get());
+  TypeAttr attr;
+  Check(attr.borrow(info.Get()), "GetTypeAttr");
   if (attr->typekind != TKIND_INTERFACE || (attr->wTypeFlags & TYPEFLAG_FDUAL) == 0) return info;
   HREFTYPE reference = 0;
   Check(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &reference), "GetRefTypeOfImplType(-1)");
@@ -261,17 +194,18 @@ TypeLibrary::TypeLibrary() : calls_(std::make_shared<int64_t>(0)) {
   for (UINT i = 0; i < count; ++i) {
     ComPtr<ITypeInfo> info;
     Check(library_->GetTypeInfo(i, &info), "ITypeLib::GetTypeInfo");
-    Bstr name;
+    UniqueBstr name;
     Check(library_->GetDocumentation(static_cast<INT>(i), name.put(), nullptr, nullptr, nullptr),
           "ITypeLib::GetDocumentation");
     TYPEKIND kind = TKIND_MAX;
     Check(library_->GetTypeInfoType(i, &kind), "GetTypeInfoType");
     if (kind == TKIND_COCLASS) {
-      const TypeAttr attr(info.Get());
+      TypeAttr attr;
+      Check(attr.borrow(info.Get()), "GetTypeAttr");
       application_class_ = attr->guid;
       have_class = true;
     } else if (kind == TKIND_DISPATCH || kind == TKIND_INTERFACE) {
-      types_.emplace(name.text(), DispatchHalf(std::move(info)));
+      types_.emplace(ToText(name.get()), DispatchHalf(std::move(info)));
     }
   }
   if (!have_class) throw std::runtime_error("the type library has no application class");
@@ -285,13 +219,15 @@ void TypeLibrary::check() {
     ITypeInfo* info = found->second.Get();
     // The dispatch half lists the inherited members too, as the table does.
     std::vector<std::u16string> listed;
-    const TypeAttr attr(info);
+    TypeAttr attr;
+    Check(attr.borrow(info), "GetTypeAttr");
     for (UINT i = 0; i < attr->cFuncs; ++i) {
-      const FuncDesc desc(info, i);
-      Bstr name;
+      FuncDesc desc;
+      Check(desc.borrow(info, i), "GetFuncDesc");
+      UniqueBstr name;
       Check(info->GetDocumentation(desc->memid, name.put(), nullptr, nullptr, nullptr),
             "GetDocumentation");
-      const std::u16string member = name.text();
+      const std::u16string member = ToText(name.get());
       // IUnknown's and IDispatch's own members carry ids of the reserved range.
       const bool reserved = (static_cast<uint32_t>(desc->memid) & 0x60000000u) == 0x60000000u;
       const auto id = DispidOf(entry.name, member);

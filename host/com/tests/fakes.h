@@ -7,9 +7,13 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "host/object.h"
 
 // In-process COM doubles for the binding's tests. They are never deleted by
 // Release: each lives in its test, counts the references it hands out, and the
@@ -170,6 +174,20 @@ class FakeTypeInfo : public CountedFake<ITypeInfo> {
 
 // An object that answers to IUnknown only.
 class FakeUnknown : public CountedFake<IUnknown> {};
+
+// A host object of no COM binding (another side's, or foreign to all), counting
+// the host references held on it.
+class FakeHostObject final : public Object {
+ public:
+  void addRef() override { ++count; }
+  void release() override { --count; }
+  Value invoke(std::u16string_view, CallKind, std::span<const Value>, host::Answer) override {
+    return {};
+  }
+  std::u16string typeName() override { return u"Foreign"; }
+  bool isA(std::u16string_view) override { return false; }
+  int count = 0;
+};
 
 // A handler that answers every call with `value` (copied into the result).
 InvokeHandler Answer(const VARIANT& value);

@@ -69,5 +69,20 @@ TEST(MessageFilterScope, RegistersForItsLifeAndPutsBackThePreviousFilter) {
   EXPECT_EQ(ours.Get(), before.Get());
 }
 
+// Any filter can be registered for a scope (the fake server registers its own):
+// while registered COM holds a reference on it, and gives it back with the scope.
+TEST(MessageFilterScope, RegistersTheGivenFilterAndGivesBackCOMsReference) {
+  const ComPtr<MessageFilter> given(new MessageFilter());
+  const ComPtr<IMessageFilter> before = CurrentFilter();
+  {
+    const MessageFilterScope scope(given.Get());
+    EXPECT_EQ(scope.result(), S_OK);
+    EXPECT_EQ(CurrentFilter().Get(), given.Get());
+    EXPECT_GT(given->references(), 1u);
+  }
+  EXPECT_EQ(given->references(), 1u);  // this test's own
+  EXPECT_EQ(CurrentFilter().Get(), before.Get());
+}
+
 }  // namespace
 }  // namespace host::com

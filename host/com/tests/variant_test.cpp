@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/com/bstr.h"
@@ -16,6 +17,7 @@ namespace host::com {
 namespace {
 
 using testing::FakeDispatch;
+using testing::FakeHostObject;
 using testing::FakeUnknown;
 
 // Storage for the VT_BYREF cases, alive for the whole table.
@@ -175,6 +177,146 @@ TEST(FromVariant, ReadsThroughReferences) {
   V_VT(&outer) = VT_BYREF | VT_VARIANT;
   V_VARIANTREF(&outer) = &inner;
   EXPECT_EQ(std::get<int32_t>(FromVariant(outer)), 17);
+
+  // One level only: automation never points a VARIANT reference at another,
+  // and a reference that points at itself must not loop.
+  VARIANT twice;
+  VariantInit(&twice);
+  V_VT(&twice) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(&twice) = &outer;
+  VARIANT itself;
+  VariantInit(&itself);
+  V_VT(&itself) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(&itself) = &itself;
+  for (const VARIANT* looping : {&twice, &itself}) {
+    try {
+      FromVariant(*looping);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), hresult::kTypeMismatch);
+    }
+  }
+}
+
+// A side's objects for the tests: every object read is recorded and stands
+// for `read_as`; only `known` can be written, as `dispatch`.
+class RecordingObjects final : public VariantObjects {
+ public:
+  explicit RecordingObjects(Object& read_as, Object& known, IDispatch& dispatch)
+      : read_as_(read_as), known_(known), dispatch_(dispatch) {}
+
+  Ref read(IUnknown* object, VARTYPE vt) override {
+    reads.emplace_back(object, vt);
+    return Ref(&read_as_);
+  }
+  IDispatch* write(Object& object) override {
+    ++writes;
+    if (&object != &known_) throw TypeMismatchError();
+    dispatch_.AddRef();
+    return &dispatch_;
+  }
+
+  std::vector<std::pair<IUnknown*, VARTYPE>> reads;
+  int writes = 0;
+
+ private:
+  Object& read_as_;
+  Object& known_;
+  IDispatch& dispatch_;
+};
+
+// A client reads results, a server arguments: the two readings part only over
+// Null and the error value that stands for a left-out optional argument.
+TEST(FromVariant, ResultsAndArgumentsDifferInNullAndOmittedOnly) {
+  SCODE missing = DISP_E_PARAMNOTFOUND;
+  const struct {
+    const char* name;
+    VARTYPE vt;
+    SCODE error;  // for VT_ERROR
+    Reading reading;
+    HRESULT refused;  // S_OK: read as nothing
+  } cases[] = {
+      {"EMPTY result", VT_EMPTY, 0, Reading::kResult, S_OK},
+      {"EMPTY argument", VT_EMPTY, 0, Reading::kArgument, S_OK},
+      {"NULL result", VT_NULL, 0, Reading::kResult, S_OK},
+      {"NULL argument", VT_NULL, 0, Reading::kArgument, DISP_E_TYPEMISMATCH},
+      {"left out, as a result", VT_ERROR, DISP_E_PARAMNOTFOUND, Reading::kResult,
+       DISP_E_TYPEMISMATCH},
+      {"left out, as an argument", VT_ERROR, DISP_E_PARAMNOTFOUND, Reading::kArgument, S_OK},
+      {"left out, by reference", VT_BYREF | VT_ERROR, DISP_E_PARAMNOTFOUND, Reading::kArgument,
+       S_OK},
+      {"another error value", VT_ERROR, E_FAIL, Reading::kArgument, DISP_E_TYPEMISMATCH},
+  };
+  FakeHostObject object;
+  FakeDispatch dispatch;
+  RecordingObjects objects(object, object, dispatch);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = c.vt;
+    if (c.vt == (VT_BYREF | VT_ERROR)) {
+      V_ERRORREF(&v) = &missing;
+    } else if (c.vt == VT_ERROR) {
+      V_ERROR(&v) = c.error;
+    }
+    try {
+      const Value value = FromVariant(v, c.reading, objects);
+      EXPECT_EQ(c.refused, S_OK) << "read";
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(value));
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), c.refused);
+    }
+  }
+  // What both read alike stays alike.
+  for (const Reading reading : {Reading::kResult, Reading::kArgument}) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_I2;
+    V_I2(&v) = -7;
+    EXPECT_EQ(std::get<int32_t>(FromVariant(v, reading, objects)), -7);
+  }
+}
+
+TEST(FromVariant, ObjectsAreReadAsTheSideMapsThem) {
+  FakeHostObject object;
+  FakeDispatch dispatch;
+  FakeUnknown unknown;
+  {
+    RecordingObjects objects(object, object, dispatch);
+    IDispatch* by_ref = &dispatch;
+    const struct {
+      VARTYPE vt;
+      IUnknown* given;
+      VARTYPE read_as;
+    } cases[] = {{VT_DISPATCH, &dispatch, VT_DISPATCH},
+                 {VT_UNKNOWN, &unknown, VT_UNKNOWN},
+                 {VT_BYREF | VT_DISPATCH, &dispatch, VT_DISPATCH}};
+    for (const auto& c : cases) {
+      VARIANT v;
+      VariantInit(&v);
+      V_VT(&v) = c.vt;
+      if (c.vt == VT_DISPATCH) V_DISPATCH(&v) = &dispatch;
+      if (c.vt == VT_UNKNOWN) V_UNKNOWN(&v) = &unknown;
+      if (c.vt == (VT_BYREF | VT_DISPATCH)) V_DISPATCHREF(&v) = &by_ref;
+      const Value value = FromVariant(v, Reading::kArgument, objects);
+      EXPECT_EQ(std::get<Ref>(value).get(), &object) << c.vt;
+      ASSERT_FALSE(objects.reads.empty());
+      EXPECT_EQ(objects.reads.back().first, c.given) << c.vt;
+      EXPECT_EQ(objects.reads.back().second, c.read_as) << c.vt;
+    }
+    // Nothing is Nothing, without asking the side.
+    VARIANT null;
+    VariantInit(&null);
+    V_VT(&null) = VT_DISPATCH;
+    V_DISPATCH(&null) = nullptr;
+    EXPECT_FALSE(std::get<Ref>(FromVariant(null, Reading::kResult, objects)));
+    EXPECT_EQ(objects.reads.size(), 3u);
+  }
+  // The conversion itself takes no COM reference.
+  EXPECT_EQ(dispatch.add_refs, 0);
+  EXPECT_EQ(unknown.add_refs, 0);
+  EXPECT_EQ(object.count, 0);
 }
 
 TEST(FromVariant, DispatchBecomesAReferenceThatHoldsOneCount) {
@@ -294,21 +436,8 @@ TEST(ToVariant, NothingIsANullDispatch) {
   EXPECT_EQ(V_DISPATCH(&v.get()), nullptr);
 }
 
-// A host object of another binding, which COM cannot be handed.
-class ForeignObject final : public Object {
- public:
-  void addRef() override { ++count; }
-  void release() override { --count; }
-  Value invoke(std::u16string_view, CallKind, std::span<const Value>, Answer) override {
-    return {};
-  }
-  std::u16string typeName() override { return u"Foreign"; }
-  bool isA(std::u16string_view) override { return false; }
-  int count = 0;
-};
-
 TEST(ToVariant, RefusesObjectsOfAnotherBinding) {
-  ForeignObject foreign;
+  FakeHostObject foreign;
   {
     ScopedVariant v;
     try {
@@ -320,6 +449,41 @@ TEST(ToVariant, RefusesObjectsOfAnotherBinding) {
     EXPECT_EQ(v.type(), VT_EMPTY);
   }
   EXPECT_EQ(foreign.count, 0);
+}
+
+TEST(ToVariant, ObjectsAreWrittenAsTheSideMapsThem) {
+  FakeHostObject known;
+  FakeHostObject other;
+  FakeDispatch dispatch;
+  RecordingObjects objects(known, known, dispatch);
+  {
+    ScopedVariant v;
+    ToVariant(Value(Ref(&known)), v.receive(), objects);
+    ASSERT_EQ(v.type(), VT_DISPATCH);
+    EXPECT_EQ(V_DISPATCH(&v.get()), &dispatch);
+    EXPECT_EQ(dispatch.references, 1);  // the VARIANT's, given back with it
+  }
+  EXPECT_EQ(dispatch.references, 0);
+  {
+    ScopedVariant v;
+    try {
+      ToVariant(Value(Ref(&other)), v.receive(), objects);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), hresult::kTypeMismatch);
+    }
+    EXPECT_EQ(v.type(), VT_EMPTY);
+  }
+  EXPECT_EQ(objects.writes, 2);
+  {
+    ScopedVariant v;
+    ToVariant(Value(Ref()), v.receive(), objects);
+    EXPECT_EQ(v.type(), VT_DISPATCH);
+    EXPECT_EQ(V_DISPATCH(&v.get()), nullptr);
+  }
+  EXPECT_EQ(objects.writes, 2);  // Nothing asks the side for nothing
+  EXPECT_EQ(known.count, 0);
+  EXPECT_EQ(other.count, 0);
 }
 
 TEST(Variant, TextAndIntegerRoundTrip) {
