@@ -12,72 +12,61 @@
 // HRESULT and throw nothing, so that code with its own error type can use them.
 namespace host::com {
 
-// A TYPEATTR borrowed from its ITypeInfo.
-class TypeAttr {
- public:
-  TypeAttr() = default;
-  TypeAttr(const TypeAttr&) = delete;
-  TypeAttr& operator=(const TypeAttr&) = delete;
-  ~TypeAttr() { reset(); }
-
-  // Gives back what is held and borrows the TYPEATTR of `info`. On failure
-  // holds nothing and returns the HRESULT.
-  HRESULT borrow(ITypeInfo* info) {
-    reset();
-    TYPEATTR* attr = nullptr;
-    const HRESULT hr = info->GetTypeAttr(&attr);
-    if (FAILED(hr) || attr == nullptr) return FAILED(hr) ? hr : E_UNEXPECTED;
-    info_ = info;
-    attr_ = attr;
-    return S_OK;
+// How one kind of description is borrowed and given back.
+struct TypeAttrLending {
+  using Desc = TYPEATTR;
+  static HRESULT Borrow(ITypeInfo* info, TYPEATTR** attr) { return info->GetTypeAttr(attr); }
+  static void GiveBack(ITypeInfo* info, TYPEATTR* attr) { info->ReleaseTypeAttr(attr); }
+};
+struct FuncDescLending {
+  using Desc = FUNCDESC;
+  static HRESULT Borrow(ITypeInfo* info, UINT index, FUNCDESC** desc) {
+    return info->GetFuncDesc(index, desc);
   }
-  void reset() {
-    if (attr_ != nullptr) info_->ReleaseTypeAttr(attr_);
-    attr_ = nullptr;
-    info_.Reset();
-  }
-
-  // REQUIRES: a successful borrow().
-  const TYPEATTR* get() const { return attr_; }
-  const TYPEATTR* operator->() const { return attr_; }
-
- private:
-  Microsoft::WRL::ComPtr<ITypeInfo> info_;
-  TYPEATTR* attr_ = nullptr;
+  static void GiveBack(ITypeInfo* info, FUNCDESC* desc) { info->ReleaseFuncDesc(desc); }
 };
 
-// A FUNCDESC borrowed from its ITypeInfo.
-class FuncDesc {
+template <typename Lending>
+class BorrowedDesc {
  public:
-  FuncDesc() = default;
-  FuncDesc(const FuncDesc&) = delete;
-  FuncDesc& operator=(const FuncDesc&) = delete;
-  ~FuncDesc() { reset(); }
+  using Desc = typename Lending::Desc;
 
-  // Gives back what is held and borrows the FUNCDESC at `index` of `info`. On
-  // failure holds nothing and returns the HRESULT.
-  HRESULT borrow(ITypeInfo* info, UINT index) {
+  BorrowedDesc() = default;
+  BorrowedDesc(const BorrowedDesc&) = delete;
+  BorrowedDesc& operator=(const BorrowedDesc&) = delete;
+  ~BorrowedDesc() { reset(); }
+
+  // Gives back what is held and borrows the description of `info` (a
+  // FUNCDESC: the one at the index given after `info`). On failure holds
+  // nothing and returns the HRESULT.
+  template <typename... Where>
+  HRESULT borrow(ITypeInfo* info, Where... where) {
     reset();
-    FUNCDESC* desc = nullptr;
-    const HRESULT hr = info->GetFuncDesc(index, &desc);
+    Desc* desc = nullptr;
+    const HRESULT hr = Lending::Borrow(info, where..., &desc);
     if (FAILED(hr) || desc == nullptr) return FAILED(hr) ? hr : E_UNEXPECTED;
     info_ = info;
     desc_ = desc;
     return S_OK;
   }
   void reset() {
-    if (desc_ != nullptr) info_->ReleaseFuncDesc(desc_);
+    if (desc_ != nullptr) Lending::GiveBack(info_.Get(), desc_);
     desc_ = nullptr;
     info_.Reset();
   }
 
   // REQUIRES: a successful borrow().
-  const FUNCDESC* get() const { return desc_; }
-  const FUNCDESC* operator->() const { return desc_; }
+  const Desc* get() const { return desc_; }
+  const Desc* operator->() const { return desc_; }
 
  private:
   Microsoft::WRL::ComPtr<ITypeInfo> info_;
-  FUNCDESC* desc_ = nullptr;
+  Desc* desc_ = nullptr;
 };
+
+// A TYPEATTR borrowed from its ITypeInfo.
+using TypeAttr = BorrowedDesc<TypeAttrLending>;
+// A FUNCDESC borrowed from its ITypeInfo.
+using FuncDesc = BorrowedDesc<FuncDescLending>;
 
 }  // namespace host::com
