@@ -262,8 +262,8 @@ TEST(HostDisplayTest, OptionalCallsNeverEndARun) {
     Session session;
     AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
     UserSettings(session);
-    session.application().setHasRefreshDisplay(c.has_refresh);
-    session.application().setHasStatusBar(c.has_status);
+    session.application().setHasMember(host::member::kRefreshDisplay, c.has_refresh);
+    session.application().setHasMember(host::member::kStatusBar, c.has_status);
     if (c.fault) session.addFault(*c.fault);
     const auto run = RunMain(session);
     EXPECT_EQ(run.result.outcome, app::Outcome::kConverted) << c.name;

@@ -115,8 +115,8 @@ TEST(FixtureTest, ApplicationSettingsAndMembersLoadAndDump) {
     const auto& application = session.application();
     EXPECT_EQ(application.refreshDisplay(), c.refresh_display) << text;
     EXPECT_EQ(application.statusBar(), c.status_bar) << text;
-    EXPECT_EQ(application.hasRefreshDisplay(), c.has_refresh_display) << text;
-    EXPECT_EQ(application.hasStatusBar(), c.has_status_bar) << text;
+    EXPECT_EQ(application.hasMember(host::member::kRefreshDisplay), c.has_refresh_display) << text;
+    EXPECT_EQ(application.hasMember(host::member::kStatusBar), c.has_status_bar) << text;
     const auto dump = DumpSession(session);
     EXPECT_EQ(dump["application"], ojson::parse(c.dump)) << text;
     std::vector<std::string> keys;

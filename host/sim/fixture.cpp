@@ -124,16 +124,6 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
     LoadOpenBodies(reader, *open_bodies, place + ".openBodies", part.hybridBodies());
 }
 
-// The optional members of the application, as a fixture lists them.
-struct OptionalMember {
-  std::u16string_view name;
-  void (Application::*set)(bool);
-};
-constexpr OptionalMember kOptionalMembers[] = {
-    {member::kRefreshDisplay, &Application::setHasRefreshDisplay},
-    {member::kStatusBar, &Application::setHasStatusBar},
-};
-
 void LoadApplication(const Reader& reader, const json& value, Application& application) {
   const std::string place = "application";
   reader.object(value, place);
@@ -150,15 +140,15 @@ void LoadApplication(const Reader& reader, const json& value, Application& appli
   for (size_t k = 0; k < members->size(); ++k) {
     const std::string at = Reader::index(members_at, k);
     std::u16string name = reader.text((*members)[k], at);
-    if (std::none_of(std::begin(kOptionalMembers), std::end(kOptionalMembers),
-                     [&name](const OptionalMember& known) { return known.name == name; }))
+    const auto& known = Application::kOptionalMembers;
+    if (std::find(std::begin(known), std::end(known), name) == std::end(known))
       reader.fail(at, "not an optional member of the application: \"" + ToUtf8(name) + "\"");
     if (std::find(listed.begin(), listed.end(), name) != listed.end())
       reader.fail(at, "listed twice");
     listed.push_back(std::move(name));
   }
-  for (const OptionalMember& known : kOptionalMembers)
-    (application.*known.set)(std::find(listed.begin(), listed.end(), known.name) != listed.end());
+  for (const std::u16string_view known : Application::kOptionalMembers)
+    application.setHasMember(known, std::find(listed.begin(), listed.end(), known) != listed.end());
 }
 
 // Loads the product trees of the product documents. A child that names a
@@ -405,9 +395,10 @@ ojson DumpApplication(const Application& application) {
   ojson dump = {{"refreshDisplay", application.refreshDisplay()},
                 {"statusBar", Utf8(application.statusBar())}};
   ojson members = ojson::array();
-  for (const OptionalMember& known : kOptionalMembers)
-    if (application.hasMember(known.name)) members.push_back(Utf8(known.name));
-  if (members.size() < std::size(kOptionalMembers)) dump["members"] = std::move(members);
+  for (const std::u16string_view known : Application::kOptionalMembers)
+    if (application.hasMember(known)) members.push_back(Utf8(known));
+  if (members.size() < std::size(Application::kOptionalMembers))
+    dump["members"] = std::move(members);
   return dump;
 }
 

@@ -97,12 +97,21 @@ Application::Application(Session& session)
     : Node(session),
       documents_(&session.make<Documents>()),
       windows_(&session.make<Windows>()),
-      window_(&session.make<Window>()) {}
+      window_(&session.make<Window>()) {
+  has_optional_.fill(true);
+}
 
 bool Application::hasMember(std::u16string_view member) const {
-  if (Is(member, member::kRefreshDisplay)) return has_refresh_display_;
-  if (Is(member, member::kStatusBar)) return has_status_bar_;
+  for (size_t i = 0; i < std::size(kOptionalMembers); ++i) {
+    if (Is(member, kOptionalMembers[i])) return has_optional_[i];
+  }
   return true;
+}
+
+void Application::setHasMember(std::u16string_view member, bool has) {
+  for (size_t i = 0; i < std::size(kOptionalMembers); ++i) {
+    if (Is(member, kOptionalMembers[i])) has_optional_[i] = has;
+  }
 }
 
 Value Application::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -120,13 +122,14 @@ class Application final : public Node {
   const std::u16string& statusBar() const { return status_bar_; }
   void setStatusBar(std::u16string text) { status_bar_ = std::move(text); }
 
-  // RefreshDisplay and StatusBar are members that an older CATIA may lack;
-  // a call of a member the application lacks fails as an unknown name.
+  // The members that an older CATIA may lack; a call of a member the
+  // application lacks fails as an unknown name.
+  static constexpr std::u16string_view kOptionalMembers[] = {member::kRefreshDisplay,
+                                                             member::kStatusBar};
+  // False only for an optional member that this application lacks.
   bool hasMember(std::u16string_view member) const;
-  void setHasRefreshDisplay(bool has) { has_refresh_display_ = has; }
-  void setHasStatusBar(bool has) { has_status_bar_ = has; }
-  bool hasRefreshDisplay() const { return has_refresh_display_; }
-  bool hasStatusBar() const { return has_status_bar_; }
+  // REQUIRES: `member` is one of kOptionalMembers.
+  void setHasMember(std::u16string_view member, bool has);
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
@@ -137,8 +140,8 @@ class Application final : public Node {
   Window* window_;
   bool refresh_display_ = true;
   std::u16string status_bar_;
-  bool has_refresh_display_ = true;
-  bool has_status_bar_ = true;
+  // Which of kOptionalMembers exist, in their order.
+  std::array<bool, std::size(kOptionalMembers)> has_optional_;
 };
 
 class Documents final : public Node {
