@@ -21,15 +21,13 @@ bool Optional(Call&& call) {
   }
 }
 
-std::u16string Decimal(int32_t number) { return host::FromUtf8(std::to_string(number)); }
-
 }  // namespace
 
 std::u16string ProgressText(const Progress& progress) {
-  return u"Gliederwerk: K\u00f6rper " + Decimal(progress.body) + u" von " +
-         Decimal(progress.bodies) + u" (" + std::u16string(progress.bodyName) +
-         u"), offener K\u00f6rper " + Decimal(progress.openBody) + u" von " +
-         Decimal(progress.openBodies);
+  return u"Gliederwerk: K\u00f6rper " + host::DecimalText(progress.body) + u" von " +
+         host::DecimalText(progress.bodies) + u" (" + std::u16string(progress.bodyName) +
+         u"), offener K\u00f6rper " + host::DecimalText(progress.openBody) + u" von " +
+         host::DecimalText(progress.openBodies);
 }
 
 void HoldDisplay(ConversionContext& context) {

@@ -41,7 +41,7 @@ std::u16string PartNumbers::claimUnique(std::u16string_view wanted) {
   if (taken_.insert(name).second) return name;
   int& suffix = next_suffix_.try_emplace(name, 2).first->second;
   for (;; ++suffix) {
-    std::u16string candidate = name + kSeparator + host::FromUtf8(std::to_string(suffix));
+    std::u16string candidate = name + kSeparator + host::DecimalText(suffix);
     if (taken_.insert(candidate).second) {
       ++suffix;
       return candidate;

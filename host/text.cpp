@@ -114,4 +114,6 @@ size_t FindIgnoringAsciiCase(std::u16string_view text, std::u16string_view needl
   return std::u16string_view::npos;
 }
 
+std::u16string DecimalText(int64_t number) { return FromUtf8(std::to_string(number)); }
+
 }  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ std::string ToUtf8(std::u16string_view text);
 // continuation byte, a truncated sequence, an overlong form, an encoded
 // surrogate (U+D800..U+DFFF) or a code point above U+10FFFF.
 std::u16string FromUtf8(std::string_view text);
+
+// The decimal digits of `number`, with a leading "-" when it is negative.
+std::u16string DecimalText(int64_t number);
 
 // Comparisons that treat A-Z as a-z and every other code unit as itself, so
 // that no locale and no other script changes what matches.

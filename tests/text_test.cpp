@@ -148,5 +148,12 @@ TEST(TextTest, AsciiCaseFoldFindsAndEnds) {
   }
 }
 
+TEST(TextTest, DecimalTextOfIntegers) {
+  EXPECT_EQ(DecimalText(0), u"0");
+  EXPECT_EQ(DecimalText(10000), u"10000");
+  EXPECT_EQ(DecimalText(-7), u"-7");
+  EXPECT_EQ(DecimalText(INT64_MIN), u"-9223372036854775808");
+}
+
 }  // namespace
 }  // namespace host

@@ -90,8 +90,7 @@ Document& Session::createDocument(std::u16string_view kind, std::u16string_view 
   if (number.empty()) {
     // Documents.Add names new documents Product1, Product2, ... as CATIA does.
     do {
-      number = std::u16string(part ? u"Part" : u"Product") +
-               FromUtf8(std::to_string(next_document_number_++));
+      number = std::u16string(part ? u"Part" : u"Product") + DecimalText(next_document_number_++);
     } while (findDocument(number + std::u16string(extension)) != nullptr);
   }
   std::u16string name = number + std::u16string(extension);
