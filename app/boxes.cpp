@@ -20,14 +20,26 @@ Box WrongDocumentBox() {
           texts::kWrongDocumentStyle};
 }
 
-Box ErrorReportBox(const host::Error& error) {
+Box ErrorReportBox(const host::Error& error, const std::optional<convert::Progress>& place) {
   return {std::u16string(texts::kApplicationTitle),
-          texts::ErrorReportText(error.number(), error.description()), texts::kErrorReportStyle};
+          texts::ErrorReportText(error.number(), error.description(),
+                                 place ? convert::PlaceText(*place) : std::u16string()),
+          texts::kErrorReportStyle};
+}
+
+Box StoppedBox(int32_t transferred) {
+  return {std::u16string(texts::kApplicationTitle), texts::StoppedText(transferred),
+          texts::kStoppedStyle};
 }
 
 Box AlreadyRunningBox() {
   return {std::u16string(texts::kApplicationTitle), std::u16string(texts::kAlreadyRunning),
           texts::kAlreadyRunningStyle};
+}
+
+Box StopQuestionBox() {
+  return {std::u16string(texts::kApplicationTitle), texts::StopQuestionText(),
+          texts::kStopQuestionStyle};
 }
 
 }  // namespace app

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include <optional>
+
 #include "app/dialogs.h"
+#include "convert/display_hold.h"
 #include "host/error.h"
 
 // Every message box the program shows, built from the texts and styles of
@@ -21,10 +24,18 @@ int32_t ShowInfo(Dialogs& dialogs);
 // The active document is not a part document.
 Box WrongDocumentBox();
 
-// The error that ended the run, with its number and description.
-Box ErrorReportBox(const host::Error& error);
+// The error that ended the run, with its number and description, and where
+// the transfer stood when the error came during an open body's steps.
+Box ErrorReportBox(const host::Error& error, const std::optional<convert::Progress>& place);
 
-// Another Gliederwerk is converting already.
+// The run stopped on request after `transferred` open bodies.
+Box StoppedBox(int32_t transferred);
+
+// Another Gliederwerk runs, outside its conversion: at a box, or finishing.
 Box AlreadyRunningBox();
+
+// Another Gliederwerk converts: should it stop after its current open body?
+// Yes/No, No the default.
+Box StopQuestionBox();
 
 }  // namespace app

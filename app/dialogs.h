@@ -16,17 +16,21 @@ struct Box {
 // The system message box's answer codes.
 inline constexpr int32_t kAnswerOk = 1;
 inline constexpr int32_t kAnswerCancel = 2;
+inline constexpr int32_t kAnswerYes = 6;
+inline constexpr int32_t kAnswerNo = 7;
 
 // Style value parts, as the system message box defines them.
 namespace style {
 inline constexpr int32_t kOk = 0x0;
 inline constexpr int32_t kOkCancel = 0x1;
+inline constexpr int32_t kYesNo = 0x4;
 inline constexpr int32_t kButtonMask = 0xF;
 inline constexpr int32_t kIconStop = 0x10;
 inline constexpr int32_t kIconQuestion = 0x20;
 inline constexpr int32_t kIconExclamation = 0x30;
 inline constexpr int32_t kIconInformation = 0x40;
 inline constexpr int32_t kIconMask = 0xF0;
+inline constexpr int32_t kDefaultButton2 = 0x100;
 }  // namespace style
 
 // The dialog port: shows one box, blocks until the user answers and returns

@@ -4,8 +4,9 @@
 
 #include "app/boxes.h"
 #include "convert/context.h"
-#include "convert/host_display.h"
+#include "convert/display_hold.h"
 #include "convert/skeleton.h"
+#include "convert/stop_request.h"
 #include "convert/transfer.h"
 #include "convert/window_steps.h"
 #include "host/members.h"
@@ -29,9 +30,12 @@ std::u16string AsciiText(std::string_view text) {
   return out;
 }
 
-// Everything from the info dialog to the end of the conversion. Errors leave
-// it unhandled; Main reports them.
+// Everything from the heal to the end of the conversion. Errors leave it
+// unhandled; Main reports them.
 Outcome Run(convert::ConversionContext& context, Dialogs& dialogs) {
+  // Whatever the user answers next: what a run that never ended left behind
+  // is repaired first.
+  convert::HealDisplay(context.application);
   if (ShowInfo(dialogs) == kAnswerCancel) return Outcome::kCancelled;
 
   // The reference taken for the type test goes right after it.
@@ -44,27 +48,21 @@ Outcome Run(convert::ConversionContext& context, Dialogs& dialogs) {
   context.partDocument =
       host::As(host::ActiveDocument(context.application), host::kind::kPartDocument);
 
-  convert::HoldDisplay(context);
+  context.display.hold(context.application, *context.stopRequests);
   convert::BuildSkeleton(context);
   convert::PrepareWindows(context);
-  convert::TransferBodies(context);
-  return Outcome::kConverted;
-}
-
-// Before the error report: the user's display settings go back to CATIA,
-// unless CATIA is gone, so that the box appears at once.
-void RestoreDisplayAfter(convert::ConversionContext& context, const host::Error& error) {
-  if (host::IsConnectionLost(error.number())) return;
-  try {
-    convert::RestoreDisplay(context);
-  } catch (...) {
+  if (convert::TransferBodies(context) == convert::TransferEnd::kStopped) {
+    ShowClosingBox(dialogs, StoppedBox(context.transferredOpenBodies));
+    return Outcome::kStopped;
   }
+  return Outcome::kConverted;
 }
 
 }  // namespace
 
-RunResult Main(const AttachHost& attach, Dialogs& dialogs) {
+RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests& stop_requests) {
   convert::ConversionContext context;
+  context.stopRequests = &stop_requests;
 
   // Tolerant phase: any failure to attach, whatever its cause, means that no
   // CATIA can be driven.
@@ -88,9 +86,20 @@ RunResult Main(const AttachHost& attach, Dialogs& dialogs) {
   } catch (const std::exception& error) {
     failure.emplace(host::hresult::kUnexpected, AsciiText(error.what()));
   }
-  RestoreDisplayAfter(context, *failure);
-  ShowClosingBox(dialogs, ErrorReportBox(*failure));
+  // The user's display settings go back before the report, unless CATIA is
+  // gone: then the box appears at once.
+  if (host::IsConnectionLost(failure->number())) {
+    context.display.abandon();
+  } else {
+    context.display.restore();
+  }
+  ShowClosingBox(dialogs, ErrorReportBox(*failure, context.place));
   return {Outcome::kFailed, failure};
+}
+
+RunResult Main(const AttachHost& attach, Dialogs& dialogs) {
+  convert::StopAfter never;
+  return Main(attach, dialogs, never);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/dialogs.h"
+#include "convert/stop_request.h"
 #include "host/error.h"
 #include "host/object.h"
 
@@ -15,15 +16,18 @@ namespace app {
 // returns an empty Ref) when none runs.
 using AttachHost = std::function<host::Ref(std::u16string_view class_name)>;
 
-enum class Outcome { kHostMissing, kCancelled, kWrongDocument, kConverted, kFailed };
+enum class Outcome { kHostMissing, kCancelled, kWrongDocument, kConverted, kStopped, kFailed };
 
 struct RunResult {
   Outcome outcome = Outcome::kFailed;
   std::optional<host::Error> error;  // set for kFailed: the error that ended the run
 };
 
-// One whole run: attach, info dialog, document check, conversion. The only
-// place that catches errors and reports them to the user.
+// One whole run: attach, heal, info dialog, document check, conversion. The
+// only place that catches errors and reports them to the user. The conversion
+// asks `stop_requests` at its check points whether to stop.
+RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests& stop_requests);
+// A run that no one can ask to stop.
 RunResult Main(const AttachHost& attach, Dialogs& dialogs);
 
 }  // namespace app

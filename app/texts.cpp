@@ -94,7 +94,25 @@ std::u16string InfoText() {
   return Join(lines);
 }
 
-std::u16string ErrorReportText(int32_t number, std::u16string_view description) {
+std::u16string StopQuestionText() {
+  const std::array<std::u16string, 2> lines = {
+      std::u16string(kAlreadyRunning),
+      u"Soll die laufende Umwandlung nach dem aktuellen offenen K\u00f6rper angehalten werden?",
+  };
+  return Join(lines);
+}
+
+std::u16string StoppedText(int32_t transferred) {
+  const std::array<std::u16string, 3> lines = {
+      u"Gliederwerk wurde angehalten.",
+      u"\u00dcbertragene offene K\u00f6rper: " + host::DecimalText(transferred),
+      u"Was bis dahin erstellt wurde, bleibt in CATIA.",
+  };
+  return Join(lines);
+}
+
+std::u16string ErrorReportText(int32_t number, std::u16string_view description,
+                               std::u16string_view place) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(number));
   const std::u16string number_text = host::FromUtf8(std::to_string(number) + " (" + hex + ")");
@@ -104,6 +122,11 @@ std::u16string ErrorReportText(int32_t number, std::u16string_view description) 
   if (host::IsConnectionLost(number)) {
     text += kLineBreak;
     text += u"Die Verbindung zu CATIA ist abgebrochen.";
+  }
+  if (!place.empty()) {
+    text += kLineBreak;
+    text += u"Stelle: ";
+    text += place;
   }
   text += kLineBreak;
   text += u"Fehlernummer: " + number_text;

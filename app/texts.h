@@ -28,15 +28,28 @@ inline constexpr int32_t kErrorReportStyle = style::kOk | style::kIconStop;  // 
 inline constexpr std::u16string_view kAlreadyRunning = u"Gliederwerk l\u00e4uft bereits!";
 inline constexpr int32_t kAlreadyRunningStyle = style::kOk | style::kIconExclamation;  // 48
 
+// A second start while a run converts: the already-running line, then the
+// question whether to stop it.
+std::u16string StopQuestionText();
+inline constexpr int32_t kStopQuestionStyle =
+    style::kYesNo | style::kIconQuestion | style::kDefaultButton2;  // 292
+
+// The run stopped on request: how many open bodies it transferred, and that
+// they stay.
+std::u16string StoppedText(int32_t transferred);
+inline constexpr int32_t kStoppedStyle = style::kOk | style::kIconInformation;  // 64
+
 // The info dialog's 16 lines joined by 15 CRs.
 std::u16string InfoText();
 
 // The error report: the number (decimal, and as HRESULT in hex) and the
 // description of the error that ended the run, with a line saying so when the
-// connection to CATIA was lost. The description is shown with single CRs as
+// connection to CATIA was lost, and a line with `place` where it is not
+// empty: where the transfer stood. The description is shown with single CRs as
 // line breaks, NULs as spaces, and cut after kMaxShownDescription UTF-16
 // units (never inside a surrogate pair), followed by "…".
-std::u16string ErrorReportText(int32_t number, std::u16string_view description);
+std::u16string ErrorReportText(int32_t number, std::u16string_view description,
+                               std::u16string_view place = {});
 inline constexpr size_t kMaxShownDescription = 1000;
 
 // Button captions and icon names where the program draws a box itself.

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
-#include "convert/host_display.h"
+#include "convert/display_hold.h"
 #include "convert/names.h"
+#include "convert/stop_request.h"
 #include "host/object.h"
 
 namespace convert {
@@ -32,7 +35,15 @@ struct ConversionContext {
   PartNumbers partNumbers;
 
   // The user's display settings, held off while the run converts.
-  HostDisplay display;
+  DisplayHold display;
+  // Asked at each check point of the transfer whether to stop; set by Main.
+  StopRequests* stopRequests = nullptr;
+  // Open bodies copied into their part children so far.
+  int32_t transferredOpenBodies = 0;
+  // Where the transfer stands while it runs an open body's steps, from the
+  // first call after its progress to its last selection clear; empty
+  // elsewhere.
+  std::optional<Progress> place;
 };
 
 }  // namespace convert

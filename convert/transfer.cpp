@@ -1,7 +1,7 @@
 #include "convert/transfer.h"
 
 #include "convert/body_component.h"
-#include "convert/host_display.h"
+#include "convert/display_hold.h"
 #include "convert/names.h"
 #include "convert/window_steps.h"
 #include "host/members.h"
@@ -71,11 +71,18 @@ void TransferOpenBody(ConversionContext& context, std::u16string_view body_name,
 
 }  // namespace
 
-void TransferBodies(ConversionContext& context) {
+TransferEnd TransferBodies(ConversionContext& context) {
   {
     const host::Ref part = host::PartOf(context.partDocument);
     context.bodies = host::BodiesOf(part);
   }
+  // A check point: on a stop request the hold ends here, as after the last
+  // body.
+  const auto stop_here = [&context] {
+    if (!context.stopRequests->requested(context.transferredOpenBodies)) return false;
+    context.display.restore();
+    return true;
+  };
   const int32_t body_count = host::Count(context.bodies);
   for (int32_t body_index = 1; body_index <= body_count; ++body_index) {
     context.currentBody = host::Item(context.bodies, body_index);
@@ -83,17 +90,23 @@ void TransferBodies(ConversionContext& context) {
     const int32_t open_body_count = host::Count(host::HybridBodies(context.currentBody));
     if (open_body_count <= 0) continue;
 
+    if (stop_here()) return TransferEnd::kStopped;
     CreateBodyComponent(context, body_name);
     for (int32_t position = 1; position <= open_body_count; ++position) {
-      ShowProgress(context, {body_index, body_count, body_name, position, open_body_count});
+      if (position > 1 && stop_here()) return TransferEnd::kStopped;
+      context.place = Progress{body_index, body_count, body_name, position, open_body_count};
+      context.display.showProgress(*context.place);
       TransferOpenBody(context, body_name, position, body_index == body_count);
+      context.place.reset();
+      ++context.transferredOpenBodies;
     }
   }
   // The root product's update and the reframe run with the user's own
   // display settings.
-  RestoreDisplay(context);
+  context.display.restore();
   host::FinishProduct(context.rootProduct);
   FinishView(context);
+  return TransferEnd::kComplete;
 }
 
 host::Ref FindPasteTarget(const host::Ref& product_document, std::u16string_view part_child_name) {

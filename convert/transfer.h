@@ -7,13 +7,23 @@
 
 namespace convert {
 
+// How a transfer ended.
+enum class TransferEnd {
+  kComplete,  // every body transferred, the product updated and the view finished
+  kStopped,   // stopped on request at a check point; no update, no view steps
+};
+
 // Walks the part's bodies; for every body that holds open bodies creates a
 // body component, and copies each of its open bodies into a new part child
 // of its own under that component. Then gives the user's display settings
 // back and finishes the root product and the view.
-// REQUIRES: the part document, product document, root product and side
-// products are set.
-void TransferBodies(ConversionContext& context);
+//
+// Before a body's component and before every further open body of that body,
+// asks context.stopRequests whether to stop; on a stop it transfers nothing
+// more, gives the display settings back and returns kStopped.
+// REQUIRES: the part document, product document, root product, side products
+// and context.stopRequests are set.
+TransferEnd TransferBodies(ConversionContext& context);
 
 // The part of the part child named `part_child_name`, found through
 // `product_document`: its item of that name, that item's parent (the part

@@ -69,8 +69,10 @@ class RunnerTest(unittest.TestCase):
         self.assertIsNone(bundled["error"])
         self.assertEqual(bundled["session"]["arrangeCalls"], [2])
         self.assertEqual(bundled["session"]["reframeCalls"], 1)
-        first = bundled["calls"][0]
-        self.assertEqual(first, {"on": "Application", "member": "ActiveDocument", "args": []})
+        # The heal reads both display settings first.
+        self.assertEqual([(c["on"], c["member"], c["args"]) for c in bundled["calls"][:3]],
+                         [("Application", "RefreshDisplay", []), ("Application", "StatusBar", []),
+                          ("Application", "ActiveDocument", [])])
         put = next(c for c in bundled["calls"] if c["member"] == "PartNumber")
         self.assertEqual(put["args"], ["Werkzeug"])
         add = next(c for c in bundled["calls"] if c["member"] == "Add" and c["on"] == "Selection")
@@ -92,6 +94,33 @@ class RunnerTest(unittest.TestCase):
                 report = json.loads(result.stdout)
                 self.assertEqual(report["outcome"], outcome)
                 self.assertEqual(report["liveReferences"], 0)
+
+    def test_stop_after_k_open_bodies(self):
+        for k, outcome, transferred in [(0, "stopped", 0), (3, "stopped", 3), (7, "converted", 7)]:
+            with self.subTest(k=k):
+                result = run("--answers", "ok,ok", "--stop-after", str(k), "--json")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                report = json.loads(result.stdout)
+                self.assertEqual(report["outcome"], outcome)
+                pastes = [c for c in report["calls"] if c["member"] == "Paste"]
+                self.assertEqual(len(pastes), transferred)
+                members = [c["member"] for c in report["calls"]]
+                if outcome == "stopped":
+                    self.assertNotIn("Update", members)
+                    self.assertEqual(report["boxes"][1]["style"], 64)
+                    self.assertEqual(report["boxes"][1]["text"].split("\r")[1],
+                                     "Übertragene offene Körper: %d" % k)
+                else:
+                    self.assertEqual(len(report["boxes"]), 1)
+        tree = run("--answers", "ok,ok", "--stop-after", "2")
+        self.assertEqual(tree.returncode, 0)
+        self.assertIn("Ergebnis: stopped", tree.stdout.decode())
+        for bad in ["-1", "x", "", "2147483648"]:
+            with self.subTest(bad=bad):
+                refused = run("--answers", "ok", "--stop-after", bad)
+                self.assertEqual(refused.returncode, 2)
+                self.assertIn("--stop-after", refused.stderr.decode())
+        self.assertEqual(run("--stop-after").returncode, 2)
 
     def test_injected_fault_is_reported_once(self):
         fixture = json.loads(open(SAMPLE, encoding="utf-8").read())

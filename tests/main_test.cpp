@@ -61,7 +61,9 @@ TEST(MainTest, CancelOrClosingTheInfoDialogChangesNothing) {
     EXPECT_EQ(run.boxes[0].box.text, texts::InfoText());
     EXPECT_EQ(run.boxes[0].box.style, 65);
     EXPECT_EQ(run.boxes[0].answer, kAnswerCancel);
-    EXPECT_TRUE(session.calls().empty());  // no host operation after the attach
+    // No host operation after the heal's two reads.
+    EXPECT_EQ(CallNames(session),
+              (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar"}));
     EXPECT_EQ(session.documents().size(), 1u);
     EXPECT_EQ(session.liveReferences(), 0);
   }
@@ -84,7 +86,9 @@ TEST(MainTest, OtherDocumentsGetTheWrongDocumentBoxAfterTheInfoDialog) {
     EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk");
     EXPECT_EQ(run.boxes[1].box.text, u"Fehler!\rDieses Document ist kein <CATPart>!");
     EXPECT_EQ(run.boxes[1].box.style, 16);
-    EXPECT_EQ(CallNames(session), std::vector<std::string>{"Application.ActiveDocument"});
+    EXPECT_EQ(CallNames(session),
+              (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar",
+                                        "Application.ActiveDocument"}));
     EXPECT_EQ(session.documents().size(), 1u);
     EXPECT_EQ(session.liveReferences(), 0);
   }
@@ -156,30 +160,73 @@ bool IsDisplayCall(const std::string& name) {
   return name == "Application.RefreshDisplay" || name == "Application.StatusBar";
 }
 
+// The place of every call position (from 1) that lies in an open body's
+// steps, from the call after its progress put to its last selection clear,
+// as the progress put names it; empty elsewhere.
+std::vector<std::u16string> PlacesOfOpenBodySteps(const Session& session, size_t restore_at) {
+  const auto calls = CallNames(session);
+  const std::u16string_view prefix = u"Gliederwerk: ";
+  const std::u16string_view how_to_stop = u" \u2013 zum Anhalten Gliederwerk erneut starten";
+  std::vector<std::u16string> places(calls.size() + 1);
+  std::vector<size_t> puts;
+  for (size_t i = 0; i + 1 < restore_at; ++i) {
+    if (calls[i] == "Application.StatusBar" && session.calls()[i].args.size() == 1)
+      puts.push_back(i);
+  }
+  for (size_t n = 0; n < puts.size(); ++n) {
+    const size_t put = puts[n];
+    const size_t next = n + 1 < puts.size() ? puts[n + 1] : restore_at - 1;
+    size_t last_clear = put;
+    for (size_t i = put + 1; i < next; ++i)
+      if (calls[i] == "Selection.Clear") last_clear = i;
+    std::u16string text = std::get<std::u16string>(session.calls()[put].args[0]);
+    EXPECT_TRUE(text.starts_with(prefix) && text.ends_with(how_to_stop)) << "put " << put;
+    text = text.substr(prefix.size(), text.size() - prefix.size() - how_to_stop.size());
+    for (size_t i = put + 1; i <= last_clear; ++i) places[i + 1] = text;
+  }
+  return places;
+}
+
 // A fault at any call position of the conversion ends the run with exactly
 // one error report, after which only the user's display settings go back to
-// CATIA; everything created before it stays. A fault at one of the optional
-// display calls changes nothing about the outcome.
+// CATIA; everything created before it stays. A fault in an open body's steps
+// names the open body in the report. A fault at one of the optional display
+// calls, the heal's included, changes nothing about the outcome.
 TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
+  constexpr std::u16string_view kUserStatus = u"Bereit";
   Session reference;
   LoadSample(reference);
+  reference.application().setStatusBar(std::u16string(kUserStatus));
   RunMain(reference);
   const auto calls = CallNames(reference);
   const auto reference_documents = host::sim::DumpSession(reference)["documents"];
   ASSERT_GT(calls.size(), 100u);
-  // Positions from 1: the display is held by the third display call and
-  // given back by the two just before Product.Update.
+  // Positions from 1: the heal reads both settings first; the display is held
+  // by the first put of RefreshDisplay and given back by the two calls just
+  // before Product.Update.
+  ASSERT_EQ(calls[0], "Application.RefreshDisplay");
+  ASSERT_EQ(calls[1], "Application.StatusBar");
   const auto position_of = [&calls](const std::string& name) {
     return static_cast<size_t>(std::find(calls.begin(), calls.end(), name) - calls.begin()) + 1;
   };
-  const size_t held_at = position_of("Application.RefreshDisplay") + 2;
+  size_t held_at = 0;
+  for (size_t i = 0; i < calls.size() && held_at == 0; ++i)
+    if (calls[i] == "Application.RefreshDisplay" && reference.calls()[i].args.size() == 1)
+      held_at = i + 1;
   const size_t restore_at = position_of("Product.Update") - 2;
-  ASSERT_EQ(calls[held_at - 1], "Application.RefreshDisplay");
+  ASSERT_EQ(held_at, 7u);  // after the heal's reads, both ActiveDocument calls and the reads
   ASSERT_EQ(calls[restore_at - 1], "Application.RefreshDisplay");
+  const std::vector<std::u16string> places = PlacesOfOpenBodySteps(reference, restore_at);
+  const auto first_place = std::find_if(places.begin(), places.end(),
+                                        [](const std::u16string& place) { return !place.empty(); });
+  ASSERT_NE(first_place, places.end());
+  EXPECT_EQ(*first_place, u"K\u00f6rper 2 von 7 (AS_Platte), offener K\u00f6rper 1 von 2");
+  EXPECT_EQ(calls[static_cast<size_t>(first_place - places.begin()) - 1], "Body.HybridBodies");
 
   for (size_t k = 1; k <= calls.size(); ++k) {
     Session session;
     LoadSample(session);
+    session.application().setStatusBar(std::u16string(kUserStatus));
     session.addFault({host::sim::Fault::Kind::kError, std::nullopt, static_cast<int64_t>(k),
                       -2147467259, u"Fehler an Stelle k", 0});
     const auto run = RunMain(session);
@@ -189,7 +236,7 @@ TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
       EXPECT_TRUE(session.application().refreshDisplay()) << "call " << k;
     }
     if (k != restore_at + 1) {
-      EXPECT_EQ(session.application().statusBar(), u"") << "call " << k;
+      EXPECT_EQ(session.application().statusBar(), kUserStatus) << "call " << k;
     }
     if (IsDisplayCall(calls[k - 1])) {
       EXPECT_EQ(run.result.outcome, Outcome::kConverted) << "call " << k;
@@ -199,9 +246,17 @@ TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
     }
     ASSERT_EQ(run.result.outcome, Outcome::kFailed) << "call " << k;
     ASSERT_EQ(run.boxes.size(), 2u) << "call " << k;
+    const std::u16string& report = run.boxes[1].box.text;
     EXPECT_EQ(run.boxes[1].box.style, 16);
-    EXPECT_NE(run.boxes[1].box.text.find(u"Fehler an Stelle k"), std::u16string::npos);
+    EXPECT_NE(report.find(u"Fehler an Stelle k"), std::u16string::npos);
     EXPECT_EQ(run.result.error->number(), -2147467259);
+    if (places[k].empty()) {
+      EXPECT_EQ(report.find(u"Stelle:"), std::u16string::npos) << "call " << k;
+    } else {
+      EXPECT_NE(report.find(u"abgebrochen.\rStelle: " + places[k] + u"\rFehlernummer: "),
+                std::u16string::npos)
+          << "call " << k;
+    }
     const bool restores = k > held_at && k < restore_at;
     const auto made = CallNames(session);
     ASSERT_EQ(made.size(), k + (restores ? 2 : 0)) << "nothing else runs after call " << k;
@@ -248,7 +303,7 @@ TEST(MainTest, ErrorInTheInfoDialogIsReported) {
   EXPECT_EQ(result.outcome, Outcome::kFailed);
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_NE(dialogs.shown[1].text.find(u"kein Dialog"), std::u16string::npos);
-  EXPECT_TRUE(session.calls().empty());
+  EXPECT_EQ(CallNames(session).size(), 2u);  // the heal's reads only
 }
 
 }  // namespace

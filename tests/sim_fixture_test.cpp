@@ -134,19 +134,35 @@ void LoadSampleWithApplication(Session& session, const std::string& application)
   LoadFixture(session, fixture, "sample");
 }
 
-TEST(FixtureTest, TheUsersDisplaySettingsAreBackAfterARun) {
-  Session session;
-  LoadSampleWithApplication(session, R"({"refreshDisplay": false, "statusBar": "Bereit"})");
-  const auto run = testing_support::RunMain(session);
-  EXPECT_EQ(run.result.outcome, app::Outcome::kConverted);
-  EXPECT_FALSE(session.application().refreshDisplay());
-  EXPECT_EQ(session.application().statusBar(), u"Bereit");
-  EXPECT_EQ(session.liveReferences(), 0);
+// The fixture's display settings are the user's: a refresh left off and a
+// run's progress left in the status bar are healed, a status text of the
+// user's own comes back after the run.
+TEST(FixtureTest, TheUsersDisplaySettingsAreHealedOrBackAfterARun) {
+  const struct {
+    const char* application;
+    std::u16string status_after;
+    size_t heal_puts;
+  } cases[] = {
+      {R"({"refreshDisplay": false, "statusBar": "Gliederwerk: K\u00f6rper 2 von 7"})", u"", 2},
+      {R"({"refreshDisplay": true, "statusBar": "Bereit"})", u"Bereit", 0},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadSampleWithApplication(session, c.application);
+    const auto run = testing_support::RunMain(session);
+    EXPECT_EQ(run.result.outcome, app::Outcome::kConverted) << c.application;
+    EXPECT_TRUE(session.application().refreshDisplay()) << c.application;
+    EXPECT_EQ(session.application().statusBar(), c.status_after) << c.application;
+    EXPECT_EQ(session.liveReferences(), 0) << c.application;
+    size_t heal_puts = 0;
+    for (size_t i = 0; i < 2 + c.heal_puts; ++i) heal_puts += session.calls()[i].args.size();
+    EXPECT_EQ(heal_puts, c.heal_puts) << c.application;
+  }
 }
 
 // An older CATIA without RefreshDisplay or StatusBar: each missing member is
-// asked for once, which fails, and never assigned; the run makes the same
-// documents as with both.
+// asked for twice, by the heal and by the hold, which fails, and never
+// assigned; the run makes the same documents as with both.
 TEST(FixtureTest, ACatiaWithoutTheDisplayMembersConvertsFully) {
   Session reference;
   LoadFixtureText(reference, samples::kSampleSession, "sample");
@@ -172,10 +188,13 @@ TEST(FixtureTest, ACatiaWithoutTheDisplayMembersConvertsFully) {
     for (const std::string& missing : c.missing) {
       const auto first = std::find(names.begin(), names.end(), missing);
       ASSERT_NE(first, names.end()) << missing << " " << c.members;
-      EXPECT_EQ(std::count(first, names.end(), missing), 1) << missing << " " << c.members;
+      EXPECT_EQ(std::count(first, names.end(), missing), 2) << missing << " " << c.members;
       // A get has no arguments; a put would have the new value as its one.
-      EXPECT_TRUE(session.calls()[static_cast<size_t>(first - names.begin())].args.empty())
-          << missing << " " << c.members;
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == missing) {
+          EXPECT_TRUE(session.calls()[i].args.empty()) << missing;
+        }
+      }
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/text.h"
+
 namespace app::texts {
 namespace {
 
@@ -59,6 +61,26 @@ TEST(MessageTextsTest, FixedBoxesAndStyles) {
   EXPECT_EQ(kInfoStyle, 65);
   EXPECT_EQ(kInfoTitle, u"Info zu Gliederwerk");
   EXPECT_EQ(kApplicationTitle, u"Gliederwerk");
+  EXPECT_EQ(kAlreadyRunning, u"Gliederwerk l\u00e4uft bereits!");
+  EXPECT_EQ(kAlreadyRunningStyle, 48);
+  EXPECT_EQ(Lines(StopQuestionText()),
+            (std::vector<std::u16string>{
+                u"Gliederwerk l\u00e4uft bereits!",
+                u"Soll die laufende Umwandlung nach dem aktuellen offenen K\u00f6rper angehalten "
+                u"werden?"}));
+  EXPECT_EQ(kStopQuestionStyle, 292);
+  EXPECT_EQ(kStoppedStyle, 64);
+}
+
+TEST(MessageTextsTest, StoppedTextCountsTheTransferredOpenBodies) {
+  for (const int32_t count : {0, 7, 1234567}) {
+    EXPECT_EQ(Lines(StoppedText(count)),
+              (std::vector<std::u16string>{
+                  u"Gliederwerk wurde angehalten.",
+                  u"\u00dcbertragene offene K\u00f6rper: " + host::DecimalText(count),
+                  u"Was bis dahin erstellt wurde, bleibt in CATIA."}))
+        << count;
+  }
 }
 
 TEST(ErrorReportTextTest, ShowsNumberAndDescription) {
@@ -84,6 +106,23 @@ TEST(ErrorReportTextTest, NamesALostConnection) {
     const std::u16string text = ErrorReportText(static_cast<int32_t>(c.number), u"x");
     EXPECT_EQ(text.find(line) != std::u16string::npos, c.lost) << std::hex << c.number;
   }
+}
+
+// The place line stands after the line that the run was abandoned (and the
+// lost-connection line), before the number; without a place there is none.
+TEST(ErrorReportTextTest, PlaceLineStandsBeforeTheNumber) {
+  const std::u16string place = u"K\u00f6rper 3 von 9 (AS_Platte), offener K\u00f6rper 2 von 5";
+  EXPECT_EQ(
+      Lines(ErrorReportText(-2147467259, u"kaputt", place)),
+      (std::vector<std::u16string>{
+          u"Fehler!", u"Gliederwerk wurde wegen eines Fehlers abgebrochen.", u"Stelle: " + place,
+          u"Fehlernummer: -2147467259 (0x80004005)", u"Beschreibung: kaputt"}));
+  EXPECT_EQ(Lines(ErrorReportText(static_cast<int32_t>(0x80010108), u"weg", place)),
+            (std::vector<std::u16string>{
+                u"Fehler!", u"Gliederwerk wurde wegen eines Fehlers abgebrochen.",
+                u"Die Verbindung zu CATIA ist abgebrochen.", u"Stelle: " + place,
+                u"Fehlernummer: -2147417848 (0x80010108)", u"Beschreibung: weg"}));
+  EXPECT_EQ(ErrorReportText(5, u"x").find(u"Stelle"), std::u16string::npos);
 }
 
 TEST(ErrorReportTextTest, HostLineBreaksBecomeSingleCarriageReturns) {

@@ -1,13 +1,16 @@
 // gliederwerk-sim: one whole Gliederwerk run against the simulated CATIA.
 //
-//   gliederwerk-sim [FIXTURE.json] [--answers LIST] [--json]
+//   gliederwerk-sim [FIXTURE.json] [--answers LIST] [--stop-after K] [--json]
 //
 // Without a fixture it runs on the bundled sample session. The boxes are
 // shown in the terminal, or answered from LIST (a comma list of ok, cancel
-// and close). Afterwards it prints the session as a tree, or with --json one
-// JSON report of the run.
+// and close). With --stop-after K a stop is asked for from the moment K open
+// bodies have been transferred, as a second start of Gliederwerk.exe asks. Afterwards it prints the
+// session as a tree, or with --json one JSON report of the run.
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -16,6 +19,7 @@
 #include "app/main.h"
 #include "app/scripted_dialogs.h"
 #include "app/terminal_dialogs.h"
+#include "convert/stop_request.h"
 #include "host/sim/fixture.h"
 #include "host/sim/session.h"
 #include "samples/sample_session.h"
@@ -31,6 +35,7 @@ constexpr int kExitUsage = 2;
 struct Options {
   std::optional<std::string> fixture;
   std::optional<std::vector<app::Reply>> answers;
+  std::optional<int32_t> stopAfter;
   bool json = false;
 };
 
@@ -40,6 +45,7 @@ void Usage(std::FILE* out) {
       "Aufruf: gliederwerk-sim [FIXTURE.json] [--answers LISTE] [--json]\n"
       "  FIXTURE.json   simulierte CATIA-Sitzung (ohne: mitgeliefertes Beispiel)\n"
       "  --answers      Antworten auf die Meldungen: ok, cancel, close, durch Kommas getrennt\n"
+      "  --stop-after K ask for a stop once K open bodies are transferred\n"
       "  --json         statt des Baums einen JSON-Bericht ausgeben\n");
 }
 
@@ -60,6 +66,14 @@ std::optional<Options> Parse(int argc, char** argv) {
         std::fprintf(stderr, "gliederwerk-sim: --answers: %s\n", error.what());
         return std::nullopt;
       }
+    } else if (arg == "--stop-after") {
+      char* end = nullptr;
+      const long k = ++i < argc ? std::strtol(argv[i], &end, 10) : -1;
+      if (i == argc || end == argv[i] || *end != '\0' || k < 0 || k > INT32_MAX) {
+        std::fprintf(stderr, "gliederwerk-sim: --stop-after needs a count from 0\n");
+        return std::nullopt;
+      }
+      options.stopAfter = static_cast<int32_t>(k);
     } else if (arg == "--help" || arg == "-h") {
       Usage(stdout);
       std::exit(kExitOk);
@@ -104,8 +118,10 @@ int main(int argc, char** argv) {
   app::RecordingDialogs recorded(terminal);
   app::Dialogs& dialogs = options->answers ? static_cast<app::Dialogs&>(scripted) : recorded;
 
-  const app::RunResult result = app::Main(
-      [&session](std::u16string_view class_name) { return session.attach(class_name); }, dialogs);
+  convert::StopAfter stop_requests(options->stopAfter);
+  const app::RunResult result =
+      app::Main([&session](std::u16string_view class_name) { return session.attach(class_name); },
+                dialogs, stop_requests);
   const auto& boxes = options->answers ? scripted.shown() : recorded.shown();
 
   if (options->json) {

@@ -15,6 +15,8 @@ std::string_view OutcomeName(app::Outcome outcome) {
       return "wrong-document";
     case app::Outcome::kConverted:
       return "converted";
+    case app::Outcome::kStopped:
+      return "stopped";
     case app::Outcome::kFailed:
       break;
   }

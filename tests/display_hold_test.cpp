@@ -1,0 +1,556 @@
+#include "convert/display_hold.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "app/texts.h"
+#include "convert/stop_request.h"
+#include "host/error.h"
+#include "host/sim/fixture.h"
+#include "host/sim/objects.h"
+#include "host/sim/session.h"
+#include "host/text.h"
+#include "run_fixture.h"
+#include "samples/sample_session.h"
+
+namespace convert {
+namespace {
+
+using host::sim::CallArg;
+using host::sim::Fault;
+using host::sim::Session;
+using testing_support::AddPart;
+using testing_support::CallNames;
+using testing_support::RunMain;
+
+// A display call as the log keeps it: "Application.Member" and its arguments
+// (none for a read, the new value for a put).
+struct DisplayCall {
+  std::string name;
+  std::vector<CallArg> args;
+  bool operator==(const DisplayCall&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DisplayCall& call) {
+  out << call.name;
+  if (!call.args.empty()) {
+    if (const auto* text = std::get_if<std::u16string>(&call.args[0])) {
+      out << " = \"" << host::ToUtf8(*text) << "\"";
+    } else if (const auto* flag = std::get_if<bool>(&call.args[0])) {
+      out << " = " << (*flag ? "true" : "false");
+    }
+  }
+  return out;
+}
+
+DisplayCall Read(const char* member) { return {std::string("Application.") + member, {}}; }
+DisplayCall Put(const char* member, CallArg value) {
+  return {std::string("Application.") + member, {std::move(value)}};
+}
+
+bool IsDisplayCall(const std::string& name) {
+  return name == "Application.RefreshDisplay" || name == "Application.StatusBar";
+}
+
+std::vector<DisplayCall> DisplayCalls(const Session& session) {
+  std::vector<DisplayCall> calls;
+  const auto names = CallNames(session);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (IsDisplayCall(names[i])) calls.push_back({names[i], session.calls()[i].args});
+  }
+  return calls;
+}
+
+// What the heal reads of a CATIA that a finished run left as it should.
+const std::vector<DisplayCall> kHealReads = {Read("RefreshDisplay"), Read("StatusBar")};
+
+std::vector<DisplayCall> Joined(std::vector<DisplayCall> first,
+                                const std::vector<DisplayCall>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// A user who works with the refresh on and a status text of their own: both
+// differ from what the run holds (off) and shows (its progress).
+constexpr std::u16string_view kUserStatus = u"Bereit f\u00fcr die Formteilung";
+void UserSettings(Session& session) {
+  session.application().setRefreshDisplay(true);
+  session.application().setStatusBar(std::u16string(kUserStatus));
+}
+
+std::u16string ProgressPut(std::u16string_view place) {
+  return u"Gliederwerk: " + std::u16string(place) +
+         u" \u2013 zum Anhalten Gliederwerk erneut starten";
+}
+
+void LoadSample(Session& session) {
+  host::sim::LoadFixtureText(session, samples::kSampleSession, "sample");
+}
+
+// The open bodies of the bundled sample, in the order they are transferred.
+constexpr int32_t kSampleOpenBodies = 7;
+
+TEST(ProgressTextTest, NamesBodyAndOpenBodyByPositionAndSaysHowToStop) {
+  const struct {
+    Progress progress;
+    std::u16string place;
+  } cases[] = {
+      {{1, 1, u"AS_Platte", 1, 1}, u"K\u00f6rper 1 von 1 (AS_Platte), offener K\u00f6rper 1 von 1"},
+      {{12, 345, u"2.Schieber links", 6789, 10000},
+       u"K\u00f6rper 12 von 345 (2.Schieber links), offener K\u00f6rper 6789 von 10000"},
+      {{3, 5, u"", 2, 2}, u"K\u00f6rper 3 von 5 (), offener K\u00f6rper 2 von 2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlaceText(c.progress), c.place);
+    EXPECT_EQ(ProgressText(c.progress),
+              u"Gliederwerk: " + c.place + u" \u2013 zum Anhalten Gliederwerk erneut starten");
+    EXPECT_TRUE(ProgressText(c.progress).starts_with(kProgressPrefix));
+  }
+}
+
+// Right after the attach, before the info dialog: a refresh left off is
+// turned on, and a status bar that still shows a run's progress is cleared.
+TEST(HealDisplayTest, RepairsWhatARunLeftBehindAndNothingElse) {
+  const std::u16string left_progress =
+      ProgressPut(u"K\u00f6rper 3 von 9 (AS_Platte), offener K\u00f6rper 537 von 1000");
+  const struct {
+    const char* name;
+    bool refresh;
+    std::u16string status;
+    std::vector<DisplayCall> calls;
+    std::u16string status_after;
+  } cases[] = {
+      {"both left behind",
+       false,
+       left_progress,
+       {Read("RefreshDisplay"), Put("RefreshDisplay", true), Read("StatusBar"),
+        Put("StatusBar", u"")},
+       u""},
+      {"only the refresh",
+       false,
+       u"Bereit",
+       {Read("RefreshDisplay"), Put("RefreshDisplay", true), Read("StatusBar")},
+       u"Bereit"},
+      {"only the progress",
+       true,
+       u"Gliederwerk: ",
+       {Read("RefreshDisplay"), Read("StatusBar"), Put("StatusBar", u"")},
+       u""},
+      {"a text of the user's own", true, u"Gliederwerk ist fertig", kHealReads,
+       u"Gliederwerk ist fertig"},
+      {"not the prefix, by case", true, u"gliederwerk: K\u00f6rper 1", kHealReads,
+       u"gliederwerk: K\u00f6rper 1"},
+      {"not the prefix, by its space", true, u"Gliederwerk:K\u00f6rper 1", kHealReads,
+       u"Gliederwerk:K\u00f6rper 1"},
+      {"the prefix later in the text", true, u" Gliederwerk: ", kHealReads, u" Gliederwerk: "},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+    session.application().setRefreshDisplay(c.refresh);
+    session.application().setStatusBar(c.status);
+    RunMain(session, {app::Reply::kCancel});
+    EXPECT_EQ(DisplayCalls(session), c.calls) << c.name;
+    EXPECT_EQ(CallNames(session).size(), c.calls.size()) << c.name << ": nothing but the heal";
+    EXPECT_TRUE(session.application().refreshDisplay()) << c.name;
+    EXPECT_EQ(session.application().statusBar(), c.status_after) << c.name;
+  }
+}
+
+// What CATIA shows while a box is up, by the box's title and first line.
+struct SettingsAtBox {
+  std::u16string text;
+  bool refresh;
+  std::u16string status;
+};
+
+class SettingsWatcher : public app::Dialogs {
+ public:
+  SettingsWatcher(Session& session, std::vector<int32_t> answers)
+      : session_(session), answers_(std::move(answers)) {}
+  int32_t show(const app::Box& box) override {
+    seen.push_back(
+        {box.text, session_.application().refreshDisplay(), session_.application().statusBar()});
+    return seen.size() <= answers_.size() ? answers_[seen.size() - 1] : app::kAnswerOk;
+  }
+  std::vector<SettingsAtBox> seen;
+
+ private:
+  Session& session_;
+  std::vector<int32_t> answers_;
+};
+
+// The heal runs whatever the run then does: CATIA is repaired by the time
+// the info dialog shows, and a later failure does not undo it.
+TEST(HealDisplayTest, RunsBeforeTheInfoDialogWhateverComesNext) {
+  const std::u16string left_progress =
+      ProgressPut(u"K\u00f6rper 1 von 1 (X), offener K\u00f6rper 1 von 1");
+  const struct {
+    const char* name;
+    int32_t answer;
+    bool product_active;
+    std::optional<Fault> fault;
+    app::Outcome outcome;
+  } cases[] = {
+      {"cancel", app::kAnswerCancel, false, std::nullopt, app::Outcome::kCancelled},
+      {"wrong document", app::kAnswerOk, true, std::nullopt, app::Outcome::kWrongDocument},
+      {"converts", app::kAnswerOk, false, std::nullopt, app::Outcome::kConverted},
+      {"fails later", app::kAnswerOk, false,
+       Fault{Fault::Kind::kError, u"Paste", 1, host::hresult::kFail, u"kaputt", 0},
+       app::Outcome::kFailed},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+    if (c.product_active)
+      session.setActiveDocument(&session.addProductDocument(u"Baugruppe.CATProduct"));
+    session.application().setRefreshDisplay(false);
+    session.application().setStatusBar(left_progress);
+    if (c.fault) session.addFault(*c.fault);
+    SettingsWatcher dialogs(session, {c.answer});
+    EXPECT_EQ(app::Main(testing_support::AttachTo(session), dialogs).outcome, c.outcome) << c.name;
+    ASSERT_FALSE(dialogs.seen.empty()) << c.name;
+    EXPECT_EQ(dialogs.seen[0].text, app::texts::InfoText()) << c.name;
+    EXPECT_TRUE(dialogs.seen[0].refresh) << c.name;
+    EXPECT_EQ(dialogs.seen[0].status, u"") << c.name;
+    const auto calls = DisplayCalls(session);
+    ASSERT_GE(calls.size(), 4u) << c.name;
+    EXPECT_EQ(std::vector<DisplayCall>(calls.begin(), calls.begin() + 4),
+              (std::vector<DisplayCall>{Read("RefreshDisplay"), Put("RefreshDisplay", true),
+                                        Read("StatusBar"), Put("StatusBar", u"")}))
+        << c.name;
+    // Whatever ran later gave CATIA back as the heal left it.
+    EXPECT_TRUE(session.application().refreshDisplay()) << c.name;
+    EXPECT_EQ(session.application().statusBar(), u"") << c.name;
+  }
+}
+
+// The setting is read and turned off once the part document is known, the
+// progress goes out before each open body's first call, and both settings
+// go back before the root product's update.
+TEST(DisplayHoldTest, HeldOffForTheConversionAndGivenBackBeforeTheUpdate) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u" AS_A ", {u"K1", u"K2"}}, {u"Leer", {}}, {u"B", {u"K3"}}});
+  UserSettings(session);
+  const auto run = RunMain(session);
+  ASSERT_EQ(run.result.outcome, app::Outcome::kConverted);
+
+  const std::vector<DisplayCall> expected = Joined(
+      kHealReads,
+      {
+          Read("RefreshDisplay"),
+          Read("StatusBar"),
+          Put("RefreshDisplay", false),
+          Put("StatusBar", ProgressPut(u"K\u00f6rper 1 von 3 (AS_A), offener K\u00f6rper 1 von 2")),
+          Put("StatusBar", ProgressPut(u"K\u00f6rper 1 von 3 (AS_A), offener K\u00f6rper 2 von 2")),
+          Put("StatusBar", ProgressPut(u"K\u00f6rper 3 von 3 (B), offener K\u00f6rper 1 von 1")),
+          Put("RefreshDisplay", true),  // the user's own setting
+          Put("StatusBar", std::u16string(kUserStatus)),
+      });
+  EXPECT_EQ(DisplayCalls(session), expected);
+
+  const auto calls = CallNames(session);
+  // The heal first, before anything else; the hold after the document test,
+  // before the skeleton's first call.
+  EXPECT_EQ(calls[0], "Application.RefreshDisplay");
+  EXPECT_EQ(calls[1], "Application.StatusBar");
+  const auto hold = static_cast<size_t>(
+      std::find(calls.begin() + 2, calls.end(), "Application.RefreshDisplay") - calls.begin());
+  EXPECT_EQ(calls[hold - 1], "Application.ActiveDocument");
+  EXPECT_EQ(calls[hold + 3], "PartDocument.Name");
+  // Each progress put stands right before the open body's first call.
+  for (size_t i = 0; i + 1 < calls.size(); ++i) {
+    const bool progress = calls[i] == "Application.StatusBar" &&
+                          session.calls()[i].args.size() == 1 && calls[i + 1] != "Product.Update";
+    if (progress) {
+      EXPECT_EQ(calls[i + 1], "Body.HybridBodies") << "after call " << i;
+    }
+  }
+  // Given back right before the update, which runs with the user's setting.
+  EXPECT_EQ(calls.end()[-5], "Application.StatusBar");
+  EXPECT_EQ(calls.end()[-4], "Product.Update");
+  EXPECT_TRUE(session.application().refreshDisplay());
+  EXPECT_EQ(session.application().statusBar(), kUserStatus);
+}
+
+TEST(DisplayHoldTest, RunsThatConvertNothingMakeNoDisplayCallsButTheHeal) {
+  // No CATIA, Cancel, and the wrong document.
+  {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+    session.setRunning(false);
+    RunMain(session);
+    EXPECT_TRUE(session.calls().empty());
+  }
+  {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+    UserSettings(session);
+    RunMain(session, {app::Reply::kCancel});
+    EXPECT_EQ(DisplayCalls(session), kHealReads);
+  }
+  {
+    Session session;
+    session.setActiveDocument(&session.addProductDocument(u"Baugruppe.CATProduct"));
+    UserSettings(session);
+    RunMain(session, {app::Reply::kOk, app::Reply::kOk});
+    EXPECT_EQ(DisplayCalls(session), kHealReads);
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  Fault fault;
+  bool restored;  // the settings are back when the report shows
+  size_t puts_after_fault;
+};
+
+// A run that fails gives the settings back before the error report, once,
+// unless the connection to CATIA is gone.
+TEST(DisplayHoldTest, FailedRunsGiveTheSettingsBackBeforeTheReport) {
+  const FailureCase cases[] = {
+      {"paste mid-transfer",
+       {Fault::Kind::kError, u"Paste", 2, host::hresult::kFail, u"kaputt", 0},
+       true,
+       2},
+      {"update after the restore",
+       {Fault::Kind::kError, u"Update", 1, host::hresult::kFail, u"kaputt", 0},
+       true,
+       0},
+      {"reframe after the restore",
+       {Fault::Kind::kError, u"Reframe", 1, host::hresult::kFail, u"kaputt", 0},
+       true,
+       0},
+      {"connection lost",
+       {Fault::Kind::kError, u"Paste", 2, static_cast<int32_t>(0x80010108), u"weg", 0},
+       false,
+       0},
+  };
+  for (const FailureCase& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1", u"K2", u"K3"}}});
+    UserSettings(session);
+    session.addFault(c.fault);
+    SettingsWatcher dialogs(session, {});
+    const auto result = app::Main(testing_support::AttachTo(session), dialogs);
+    ASSERT_EQ(result.outcome, app::Outcome::kFailed) << c.name;
+    ASSERT_EQ(dialogs.seen.size(), 2u) << c.name;
+    const SettingsAtBox& at_report = dialogs.seen[1];
+    if (c.restored) {
+      EXPECT_TRUE(at_report.refresh) << c.name;
+      EXPECT_EQ(at_report.status, kUserStatus) << c.name;
+    } else {
+      EXPECT_FALSE(at_report.refresh) << c.name;  // held off, never given back
+      EXPECT_TRUE(at_report.status.starts_with(kProgressPrefix)) << c.name;
+    }
+    // Nothing but the restoring puts after the failing call, and the restore
+    // happens once per run.
+    const auto calls = CallNames(session);
+    const auto failing =
+        static_cast<size_t>(std::find(calls.rbegin(), calls.rend(),
+                                      c.fault.member == u"Paste"    ? "Selection.Paste"
+                                      : c.fault.member == u"Update" ? "Product.Update"
+                                                                    : "Viewer.Reframe") -
+                            calls.rbegin());
+    EXPECT_EQ(failing, c.puts_after_fault) << c.name;
+    const auto display = DisplayCalls(session);
+    EXPECT_EQ(
+        std::count(display.begin(), display.end(), Put("StatusBar", std::u16string(kUserStatus))),
+        c.restored ? 1 : 0)
+        << c.name;
+    EXPECT_EQ(std::count(display.begin(), display.end(), Put("RefreshDisplay", true)),
+              c.restored ? 1 : 0)
+        << c.name;
+  }
+}
+
+// A CATIA without the members, or one whose display calls fail: the run
+// converts all the same, and writes no setting it could not read.
+TEST(DisplayHoldTest, OptionalCallsNeverEndARun) {
+  const std::u16string progress =
+      ProgressPut(u"K\u00f6rper 1 von 1 (AS_A), offener K\u00f6rper 1 von 1");
+  const std::u16string user_status(kUserStatus);
+  const struct {
+    const char* name;
+    bool has_refresh;
+    bool has_status;
+    std::optional<Fault> fault;
+    std::vector<DisplayCall> expected;
+  } cases[] = {
+      {"no RefreshDisplay",
+       false,
+       true,
+       std::nullopt,
+       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
+        Put("StatusBar", progress), Put("StatusBar", user_status)}},
+      {"no StatusBar",
+       true,
+       false,
+       std::nullopt,
+       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
+        Put("RefreshDisplay", false), Put("RefreshDisplay", true)}},
+      {"neither",
+       false,
+       false,
+       std::nullopt,
+       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar")}},
+      {"failing put",
+       true,
+       true,
+       Fault{Fault::Kind::kError, u"RefreshDisplay", 3, host::hresult::kFail, u"nein", 0},
+       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
+        Put("RefreshDisplay", false), Put("StatusBar", progress), Put("RefreshDisplay", true),
+        Put("StatusBar", user_status)}},
+      {"failing read",
+       true,
+       true,
+       Fault{Fault::Kind::kError, u"StatusBar", 2, host::hresult::kFail, u"nein", 0},
+       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
+        Put("RefreshDisplay", false), Put("RefreshDisplay", true)}},
+      {"failing heal",
+       true,
+       true,
+       Fault{Fault::Kind::kError, u"RefreshDisplay", 1, host::hresult::kFail, u"nein", 0},
+       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
+        Put("RefreshDisplay", false), Put("StatusBar", progress), Put("RefreshDisplay", true),
+        Put("StatusBar", user_status)}},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+    UserSettings(session);
+    session.application().setHasMember(host::member::kRefreshDisplay, c.has_refresh);
+    session.application().setHasMember(host::member::kStatusBar, c.has_status);
+    if (c.fault) session.addFault(*c.fault);
+    const auto run = RunMain(session);
+    EXPECT_EQ(run.result.outcome, app::Outcome::kConverted) << c.name;
+    EXPECT_EQ(run.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(DisplayCalls(session), c.expected) << c.name;
+    EXPECT_TRUE(session.application().refreshDisplay()) << c.name;
+    EXPECT_EQ(session.application().statusBar(), kUserStatus) << c.name;
+    EXPECT_EQ(session.liveReferences(), 0) << c.name;
+  }
+}
+
+// A stop asked for from the moment K open bodies are transferred takes effect
+// at the next check point: the display goes back, nothing more is made, the
+// update and the reframe are skipped, and one box says how far the run got.
+// A request after the last check point changes nothing.
+TEST(StopTest, StopsAtEveryCheckPointOfTheSample) {
+  Session reference;
+  LoadSample(reference);
+  UserSettings(reference);
+  ASSERT_EQ(RunMain(reference).result.outcome, app::Outcome::kConverted);
+  const auto reference_calls = CallNames(reference);
+  const auto reference_documents = host::sim::DumpSession(reference)["documents"];
+
+  for (int32_t k = 0; k <= kSampleOpenBodies + 1; ++k) {
+    Session session;
+    LoadSample(session);
+    UserSettings(session);
+    StopAfter stop(k);
+    app::ScriptedDialogs dialogs({app::Reply::kOk, app::Reply::kOk});
+    const app::RunResult result = app::Main(testing_support::AttachTo(session), dialogs, stop);
+    EXPECT_EQ(session.liveReferences(), 0) << "K = " << k;
+    EXPECT_TRUE(session.application().refreshDisplay()) << "K = " << k;
+    EXPECT_EQ(session.application().statusBar(), kUserStatus) << "K = " << k;
+    const auto calls = CallNames(session);
+    if (k >= kSampleOpenBodies) {
+      EXPECT_EQ(result.outcome, app::Outcome::kConverted) << "K = " << k;
+      EXPECT_EQ(calls, reference_calls) << "K = " << k;
+      EXPECT_EQ(dialogs.shown().size(), 1u) << "K = " << k;
+      continue;
+    }
+    ASSERT_EQ(result.outcome, app::Outcome::kStopped) << "K = " << k;
+    EXPECT_FALSE(result.error.has_value());
+    ASSERT_EQ(dialogs.shown().size(), 2u) << "K = " << k;
+    const app::Box& box = dialogs.shown()[1].box;
+    EXPECT_EQ(box.title, u"Gliederwerk");
+    EXPECT_EQ(box.style, 64);
+    EXPECT_EQ(box.text, u"Gliederwerk wurde angehalten.\r\u00dcbertragene offene K\u00f6rper: " +
+                            host::DecimalText(k) +
+                            u"\rWas bis dahin erstellt wurde, bleibt in CATIA.")
+        << "K = " << k;
+
+    // The run is the reference run up to the check point, then the restore.
+    ASSERT_GE(calls.size(), 2u);
+    const std::vector<std::string> before(calls.begin(), calls.end() - 2);
+    ASSERT_LE(before.size(), reference_calls.size()) << "K = " << k;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), reference_calls.begin())) << "K = " << k;
+    EXPECT_EQ(DisplayCalls(session).end()[-2], Put("RefreshDisplay", true)) << "K = " << k;
+    EXPECT_EQ(DisplayCalls(session).end()[-1], Put("StatusBar", std::u16string(kUserStatus)))
+        << "K = " << k;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Selection.Paste"), k) << "K = " << k;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Product.Update"), 0) << "K = " << k;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Viewer.Reframe"), 0) << "K = " << k;
+
+    // No component is left empty, and the part children are the K open
+    // bodies transferred.
+    const auto documents = host::sim::DumpSession(session)["documents"];
+    const auto& sides = documents[1]["product"]["children"];
+    ASSERT_EQ(sides.size(), 3u);
+    size_t part_children = 0;
+    for (const auto& side : sides) {
+      for (const auto& component : side["children"]) {
+        EXPECT_FALSE(component["children"].empty())
+            << "K = " << k << ": " << component["partNumber"];
+        part_children += component["children"].size();
+      }
+    }
+    EXPECT_EQ(part_children, static_cast<size_t>(k));
+  }
+}
+
+// The window in which a second start may ask for a stop is open from the
+// hold to the restore, and never outside a conversion.
+TEST(StopTest, StopWindowIsOpenFromTheHoldToTheRestore) {
+  class WatchedStop : public StopRequests {
+   public:
+    explicit WatchedStop(Session& session) : session_(session) {}
+    void setOpen(bool open) override { changes.push_back({open, session_.calls().size()}); }
+    bool requested(int32_t) const override {
+      asked_while_closed = asked_while_closed || changes.empty() || !changes.back().open;
+      return false;
+    }
+    struct Change {
+      bool open;
+      size_t calls_before;
+    };
+    std::vector<Change> changes;
+    mutable bool asked_while_closed = false;
+
+   private:
+    Session& session_;
+  };
+
+  for (const app::Reply reply : {app::Reply::kOk, app::Reply::kCancel}) {
+    Session session;
+    LoadSample(session);
+    WatchedStop stop(session);
+    app::ScriptedDialogs dialogs({reply});
+    app::Main(testing_support::AttachTo(session), dialogs, stop);
+    EXPECT_FALSE(stop.asked_while_closed);
+    if (reply == app::Reply::kCancel) {
+      EXPECT_TRUE(stop.changes.empty());
+      continue;
+    }
+    ASSERT_EQ(stop.changes.size(), 2u);
+    const auto calls = CallNames(session);
+    // Opened right after the hold turned the refresh off, closed as the
+    // restore begins, before the update.
+    EXPECT_TRUE(stop.changes[0].open);
+    EXPECT_EQ(calls[stop.changes[0].calls_before - 1], "Application.RefreshDisplay");
+    EXPECT_EQ(session.calls()[stop.changes[0].calls_before - 1].args.size(), 1u);
+    EXPECT_FALSE(stop.changes[1].open);
+    EXPECT_EQ(calls[stop.changes[1].calls_before], "Application.RefreshDisplay");
+    EXPECT_EQ(calls[stop.changes[1].calls_before + 2], "Product.Update");
+  }
+}
+
+}  // namespace
+}  // namespace convert
