@@ -7,9 +7,29 @@
 #include "app/boxes.h"
 #include "app/main.h"
 #include "app/win/run_lock.h"
+#include "app/win/stop_events.h"
 #include "app/win/win32_dialogs.h"
 #include "host/com/attach.h"
 #include "host/com/message_filter.h"
+
+namespace {
+
+// A second start while another run holds the lock: it never touches CATIA.
+// While that run converts, it may ask it to stop; otherwise it only says that
+// Gliederwerk is running.
+void SecondStart(app::Dialogs& dialogs) {
+  try {
+    if (!app::RunIsConverting()) {
+      dialogs.show(app::AlreadyRunningBox());
+    } else if (dialogs.show(app::StopQuestionBox()) == app::kAnswerYes) {
+      app::RequestStop();
+    }
+  } catch (...) {
+    // Nothing is left to tell: this start ends either way.
+  }
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Before anything else: a second run must not touch CATIA at all, not even
@@ -17,18 +37,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const app::RunLock run_lock;
   app::Win32Dialogs dialogs;
   if (run_lock.heldByAnotherRun()) {
-    try {
-      dialogs.show(app::AlreadyRunningBox());
-    } catch (...) {
-      // Nothing is left to tell: this run ends either way.
-    }
+    SecondStart(dialogs);
     return 0;
   }
+  app::StopEvents stop_events;
 
   // Neither scope throws: without COM every call fails, and the run ends with
   // the missing-host box.
   const host::com::Apartment apartment;
   const host::com::MessageFilterScope message_filter;
-  app::Main(host::com::AttachHost, dialogs);
+  app::Main(host::com::AttachHost, dialogs, stop_events);
   return 0;
 }

@@ -1,0 +1,72 @@
+#include "app/win/stop_events.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace app {
+namespace {
+
+// Names of the test's own, so that neither a running Gliederwerk nor another
+// test case shares the events.
+struct TestNames {
+  std::wstring converting;
+  std::wstring stop;
+};
+
+TestNames Names() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::wstring base = L"Local\\Gliederwerk.StopEventsTest.";
+  for (const char c : std::string(test->name())) base += static_cast<wchar_t>(c);
+  base += L"." + std::to_wstring(GetCurrentProcessId());
+  return {base + L".Converting", base + L".Stop"};
+}
+
+// The window opens and closes with the conversion; a request reaches the run
+// only while it is open, and only through RequestStop.
+TEST(StopEventsTest, ASecondStartSeesTheWindowAndItsRequestReachesTheRun) {
+  const TestNames names = Names();
+  EXPECT_FALSE(RunIsConverting(names.converting.c_str()));  // no run at all
+  RequestStop(names.stop.c_str());                          // nobody to ask: nothing happens
+
+  StopEvents run(names.converting.c_str(), names.stop.c_str());
+  EXPECT_FALSE(RunIsConverting(names.converting.c_str()));  // at its info box, say
+  EXPECT_FALSE(run.requested(0));
+
+  run.setOpen(true);
+  EXPECT_TRUE(RunIsConverting(names.converting.c_str()));
+  EXPECT_FALSE(run.requested(3));
+  RequestStop(names.stop.c_str());
+  EXPECT_TRUE(run.requested(3));
+  EXPECT_TRUE(run.requested(4));  // a request stays until the run has taken it
+
+  run.setOpen(false);
+  EXPECT_FALSE(RunIsConverting(names.converting.c_str()));
+}
+
+// A second start that kept the events open past the end of an earlier run
+// (its question still on screen) leaves them set; the next run starts from
+// unset all the same, and a request from before its window opened is void.
+TEST(StopEventsTest, ANewRunStartsFromUnsetEvents) {
+  const TestNames names = Names();
+  const HANDLE kept_converting = CreateEventW(nullptr, TRUE, TRUE, names.converting.c_str());
+  const HANDLE kept_stop = CreateEventW(nullptr, TRUE, TRUE, names.stop.c_str());
+  ASSERT_NE(kept_converting, nullptr);
+  ASSERT_NE(kept_stop, nullptr);
+  {
+    StopEvents run(names.converting.c_str(), names.stop.c_str());
+    EXPECT_FALSE(RunIsConverting(names.converting.c_str()));
+    EXPECT_FALSE(run.requested(0));
+    RequestStop(names.stop.c_str());  // answered before the run converts
+    run.setOpen(true);
+    EXPECT_FALSE(run.requested(0));
+    run.setOpen(true);  // converting, then ended without closing the window
+  }
+  // A run that ends closes its window.
+  EXPECT_EQ(WaitForSingleObject(kept_converting, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  CloseHandle(kept_converting);
+  CloseHandle(kept_stop);
+}
+
+}  // namespace
+}  // namespace app
