@@ -1,7 +1,7 @@
 // Test driver for message boxes of a program under test (Windows or Wine).
 //
 //   box_driver.exe wait      [--pid N] [--not-pid N] [--exe NAME] [--timeout S]
-//   box_driver.exe press     OK|Cancel|Escape|Enter|Close [--method auto|input|post] [filter]
+//   box_driver.exe press     OK|Cancel|Yes|No|Escape|Enter|Close [--method auto|input|post] [filter]
 //   box_driver.exe wait-gone [filter] [--timeout S]
 //   box_driver.exe count     [filter]
 //   box_driver.exe list      [filter]
@@ -244,8 +244,12 @@ int cmd_press(const Options& options) {
   }
   std::string method;
   const std::wstring& key = options.key;
-  if (key == L"OK" || key == L"Cancel") {
-    const int id = key == L"OK" ? IDOK : IDCANCEL;
+  const int id = key == L"OK"       ? IDOK
+                 : key == L"Cancel" ? IDCANCEL
+                 : key == L"Yes"    ? IDYES
+                 : key == L"No"     ? IDNO
+                                    : 0;
+  if (id != 0) {
     HWND button = GetDlgItem(box, id);
     if (button == nullptr || !IsWindowVisible(button)) {
       write_err("the box has no " + to_utf8(key) + " button");

@@ -20,6 +20,13 @@ waits at its N-th box, before that box is answered: the second one's boxes
 --second-answer, it must end by itself, and then the first goes on. The
 result records it under "second".
 
+With --at-pause second|kill the server (started with --pause-at-call) holds
+the exe inside one member call after the exe's box --pause-after was
+answered: "second" runs the second start to its end meanwhile, "kill" ends
+the exe as the Task Manager does (SIGKILL to its process). Then the server is
+told to go on. With --next-answer the exe is started once more against the
+same server after the first has ended; the result records it under "next".
+
 The result (also written to OUT/result.json) records what happened; whether
 the boxes had the right content is for the caller to check. "ok" is true when
 the run went as planned: every expected box came, no other box came, the exe
@@ -38,6 +45,7 @@ import json
 import os
 import queue
 import shlex
+import signal
 import subprocess
 import sys
 import threading
@@ -77,6 +85,13 @@ class Scenario:
     second_at: int | None = None
     second_args: list[str] | None = None  # None: the first one's arguments
     second_answers: list[str] = field(default_factory=list)
+    # While the server holds the exe inside a call, after the exe's box number
+    # pause_after was answered: "second" (the second start) or "kill".
+    at_pause: str | None = None
+    pause_after: int = 1
+    pause_timeout_s: float = 60.0  # from that answer until the server has paused
+    # A further start of the exe against the same server once the first ended.
+    next_answers: list[str] | None = None
     # Words put before every wine command (the server's, the exe's, the box
     # driver's), e.g. ["taskset", "-c", "3"]; none by default.
     wine_prefix: list[str] = field(default_factory=list)
@@ -247,9 +262,11 @@ def _start_exe(s: Scenario, args: list[str], prefix: str = "") -> subprocess.Pop
 
 def _answer_boxes(driver: Driver, s: Scenario, exe: subprocess.Popen, answers: list[str],
                   record: dict, errors: list[str], label: str = "", prefix: str = "",
-                  before_answer: Callable[[int, dict], None] | None = None) -> None:
+                  before_answer: Callable[[int, dict], None] | None = None,
+                  after_answer: Callable[[int, dict], None] | None = None) -> None:
     """Waits for each expected box of exe in turn, records it and answers it.
-    before_answer(index, box) runs after a box was recorded, before it is answered."""
+    before_answer(index, box) runs after a box was recorded, before it is answered;
+    after_answer(index, box) once it has been answered."""
     for index, answer in enumerate(answers, start=1):
         box = _wait_box(driver, exe, s.box_timeout_s)
         if box is None:
@@ -265,6 +282,8 @@ def _answer_boxes(driver: Driver, s: Scenario, exe: subprocess.Popen, answers: l
             errors.append("%sbox %d: %s failed: %s"
                           % (label, index, answer, entry["press"]["stderr"]))
             break
+        if after_answer is not None:
+            after_answer(index, box)
 
 
 def _watch_exit(driver: Driver, s: Scenario, exe: subprocess.Popen, record: dict,
@@ -306,6 +325,49 @@ def _run_second(s: Scenario, first_pid: int | None, result: dict) -> None:
             _end(exe, 0)
 
 
+def _at_pause(s: Scenario, exe: subprocess.Popen, first_pid: int | None,
+              server: subprocess.Popen | None, reader: LineReader | None, result: dict) -> None:
+    """Waits until the server holds the exe inside a call, acts, lets the server go on."""
+    pause: dict = {"action": s.at_pause, "paused": False}
+    result["pause"] = pause
+    if server is None or reader is None:
+        result["errors"].append("no server to pause")
+        return
+    if not reader.wait_for("paused", s.pause_timeout_s):
+        result["errors"].append("the server did not pause within %.0f s" % s.pause_timeout_s)
+        return
+    pause["paused"] = True
+    if s.at_pause == "second":
+        _run_second(s, first_pid, result)
+    elif s.at_pause == "kill":
+        exe.send_signal(signal.SIGKILL)
+        pause["killed_exit_code"], _ = _end(exe, 10)
+    else:
+        result["errors"].append("unknown pause action %r" % s.at_pause)
+    try:
+        server.stdin.write(b"go\n")
+        server.stdin.flush()
+    except OSError:
+        result["errors"].append("the server is gone while paused")
+
+
+def _run_next(s: Scenario, result: dict) -> None:
+    """The exe started once more, against the same server, after the first ended."""
+    following: dict = {"answers": list(s.next_answers or []), "boxes": [],
+                       "unexpected_boxes": [], "exe_exit_code": None, "exe_killed": False}
+    result["next"] = following
+    driver = Driver(s.driver, Path(s.exe).name, wine_prefix=s.wine_prefix)
+    exe = _start_exe(s, s.exe_args, "next-")
+    try:
+        _answer_boxes(driver, s, exe, following["answers"], following, result["errors"],
+                      label="next exe: ", prefix="next-")
+        _watch_exit(driver, s, exe, following, result["errors"], label="next exe: ",
+                    prefix="next-")
+    finally:
+        if exe.poll() is None:
+            _end(exe, 0)
+
+
 def run(s: Scenario) -> dict:
     s.out_dir = Path(s.out_dir).resolve()
     s.out_dir.mkdir(parents=True, exist_ok=True)
@@ -326,13 +388,25 @@ def run(s: Scenario) -> dict:
         if index == s.second_at:
             _run_second(s, box.get("pid"), result)
 
+    def pause(index: int, box: dict) -> None:
+        if s.at_pause is not None and index == s.pause_after:
+            _at_pause(s, exe, box.get("pid"), server, reader, result)
+
     try:
         _answer_boxes(driver, s, exe, s.answers, result, result["errors"],
-                      before_answer=second_start)
+                      before_answer=second_start, after_answer=pause)
         if s.second_at is not None and "second" not in result:
             result["errors"].append("no second start: box %d of the first exe did not come"
                                     % s.second_at)
-        _watch_exit(driver, s, exe, result, result["errors"])
+        if s.at_pause is not None and "pause" not in result:
+            result["errors"].append("no pause: box %d of the first exe did not come"
+                                    % s.pause_after)
+        if s.at_pause == "kill":
+            result["exe_exit_code"], result["exe_killed"] = exe.poll(), True
+        else:
+            _watch_exit(driver, s, exe, result, result["errors"])
+        if s.next_answers is not None:
+            _run_next(s, result)
     finally:
         if exe.poll() is None:
             _end(exe, 0)
@@ -368,7 +442,7 @@ def main(argv: list[str] | None = None) -> int:
     p.add_argument("--server", help="fake server command line (shell words), run under wine")
     p.add_argument("--server-report", type=Path, help="the report file the server writes")
     p.add_argument("--answer", action="append", default=[],
-                   help="OK|Cancel|Escape|Enter|Close, one per expected box, in order")
+                   help="OK|Cancel|Yes|No|Escape|Enter|Close, one per expected box, in order")
     p.add_argument("--out", required=True, type=Path, help="folder for screenshots, logs, result")
     p.add_argument("--box-timeout", type=float, default=20.0)
     p.add_argument("--exit-timeout", type=float, default=30.0)
@@ -380,6 +454,12 @@ def main(argv: list[str] | None = None) -> int:
                    help="argument for the second start (default: the first one's)")
     p.add_argument("--second-answer", action="append", default=[],
                    help="answers for the second start's boxes, in order")
+    p.add_argument("--at-pause", choices=["second", "kill"],
+                   help="what to do while the server holds the exe inside a call")
+    p.add_argument("--pause-after", type=int, default=1,
+                   help="the exe's box (1-based) after whose answer the server pauses")
+    p.add_argument("--next-answer", action="append", default=None,
+                   help="start the exe once more after the first ended; answers for its boxes")
     p.add_argument("--wine-prefix", default="",
                    help="shell words put before every wine command, e.g. 'taskset -c 3'")
     a = p.parse_args(argv)
@@ -394,6 +474,7 @@ def main(argv: list[str] | None = None) -> int:
                  exit_timeout_s=a.exit_timeout, ready_timeout_s=a.ready_timeout,
                  screenshots=not a.no_screenshots, second_at=a.second_at,
                  second_args=a.second_arg, second_answers=a.second_answer,
+                 at_pause=a.at_pause, pause_after=a.pause_after, next_answers=a.next_answer,
                  wine_prefix=shlex.split(a.wine_prefix))
     result = run(s)
     print(json.dumps(result, ensure_ascii=False))

@@ -1,14 +1,16 @@
 // fake-catia.exe: the simulated CATIA served over COM, for the end-to-end
 // tests of Gliederwerk.exe (test-only; Windows and Wine).
 //
-//   fake-catia.exe FIXTURE.json --report REPORT.json
+//   fake-catia.exe FIXTURE.json --report REPORT.json [--pause-at-call N]
 //
 // Loads the fixture into a simulated session, registers "CATIA.Application"
 // for its class, puts its application object into the running object table,
 // prints "ready" and serves until the line "stop" arrives on stdin (or stdin
-// closes). Then it revokes the object, writes REPORT.json and exits 0.
-// Exit codes: 2 for a fixture that cannot be loaded or bad arguments, 1 for a
-// failure of the server itself, 3 when an exit fault of the fixture ends it.
+// closes). With --pause-at-call N it prints "paused" right before serving the
+// N-th member call (from 1, over all member calls) and holds its client in
+// that call until the line "go" arrives (or stdin ends). Then it revokes the object, writes
+// REPORT.json and exits 0. Exit codes: 2 for a fixture that cannot be loaded or bad arguments, 1
+// for a failure of the server itself, 3 when an exit fault of the fixture ends it.
 
 #include <windows.h>
 
@@ -16,7 +18,9 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -110,29 +114,31 @@ class ActiveObject {
   DWORD cookie_ = 0;
 };
 
-// Reads stdin on its own thread and tells the serving thread to stop when the
-// line "stop" comes or stdin ends.
+// Reads stdin on its own thread: the line "go" sets `resume`; the line
+// "stop", or the end of stdin, sets it too and tells the serving thread to
+// stop.
 class StopReader {
  public:
-  explicit StopReader(DWORD serving_thread)
-      : thread_([serving_thread] {
+  StopReader(DWORD serving_thread, HANDLE resume)
+      : thread_([serving_thread, resume] {
           HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
           std::string line;
           char buffer[256];
           DWORD read = 0;
-          while (ReadFile(input, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-            bool stop = false;
+          bool stop = false;
+          while (!stop && ReadFile(input, buffer, sizeof buffer, &read, nullptr) && read > 0) {
             for (DWORD i = 0; i < read && !stop; ++i) {
               if (buffer[i] == '\n') {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 stop = line == "stop";
+                if (line == "go") SetEvent(resume);
                 line.clear();
               } else {
                 line += buffer[i];
               }
             }
-            if (stop) break;
           }
+          SetEvent(resume);
           PostThreadMessageW(serving_thread, kStopMessage, 0, 0);
         }) {}
   StopReader(const StopReader&) = delete;
@@ -143,6 +149,21 @@ class StopReader {
 
  private:
   std::thread thread_;
+};
+
+// A manual-reset event without a name, closed with its owner.
+class ResumeEvent {
+ public:
+  ResumeEvent() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    if (event_ == nullptr) throw Failure{"CreateEventW", HRESULT_FROM_WIN32(GetLastError())};
+  }
+  ResumeEvent(const ResumeEvent&) = delete;
+  ResumeEvent& operator=(const ResumeEvent&) = delete;
+  ~ResumeEvent() { CloseHandle(event_); }
+  HANDLE get() const { return event_; }
+
+ private:
+  HANDLE event_;
 };
 
 void Serve() {
@@ -183,7 +204,7 @@ nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrar
           {"madeTypes", std::move(made)}};
 }
 
-int Run(const std::string& fixture, const std::string& report_path) {
+int Run(const std::string& fixture, const std::string& report_path, int64_t pause_at_call) {
   host::sim::Session session;
   try {
     host::sim::LoadFixtureFile(session, fixture);
@@ -203,6 +224,14 @@ int Run(const std::string& fixture, const std::string& report_path) {
     fake_catia::TypeLibrary types;
     types.check();
     fake_catia::Server server(session, types);
+    const ResumeEvent resume;
+    if (pause_at_call > 0) {
+      server.pauseBefore(pause_at_call, [&resume] {
+        std::fputs("paused\n", stdout);
+        std::fflush(stdout);
+        WaitForSingleObject(resume.get(), INFINITE);
+      });
+    }
     fake_catia::BusyFilter filter(server);
     const host::com::MessageFilterScope filter_registration(&filter);
     Check(filter_registration.result(), "CoRegisterMessageFilter");
@@ -214,7 +243,7 @@ int Run(const std::string& fixture, const std::string& report_path) {
 
       std::fputs("ready\n", stdout);
       std::fflush(stdout);
-      const StopReader reader(GetCurrentThreadId());
+      const StopReader reader(GetCurrentThreadId(), resume.get());
       Serve();
       active.revoke();
     }
@@ -233,7 +262,8 @@ int Run(const std::string& fixture, const std::string& report_path) {
 }
 
 int Usage() {
-  std::fputs("usage: fake-catia.exe FIXTURE.json --report REPORT.json\n", stderr);
+  std::fputs("usage: fake-catia.exe FIXTURE.json --report REPORT.json [--pause-at-call N]\n",
+             stderr);
   return 2;
 }
 
@@ -242,10 +272,15 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string fixture;
   std::string report;
+  int64_t pause_at_call = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--report" && i + 1 < argc) {
       report = argv[++i];
+    } else if (arg == "--pause-at-call" && i + 1 < argc) {
+      char* end = nullptr;
+      pause_at_call = std::strtoll(argv[++i], &end, 10);
+      if (*end != '\0' || pause_at_call < 1) return Usage();
     } else if (!arg.empty() && arg[0] != '-' && fixture.empty()) {
       fixture = arg;
     } else {
@@ -254,7 +289,7 @@ int main(int argc, char** argv) {
   }
   if (fixture.empty() || report.empty()) return Usage();
   try {
-    return Run(fixture, report);
+    return Run(fixture, report, pause_at_call);
   } catch (const Failure& failure) {
     std::fprintf(stderr, "fake-catia: %s failed: 0x%08lX\n", failure.what.c_str(),
                  static_cast<unsigned long>(failure.hr));

@@ -181,6 +181,7 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
     }
     if (params->cArgs > 0 && params->rgvarg == nullptr) return E_INVALIDARG;
 
+    server_.beforeMemberCall();
     try {
       NodeObjects objects(server_);
       // Positional arguments arrive last first. They are read as a server
@@ -314,6 +315,10 @@ void Server::disconnectAll() {
   for (const auto& [node, object] : objects_) objects.emplace_back(object);
   objects_.clear();
   for (const auto& object : objects) static_cast<ServedObject*>(object.Get())->disconnect();
+}
+
+void Server::beforeMemberCall() {
+  if (pause_ && session_.callCount() + 1 == pause_call_) std::exchange(pause_, nullptr)();
 }
 
 void Server::onBusy(const host::sim::Fault& fault) {

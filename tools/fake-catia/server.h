@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +84,14 @@ class Server final : public host::sim::FaultHandler {
   // of the run, before the session goes.
   void disconnectAll();
 
+  // Calls `pause` once, right before the member call numbered `call` (from 1,
+  // over all member calls) goes to the session: a test holds the client
+  // inside that call while it looks around.
+  void pauseBefore(int64_t call, std::function<void()> pause) {
+    pause_call_ = call;
+    pause_ = std::move(pause);
+  }
+
   // host::sim::FaultHandler
   void onBusy(const host::sim::Fault& fault) override;
   void onExit(const host::sim::Fault& fault) override;
@@ -90,12 +99,16 @@ class Server final : public host::sim::FaultHandler {
  private:
   friend class ServedObject;
   void forget(host::sim::Node* node) { objects_.erase(node); }
+  // Before every member call that reaches the session.
+  void beforeMemberCall();
 
   host::sim::Session& session_;
   TypeLibrary& types_;
   Counters counters_;
   ServedSpan span_;
   std::vector<BusyState> busy_;
+  int64_t pause_call_ = 0;
+  std::function<void()> pause_;
   // Not owning: an object removes itself when its last reference goes.
   std::unordered_map<host::sim::Node*, ServedObject*> objects_;
 };

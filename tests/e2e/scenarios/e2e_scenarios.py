@@ -22,6 +22,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 from dataclasses import dataclass, field
@@ -42,6 +43,10 @@ INFO_TITLE = "Info zu Gliederwerk"
 HOST_MISSING_TEXT = "CATIA ist nicht gestartet!"
 WRONG_DOCUMENT_TEXT = "Fehler!\rDieses Document ist kein <CATPart>!"
 ALREADY_RUNNING_TEXT = "Gliederwerk läuft bereits!"
+STOP_QUESTION_TEXT = (ALREADY_RUNNING_TEXT + "\rSoll die laufende Umwandlung nach dem aktuellen "
+                      "offenen Körper angehalten werden?")
+STOPPED_FIRST_LINE = "Gliederwerk wurde angehalten."
+PROGRESS_PREFIX = "Gliederwerk: "
 CLASS_KEY = r"HKCR\CATIA.Application"
 
 
@@ -56,10 +61,10 @@ class Context:
         self.probe = build / "tests" / "e2e" / "scenarios" / "type_probe.exe"
         self.screenshots = build / "screenshots"
 
-    def sim_report(self, fixture: Path, answers: list[str]) -> dict:
+    def sim_report(self, fixture: Path, answers: list[str], args: list[str] = ()) -> dict:
         """The in-process run of the same fixture: what the server must end up with."""
         done = subprocess.run([str(self.sim), str(fixture), "--answers",
-                               ",".join(a.lower() for a in answers), "--json"],
+                               ",".join(a.lower() for a in answers), "--json", *args],
                               capture_output=True, timeout=120)
         if done.returncode not in (0, 1):
             raise RuntimeError("gliederwerk-sim failed (%d): %s"
@@ -116,10 +121,11 @@ def wine_reg(*args: str) -> None:
 
 
 def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
-        exe: Path | None = None, **second) -> Run:
+        exe: Path | None = None, server_args: list[str] = (), **second) -> Run:
     """One run of the exe (default Gliederwerk.exe) against the server with the
     fixture, or against none. `second` goes to run_scenario.Scenario as it is:
-    second_at and second_answers start the exe a second time."""
+    second_at and second_answers start the exe a second time; at_pause,
+    next_answers act while the server (given server_args) holds the exe."""
     out = ctx.out / name
     if out.exists():
         shutil.rmtree(out)
@@ -127,7 +133,7 @@ def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
     report_path = out / "server-report.json"
     server = None
     if fixture is not None:
-        server = [str(ctx.server_exe), str(fixture), "--report", str(report_path)]
+        server = [str(ctx.server_exe), str(fixture), "--report", str(report_path), *server_args]
     s = run_scenario.Scenario(driver=ctx.driver, exe=exe or ctx.exe, out_dir=out, answers=answers,
                               server=server, server_report=report_path if server else None,
                               box_timeout_s=30.0, exit_timeout_s=60.0, **second)
@@ -159,7 +165,7 @@ def expect_clean_run(r: Run) -> None:
 
 def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
                text: str | None = None, contains: list[str] = (),
-               boxes: list[dict] | None = None, what: str = "box") -> None:
+               boxes: list[dict] | None = None, what: str = "box", default: str = "OK") -> None:
     """The index-th box (1-based) of the run, or of the given boxes."""
     boxes = r.boxes() if boxes is None else boxes
     name = "%s %d" % (what, index)
@@ -170,8 +176,9 @@ def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
     r.check(box["title"] == title, "%s title %r" % (name, box["title"]))
     r.check(box["icon"] == icon, "%s icon %r" % (name, box["icon"]))
     r.check(box["buttons"] == buttons, "%s buttons %r" % (name, box["buttons"]))
-    # Every box of the program has OK first and as its default button.
-    r.check(box["default"] == "OK", "%s default button %r" % (name, box["default"]))
+    # Every box of the program has OK as its default button, but the question
+    # whether to stop a run, which defaults to No.
+    r.check(box["default"] == default, "%s default button %r" % (name, box["default"]))
     # Every box of the program stays in front of CATIA's windows.
     r.check(box.get("topmost") is True,
             "%s is not topmost (extended style %s)" % (name, box.get("exstyle")))
@@ -358,8 +365,9 @@ def busy_server(ctx: Context) -> Run:
     return r
 
 
-# A user who works with the display refresh off and a status text of their own.
-USER_DISPLAY = {"refreshDisplay": False, "statusBar": "Bereit für Gliederwerk"}
+# A user who works with the display refresh on and a status text of their own:
+# both differ from what a run holds (off) and shows (its progress).
+USER_DISPLAY = {"refreshDisplay": True, "statusBar": "Bereit für Gliederwerk"}
 
 
 def display_settings(ctx: Context) -> Run:
@@ -383,7 +391,7 @@ def display_settings(ctx: Context) -> Run:
                     "%s: display settings afterwards %r" % (name, application))
             puts = [c["args"] for c in r.report["calls"]
                     if c["member"] == "RefreshDisplay" and c["args"]]
-            r.check(puts == [[False], [False]],
+            r.check(puts == [[False], [True]],
                     "%s: RefreshDisplay puts %r (held off, then given back)" % (name, puts))
         runs.append(r)
     runs[0].failures += ["after the failed run: " + f for f in runs[1].failures]
@@ -392,8 +400,8 @@ def display_settings(ctx: Context) -> Run:
 
 def display_members_missing(ctx: Context) -> Run:
     """A CATIA without RefreshDisplay and StatusBar converts all the same; each
-    missing member is asked for once, by name, and the served log equals the
-    in-process one."""
+    missing member is asked for by name by the heal and by the hold, and the
+    served log equals the in-process one."""
     fixture = fixture_with_faults(ctx, "display-missing", [], application={"members": []})
     sim = ctx.sim_report(fixture, ["ok"])
     r = run(ctx, "display-missing", fixture, ["OK"])
@@ -404,7 +412,7 @@ def display_members_missing(ctx: Context) -> Run:
     if r.report is not None:
         display = [c["member"] for c in r.report["calls"]
                    if c["member"] in ("RefreshDisplay", "StatusBar")]
-        r.check(display == ["RefreshDisplay", "StatusBar"], "display calls %r" % display)
+        r.check(display == ["RefreshDisplay", "StatusBar"] * 2, "display calls %r" % display)
     return r
 
 
@@ -446,6 +454,111 @@ def already_running(ctx: Context) -> Run:
                 % (r.report["counters"], alone.report["counters"]))
     save_screenshot(r, 1, "already-running", entries=second["boxes"])
     return r
+
+
+def pause_in_open_body(sim: dict, n: int) -> int:
+    """The call (from 1) right after the progress put of the n-th open body: a
+    point in the middle of the transfer, with the display held."""
+    puts = [i for i, c in enumerate(sim["calls"])
+            if c["member"] == "StatusBar" and c["args"] and isinstance(c["args"][0], str)
+            and c["args"][0].startswith(PROGRESS_PREFIX)]
+    return puts[n - 1] + 2
+
+
+def killed(ctx: Context) -> Run:
+    """A run killed mid-transfer leaves CATIA with the refresh off and its progress
+    in the status bar; the next start heals both with exactly four calls before
+    its info box, answered Cancel."""
+    fixture = fixture_with_faults(ctx, "killed", [], application=USER_DISPLAY)
+    full = ctx.sim_report(fixture, ["ok"])
+    pause_at = pause_in_open_body(full, 3)
+    r = run(ctx, "killed", fixture, ["OK"], server_args=["--pause-at-call", str(pause_at)],
+            at_pause="kill", next_answers=["Cancel"])
+    r.check(r.result["ok"], "run: %s" % "; ".join(r.result["errors"]))
+    pause = r.result.get("pause") or {}
+    r.check(pause.get("paused") is True and pause.get("killed_exit_code") == -signal.SIGKILL,
+            "the exe was not killed while paused: %r" % pause)
+    expect_info_box(r, full)
+    following = r.result.get("next") or {"boxes": []}
+    next_boxes = [entry["box"] for entry in following["boxes"]]
+    expect_box(r, 1, INFO_TITLE, "information", ["OK", "Cancel"], boxes=next_boxes,
+               what="next start's box", text=full["boxes"][0]["text"])
+    r.check(len(next_boxes) == 1 and following.get("exe_exit_code") == 0,
+            "next start: boxes %r, exit code %s" % ([b["text"] for b in next_boxes],
+                                                     following.get("exe_exit_code")))
+    if expect_server_report(r):
+        calls = r.report["calls"]
+        killed_run, next_run = calls[:pause_at], calls[pause_at:]
+        r.check(killed_run == full["calls"][:pause_at],
+                "the killed run's calls differ from the in-process run's first %d" % pause_at)
+        left = {member: [c["args"][0] for c in killed_run if c["member"] == member and c["args"]]
+                for member in ("RefreshDisplay", "StatusBar")}
+        r.check(left["RefreshDisplay"][-1:] == [False]
+                and left["StatusBar"][-1].startswith(PROGRESS_PREFIX),
+                "what the killed run left: %r" % {k: v[-1:] for k, v in left.items()})
+        r.check(next_run == [
+            {"on": "Application", "member": "RefreshDisplay", "args": []},
+            {"on": "Application", "member": "RefreshDisplay", "args": [True]},
+            {"on": "Application", "member": "StatusBar", "args": []},
+            {"on": "Application", "member": "StatusBar", "args": [""]},
+        ], "the next start's calls: %r" % next_run)
+        application = r.report["session"].get("application", {})
+        r.check(application.get("refreshDisplay") is True and application.get("statusBar") == "",
+                "display settings after the heal: %r" % application)
+    return r
+
+
+def stop_requested(answer: str) -> Callable[[Context], Run]:
+    """A second start while the first converts asks whether to stop it. "Yes": the
+    first stops after its current open body, with the same calls and session as
+    the in-process run stopped there; "No": it converts fully."""
+    def scenario(ctx: Context) -> Run:
+        name = "stop-" + answer.lower()
+        fixture = fixture_with_faults(ctx, name, [], application=USER_DISPLAY)
+        full = ctx.sim_report(fixture, ["ok"])
+        # Paused inside the third open body's steps: the next check point comes
+        # before the fourth.
+        pause_at = pause_in_open_body(full, 3)
+        answers = ["OK", "OK"] if answer == "Yes" else ["OK"]
+        r = run(ctx, name, fixture, answers, server_args=["--pause-at-call", str(pause_at)],
+                at_pause="second", second_answers=[answer])
+        expect_clean_run(r)
+        expect_info_box(r, full)
+        second = r.second()
+        second_boxes = [entry["box"] for entry in second["boxes"]]
+        expect_box(r, 1, TITLE, "question", ["Yes", "No"], text=STOP_QUESTION_TEXT,
+                   boxes=second_boxes, what="second exe's box", default="No")
+        r.check(len(second_boxes) == 1 and not second["unexpected_boxes"]
+                and second["exe_exit_code"] == 0,
+                "second exe: boxes %r, exit code %s" % ([b["text"] for b in second_boxes],
+                                                         second["exe_exit_code"]))
+        if answer == "Yes":
+            expect_box(r, 2, TITLE, "information", ["OK"])
+            expect_no_more_boxes(r, 2)
+            lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
+            found = re.fullmatch(r"Übertragene offene Körper: (\d+)", lines[1]) \
+                if len(lines) == 3 else None
+            r.check(lines[:1] == [STOPPED_FIRST_LINE] and found is not None,
+                    "stop box text %r" % lines)
+            transferred = int(found.group(1)) if found else -1
+            r.check(transferred == 3, "stopped after %d open bodies, not 3" % transferred)
+            sim = ctx.sim_report(fixture, ["ok", "ok"], ["--stop-after", str(transferred)])
+            r.check(sim["outcome"] == "stopped", "in-process outcome %r" % sim["outcome"])
+            if len(r.boxes()) > 1:
+                r.check(r.boxes()[1]["text"] == sim["boxes"][1]["text"], "stop box text differs")
+            save_screenshot(r, 1, "stop-question", entries=second["boxes"])
+            save_screenshot(r, 2, "stopped")
+        else:
+            expect_no_more_boxes(r, 1)
+            sim = full
+        expect_same_as_in_process(r, sim)
+        expect_no_live_references(r)
+        if r.report is not None:
+            application = r.report["session"].get("application", {})
+            r.check({k: application.get(k) for k in USER_DISPLAY} == USER_DISPLAY,
+                    "display settings afterwards %r" % application)
+        return r
+    return scenario
 
 
 # What the binding's "is a kind" check must accept for each probed object,
@@ -513,6 +626,9 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "display-settings": display_settings,
     "display-members-missing": display_members_missing,
     "already-running": already_running,
+    "killed": killed,
+    "stop-yes": stop_requested("Yes"),
+    "stop-no": stop_requested("No"),
 }
 
 
