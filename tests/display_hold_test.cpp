@@ -375,6 +375,8 @@ TEST(DisplayHoldTest, OptionalCallsNeverEndARun) {
   const std::u16string progress =
       ProgressPut(u"K\u00f6rper 1 von 1 (AS_A), offener K\u00f6rper 1 von 1");
   const std::u16string user_status(kUserStatus);
+  // The heal's reads, then the hold's.
+  const std::vector<DisplayCall> reads = Joined(kHealReads, kHealReads);
   const struct {
     const char* name;
     bool has_refresh;
@@ -382,43 +384,22 @@ TEST(DisplayHoldTest, OptionalCallsNeverEndARun) {
     std::optional<Fault> fault;
     std::vector<DisplayCall> expected;
   } cases[] = {
-      {"no RefreshDisplay",
-       false,
-       true,
-       std::nullopt,
-       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
-        Put("StatusBar", progress), Put("StatusBar", user_status)}},
-      {"no StatusBar",
-       true,
-       false,
-       std::nullopt,
-       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
-        Put("RefreshDisplay", false), Put("RefreshDisplay", true)}},
-      {"neither",
-       false,
-       false,
-       std::nullopt,
-       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar")}},
-      {"failing put",
-       true,
-       true,
+      {"no RefreshDisplay", false, true, std::nullopt,
+       Joined(reads, {Put("StatusBar", progress), Put("StatusBar", user_status)})},
+      {"no StatusBar", true, false, std::nullopt,
+       Joined(reads, {Put("RefreshDisplay", false), Put("RefreshDisplay", true)})},
+      {"neither", false, false, std::nullopt, reads},
+      {"failing put", true, true,
        Fault{Fault::Kind::kError, u"RefreshDisplay", 3, host::hresult::kFail, u"nein", 0},
-       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
-        Put("RefreshDisplay", false), Put("StatusBar", progress), Put("RefreshDisplay", true),
-        Put("StatusBar", user_status)}},
-      {"failing read",
-       true,
-       true,
+       Joined(reads, {Put("RefreshDisplay", false), Put("StatusBar", progress),
+                      Put("RefreshDisplay", true), Put("StatusBar", user_status)})},
+      {"failing read", true, true,
        Fault{Fault::Kind::kError, u"StatusBar", 2, host::hresult::kFail, u"nein", 0},
-       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
-        Put("RefreshDisplay", false), Put("RefreshDisplay", true)}},
-      {"failing heal",
-       true,
-       true,
+       Joined(reads, {Put("RefreshDisplay", false), Put("RefreshDisplay", true)})},
+      {"failing heal", true, true,
        Fault{Fault::Kind::kError, u"RefreshDisplay", 1, host::hresult::kFail, u"nein", 0},
-       {Read("RefreshDisplay"), Read("StatusBar"), Read("RefreshDisplay"), Read("StatusBar"),
-        Put("RefreshDisplay", false), Put("StatusBar", progress), Put("RefreshDisplay", true),
-        Put("StatusBar", user_status)}},
+       Joined(reads, {Put("RefreshDisplay", false), Put("StatusBar", progress),
+                      Put("RefreshDisplay", true), Put("StatusBar", user_status)})},
   };
   for (const auto& c : cases) {
     Session session;

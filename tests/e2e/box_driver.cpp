@@ -1,13 +1,14 @@
 // Test driver for message boxes of a program under test (Windows or Wine).
 //
 //   box_driver.exe wait      [--pid N] [--not-pid N] [--exe NAME] [--timeout S]
-//   box_driver.exe press     OK|Cancel|Yes|No|Escape|Enter|Close [--method auto|input|post] [filter]
+//   box_driver.exe press     OK|Cancel|Yes|No|Escape|Enter|Close [--method M] [filter]
 //   box_driver.exe wait-gone [filter] [--timeout S]
 //   box_driver.exe count     [filter]
 //   box_driver.exe list      [filter]
 //
 // wait prints one JSON line (UTF-8) describing the first visible box; press
-// answers it like a person would and waits until it has closed. The filter
+// answers it like a person would (M: auto|input|post for the keys) and waits
+// until it has closed. The filter
 // picks boxes by process (--pid, or every process but one with --not-pid) and
 // by exe name (--exe). Exit codes: 0 done, 1 timed out, 2 bad arguments, 3 the
 // box could not be answered.

@@ -304,6 +304,20 @@ def _watch_exit(driver: Driver, s: Scenario, exe: subprocess.Popen, record: dict
         errors.append("%sexe did not end by itself; killed" % label)
 
 
+def _run_whole(s: Scenario, driver: Driver, args: list[str], record: dict, errors: list[str],
+               name: str) -> None:
+    """A further start of the exe, from start to end: its boxes answered with
+    record["answers"], its end awaited; logs and pictures prefixed "NAME-"."""
+    exe = _start_exe(s, args, name + "-")
+    try:
+        _answer_boxes(driver, s, exe, record["answers"], record, errors,
+                      label="%s exe: " % name, prefix=name + "-")
+        _watch_exit(driver, s, exe, record, errors, label="%s exe: " % name, prefix=name + "-")
+    finally:
+        if exe.poll() is None:
+            _end(exe, 0)
+
+
 def _run_second(s: Scenario, first_pid: int | None, result: dict) -> None:
     """The second start of the exe, from start to end, while the first one waits."""
     second: dict = {"args": list(s.exe_args if s.second_args is None else s.second_args),
@@ -314,15 +328,7 @@ def _run_second(s: Scenario, first_pid: int | None, result: dict) -> None:
         result["errors"].append("the first exe's box has no pid; no second start")
         return
     driver = Driver(s.driver, Path(s.exe).name, not_pid=first_pid, wine_prefix=s.wine_prefix)
-    exe = _start_exe(s, second["args"], "second-")
-    try:
-        _answer_boxes(driver, s, exe, s.second_answers, second, result["errors"],
-                      label="second exe: ", prefix="second-")
-        _watch_exit(driver, s, exe, second, result["errors"], label="second exe: ",
-                    prefix="second-")
-    finally:
-        if exe.poll() is None:
-            _end(exe, 0)
+    _run_whole(s, driver, second["args"], second, result["errors"], "second")
 
 
 def _at_pause(s: Scenario, exe: subprocess.Popen, first_pid: int | None,
@@ -357,15 +363,7 @@ def _run_next(s: Scenario, result: dict) -> None:
                        "unexpected_boxes": [], "exe_exit_code": None, "exe_killed": False}
     result["next"] = following
     driver = Driver(s.driver, Path(s.exe).name, wine_prefix=s.wine_prefix)
-    exe = _start_exe(s, s.exe_args, "next-")
-    try:
-        _answer_boxes(driver, s, exe, following["answers"], following, result["errors"],
-                      label="next exe: ", prefix="next-")
-        _watch_exit(driver, s, exe, following, result["errors"], label="next exe: ",
-                    prefix="next-")
-    finally:
-        if exe.poll() is None:
-            _end(exe, 0)
+    _run_whole(s, driver, s.exe_args, following, result["errors"], "next")
 
 
 def run(s: Scenario) -> dict:
