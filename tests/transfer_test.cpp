@@ -178,7 +178,7 @@ TEST(TransferTest, CoincidingPartChildNamesStayUnique) {
   const struct {
     const char* title;
     std::u16string part;
-    std::initializer_list<testing_support::BodySpec> bodies;
+    std::initializer_list<testing_support::WantedBody> bodies;
     Children expected;  // all part children in creation order, over all components
   } cases[] = {
       {"two bodies with the same trimmed name",
