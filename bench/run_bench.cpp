@@ -16,6 +16,7 @@
 #include "app/scripted_dialogs.h"
 #include "host/sim/objects.h"
 #include "host/sim/session.h"
+#include "host/text.h"
 
 namespace {
 
@@ -51,27 +52,36 @@ void operator delete(void* pointer, size_t) noexcept { operator delete(pointer);
 
 namespace {
 
-std::u16string Utf16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
 // A part with `open_bodies` open bodies, ten per body, spread over all sides,
 // plus a body without open bodies every now and then.
-void Generate(host::sim::Session& session, int open_bodies) {
+host::sim::PartDocument& Generate(host::sim::Session& session, int open_bodies) {
   const char* prefixes[] = {"AS_Platte_", "DS_Einsatz_", "1.Grund_", "2.Schieber_", "Teil_"};
   auto& document = session.addPartDocument(u"Generiert.CATPart");
   int made = 0;
   for (int body_index = 0; made < open_bodies; ++body_index) {
-    auto& body = document.part().bodies().add(
-        Utf16(std::string(prefixes[body_index % 5]) + std::to_string(body_index)));
+    auto& body = document.part().bodies().add(host::FromUtf8(prefixes[body_index % 5]) +
+                                              host::DecimalText(body_index));
     if (body_index % 7 == 6) continue;
     for (int k = 0; k < 10 && made < open_bodies; ++k, ++made) {
-      auto& open_body =
-          body.hybridBodies().add(Utf16("Fl\xe4"
-                                        "che_" +
-                                        std::to_string(k)));
+      auto& open_body = body.hybridBodies().add(host::FromUtf8("Fläche_") + host::DecimalText(k));
       open_body.elements() = {u"Skizze.1", u"Extrudieren.1"};
     }
   }
   session.setActiveDocument(&document);
+  return document;
+}
+
+// The figures are only worth their names: a name built wrongly (a byte
+// widened instead of decoded) ends the bench before it measures anything.
+void CheckNames() {
+  host::sim::Session session;
+  const std::u16string& first =
+      Generate(session, 1).part().bodies().items()[0]->hybridBodies().items()[0]->name();
+  if (first != u"Fläche_0") {
+    std::fprintf(stderr, "the first open body is named \"%s\", not \"Fläche_0\"\n",
+                 host::ToUtf8(first).c_str());
+    std::exit(1);
+  }
 }
 
 struct Figures {
@@ -102,6 +112,7 @@ Figures Measure(int open_bodies) {
 }  // namespace
 
 int main() {
+  CheckNames();
   const int sizes[] = {10, 100, 1000, 10000, 100000};
   std::vector<Figures> figures;
   std::printf("%12s %12s %16s %16s %14s\n", "open bodies", "seconds", "us/open body", "peak KiB",
