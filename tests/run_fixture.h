@@ -1,10 +1,12 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "app/main.h"
 #include "app/scripted_dialogs.h"
 #include "host/sim/session.h"
+#include "host/text.h"
 #include "session_builder.h"
 
 namespace testing_support {
@@ -27,11 +29,7 @@ inline std::vector<std::string> CallNames(const host::sim::Session& session, siz
   std::vector<std::string> names;
   for (size_t i = from; i < session.calls().size(); ++i) {
     const auto& call = session.calls()[i];
-    std::string name;
-    for (char16_t c : call.on) name += static_cast<char>(c);
-    name += '.';
-    for (char16_t c : call.member) name += static_cast<char>(c);
-    names.push_back(name);
+    names.push_back(host::ToUtf8(call.on) + "." + host::ToUtf8(call.member));
   }
   return names;
 }

@@ -6,6 +6,7 @@
 #include "host/members.h"
 #include "host/operations.h"
 #include "host/sim/objects.h"
+#include "host/text.h"
 #include "session_builder.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(SimObjectsTest, ConversionsFollowTypeAndBaseTypes) {
   AddPart(session, u"Werkzeug.CATPart", {{u"AS_Platte", {u"Kontur"}}});
   const Ref document = ActiveDocument(session.attach(kApplicationClass));
   for (auto kind : {kind::kPartDocument, kind::kDocument, kind::kAnyObject})
-    EXPECT_NO_THROW(As(document, kind)) << std::string(kind.begin(), kind.end());
+    EXPECT_NO_THROW(As(document, kind)) << ToUtf8(kind);
   for (std::u16string_view kind :
        {kind::kProductDocument, kind::kPart, std::u16string_view(u"partdocument")})
     EXPECT_EQ(ErrorNumberOf([&] { As(document, kind); }), hresult::kNoInterface);

@@ -5,8 +5,8 @@
 
 #include <cwchar>
 
-#include "host/com/bstr.h"
 #include "host/com/com_error.h"
+#include "host/com/wide.h"
 
 namespace app {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "host/com/bstr.h"
 #include "host/com/com_error.h"
 #include "host/com/dispatch_object.h"
+#include "host/com/wide.h"
 
 namespace host::com {
 

@@ -5,8 +5,7 @@
 namespace host::com {
 
 UniqueBstr::UniqueBstr(std::u16string_view text)
-    : bstr_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
-                              static_cast<UINT>(text.size()))) {
+    : bstr_(SysAllocStringLen(WideView(text).data(), static_cast<UINT>(text.size()))) {
   if (bstr_ == nullptr) throw Error(hresult::kOutOfMemory, u"Out of memory");
 }
 
@@ -30,7 +29,7 @@ BSTR* UniqueBstr::put() {
 
 std::u16string ToText(BSTR bstr) {
   if (bstr == nullptr) return {};
-  return std::u16string(reinterpret_cast<const char16_t*>(bstr), SysStringLen(bstr));
+  return std::u16string(TextView(std::wstring_view(bstr, SysStringLen(bstr))));
 }
 
 }  // namespace host::com

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/com/wide.h"
+
 namespace host::com {
 
 // Owns one BSTR and frees it with SysFreeString. A null BSTR is the empty text,
@@ -37,12 +39,5 @@ class UniqueBstr {
 
 // The text of a BSTR (which may hold embedded nulls; null is empty).
 std::u16string ToText(BSTR bstr);
-
-// Views of UTF-16 text as the wide strings of the Windows API. Both are 16-bit
-// code units on Windows, for mingw-w64 and MSVC alike.
-inline const wchar_t* Wide(const std::u16string& text) {
-  static_assert(sizeof(wchar_t) == sizeof(char16_t));
-  return reinterpret_cast<const wchar_t*>(text.c_str());
-}
 
 }  // namespace host::com

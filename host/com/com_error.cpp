@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "host/com/bstr.h"
+#include "host/com/wide.h"
+#include "host/text.h"
 
 namespace host::com {
 namespace {
@@ -19,7 +21,7 @@ std::u16string FormatSystemMessage(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   const std::unique_ptr<wchar_t, LocalFreeDeleter> owner(buffer);
   if (length == 0 || buffer == nullptr) return {};
-  std::u16string text(reinterpret_cast<const char16_t*>(buffer), length);
+  std::u16string text(TextView(std::wstring_view(buffer, length)));
   while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) {
     text.pop_back();
   }
@@ -85,8 +87,7 @@ std::u16string SystemMessage(HRESULT hr) {
     }
     char number[16];
     std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(hr));
-    text = u"Automation error ";
-    for (const char* c = number; *c != '\0'; ++c) text += static_cast<char16_t>(*c);
+    text = u"Automation error " + FromUtf8(number);
   }
   return text;
 }

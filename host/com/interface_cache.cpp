@@ -6,6 +6,7 @@
 #include "host/com/bstr.h"
 #include "host/com/com_error.h"
 #include "host/com/type_descs.h"
+#include "host/com/wide.h"
 #include "host/error.h"
 
 namespace host::com {
@@ -35,8 +36,9 @@ ComPtr<ITypeInfo> OtherHalf(ITypeInfo* info) {
 }  // namespace
 
 DISPID LookUpDispid(IDispatch* object, std::u16string_view member) {
-  std::u16string name(member);
-  LPOLESTR names[] = {reinterpret_cast<LPOLESTR>(name.data())};
+  const std::u16string name(member);
+  // GetIDsOfNames takes the names as non-const and leaves them unchanged.
+  LPOLESTR names[] = {const_cast<LPOLESTR>(Wide(name))};
   DISPID id = DISPID_UNKNOWN;
   ThrowIfFailed(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
   return id;

@@ -16,12 +16,15 @@
 
 #include "box_icon.h"
 #include "box_windows.h"
-#include "json_line.h"
 
-#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "host/com/wide.h"
+#include "host/text.h"
 
 namespace box_driver {
 namespace {
@@ -37,6 +40,9 @@ struct Options {
   BoxFilter filter;
   double timeout_s = 10.0;
 };
+
+// The UTF-8 of a text as Win32 returns it.
+std::string utf8(std::wstring_view text) { return host::ToUtf8(host::com::TextView(text)); }
 
 void write_out(const std::string& utf8_line) {
   const std::string line = utf8_line + "\n";
@@ -139,27 +145,25 @@ std::string describe(HWND box) {
   // they are also X coordinates, so a screenshot can be cropped to the box.
   RECT rect{};
   GetWindowRect(box, &rect);
-  char rect_json[96];
-  std::snprintf(rect_json, sizeof rect_json, "[%ld, %ld, %ld, %ld]", rect.left, rect.top,
-                rect.right, rect.bottom);
   // Whether the box stays above every window that is not topmost itself, as
   // a box in front of the program it reports on must.
-  const LONG exstyle = GetWindowLongW(box, GWL_EXSTYLE);
-  JsonObject json;
-  json.add("title", to_utf8(box_contents.title))
-      .add("text", to_utf8(box_contents.text))
-      .add("icon", icon.name)
-      .add("icon_match", icon.match)
-      .add_list("buttons", buttons)
-      .add("default", box_contents.default_button)
-      .add("focus", box_contents.focus_button)
-      .add("pid", static_cast<long long>(box_contents.pid))
-      .add("exe", to_utf8(box_contents.exe))
-      .add("hwnd", static_cast<long long>(reinterpret_cast<INT_PTR>(box)))
-      .add("exstyle", static_cast<long long>(static_cast<DWORD>(exstyle)))
-      .add_raw("topmost", (exstyle & WS_EX_TOPMOST) != 0 ? "true" : "false")
-      .add_raw("rect", rect_json);
-  return json.str();
+  const auto exstyle = static_cast<DWORD>(GetWindowLongW(box, GWL_EXSTYLE));
+  const nlohmann::ordered_json json = {
+      {"title", utf8(box_contents.title)},
+      {"text", utf8(box_contents.text)},
+      {"icon", icon.name},
+      {"icon_match", icon.match},
+      {"buttons", buttons},
+      {"default", box_contents.default_button},
+      {"focus", box_contents.focus_button},
+      {"pid", box_contents.pid},
+      {"exe", utf8(box_contents.exe)},
+      {"hwnd", reinterpret_cast<INT_PTR>(box)},
+      {"exstyle", exstyle},
+      {"topmost", (exstyle & WS_EX_TOPMOST) != 0},
+      {"rect", {rect.left, rect.top, rect.right, rect.bottom}},
+  };
+  return json.dump();
 }
 
 int cmd_wait(const Options& options) {
@@ -253,7 +257,7 @@ int cmd_press(const Options& options) {
   if (id != 0) {
     HWND button = GetDlgItem(box, id);
     if (button == nullptr || !IsWindowVisible(button)) {
-      write_err("the box has no " + to_utf8(key) + " button");
+      write_err("the box has no " + utf8(key) + " button");
       return kExitNotAnswered;
     }
     DWORD_PTR ignored = 0;
@@ -269,13 +273,11 @@ int cmd_press(const Options& options) {
     return usage();
   }
   const bool closed = wait_until_closed(box, options.timeout_s);
-  JsonObject json;
-  json.add("pressed", to_utf8(key))
-      .add("method", method)
-      .add_raw("closed", closed ? "true" : "false");
-  write_out(json.str());
+  const nlohmann::ordered_json json = {
+      {"pressed", utf8(key)}, {"method", method}, {"closed", closed}};
+  write_out(json.dump());
   if (!closed) {
-    write_err("the box is still open after " + to_utf8(key));
+    write_err("the box is still open after " + utf8(key));
     return kExitNotAnswered;
   }
   return 0;

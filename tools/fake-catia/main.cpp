@@ -29,6 +29,7 @@
 
 #include "host/com/attach.h"
 #include "host/com/message_filter.h"
+#include "host/com/wide.h"
 #include "host/members.h"
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
@@ -44,7 +45,7 @@ using Microsoft::WRL::ComPtr;
 
 constexpr UINT kStopMessage = WM_APP + 1;
 // The registry keys of the application class: HKCR\<class> and its CLSID.
-const std::wstring kClassKey(host::kApplicationClass.begin(), host::kApplicationClass.end());
+const std::wstring kClassKey(host::com::WideView(host::kApplicationClass));
 const std::wstring kClassIdKey = kClassKey + L"\\CLSID";
 
 struct Failure {

@@ -6,6 +6,9 @@
 #include <thread>
 #include <utility>
 
+#include "host/com/wide.h"
+#include "host/text.h"
+
 namespace app {
 namespace {
 
@@ -14,7 +17,7 @@ namespace {
 std::wstring TestLockName() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::wstring name = L"Local\\Gliederwerk.RunLockTest.";
-  for (const char c : std::string(test->name())) name += static_cast<wchar_t>(c);
+  name += host::com::WideView(host::FromUtf8(test->name()));
   return name + L"." + std::to_wstring(GetCurrentProcessId());
 }
 

@@ -9,6 +9,7 @@
 #include "host/com/tests/fakes.h"
 #include "host/error.h"
 #include "host/members.h"
+#include "host/text.h"
 
 namespace host::com {
 namespace {
@@ -358,7 +359,7 @@ TEST_F(TypeInfoTest, IsAKnowsTheTypeAndItsBases) {
       {&document_, kind::kPartDocument, false},
   };
   for (const KindCase& c : cases) {
-    SCOPED_TRACE(std::string(c.kind.begin(), c.kind.end()));
+    SCOPED_TRACE(ToUtf8(c.kind));
     FakeDispatch dispatch;
     dispatch.type_info = c.type;
     {

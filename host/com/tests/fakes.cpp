@@ -33,7 +33,7 @@ HRESULT STDMETHODCALLTYPE FakeDispatch::GetTypeInfo(UINT index, LCID, ITypeInfo*
 HRESULT STDMETHODCALLTYPE FakeDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                                       DISPID* ids) {
   if (count != 1) return E_INVALIDARG;
-  const std::u16string name(reinterpret_cast<const char16_t*>(names[0]));
+  const std::u16string name(TextView(names[0]));
   looked_up.push_back(name);
   const auto found = members.find(name);
   if (found == members.end()) {

@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "host/com/attach.h"
 #include "host/error.h"
@@ -42,27 +43,14 @@ constexpr std::u16string_view kKinds[] = {
     u"IDispatch",
 };
 
-std::string Quoted(std::u16string_view text) {
-  std::string out = "\"";
-  for (const char c : host::ToUtf8(text)) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-void Report(const char* path, const host::Ref& object) {
-  std::string line = std::string("{\"path\": \"") + path +
-                     "\", \"type\": " + Quoted(host::TypeNameOf(object)) + ", \"kinds\": [";
-  bool first = true;
+void Report(const std::string& path, const host::Ref& object) {
+  nlohmann::ordered_json kinds = nlohmann::ordered_json::array();
   for (const std::u16string_view kind : kKinds) {
-    if (!object->isA(kind)) continue;
-    if (!first) line += ", ";
-    line += Quoted(kind);
-    first = false;
+    if (object->isA(kind)) kinds.push_back(host::ToUtf8(kind));
   }
-  line += "]}";
-  std::puts(line.c_str());
+  const nlohmann::ordered_json line = {
+      {"path", path}, {"type", host::ToUtf8(host::TypeNameOf(object))}, {"kinds", kinds}};
+  std::puts(line.dump().c_str());
 }
 
 void Probe() {
@@ -73,8 +61,7 @@ void Probe() {
   const int32_t count = host::Count(documents);
   for (int32_t i = 1; i <= count; ++i) {
     const host::Ref document = host::Item(documents, i);
-    const std::string path = "document:" + host::ToUtf8(host::Name(document));
-    Report(path.c_str(), document);
+    Report("document:" + host::ToUtf8(host::Name(document)), document);
   }
   const host::Ref active = host::ActiveDocument(application);
   Report("selection", host::SelectionOf(active));
