@@ -3,8 +3,8 @@
 namespace app {
 
 RunLock::RunLock(const wchar_t* name) : mutex_(CreateMutexW(nullptr, FALSE, name)) {
-  if (mutex_ == nullptr) return;
-  switch (WaitForSingleObject(mutex_, 0)) {
+  if (!mutex_) return;
+  switch (WaitForSingleObject(mutex_.get(), 0)) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED:
       owned_ = true;
@@ -18,8 +18,8 @@ RunLock::RunLock(const wchar_t* name) : mutex_(CreateMutexW(nullptr, FALSE, name
 }
 
 RunLock::~RunLock() {
-  if (owned_) ReleaseMutex(mutex_);
-  if (mutex_ != nullptr) CloseHandle(mutex_);
+  // Released before mutex_ closes its handle.
+  if (owned_) ReleaseMutex(mutex_.get());
 }
 
 }  // namespace app

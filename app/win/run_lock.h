@@ -3,6 +3,8 @@
 // <windows.h> first: the other Windows headers depend on its definitions.
 #include <windows.h>
 
+#include "host/com/unique_any.h"
+
 namespace app {
 
 // The name every Gliederwerk.exe of the user's session locks. Local\: each
@@ -31,7 +33,7 @@ class RunLock {
   bool heldByAnotherRun() const { return held_elsewhere_; }
 
  private:
-  HANDLE mutex_ = nullptr;
+  host::com::UniqueHandle mutex_;
   bool owned_ = false;
   bool held_elsewhere_ = false;
 };

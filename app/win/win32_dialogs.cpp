@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "host/com/com_error.h"
+#include "host/com/unique_any.h"
 #include "host/com/wide.h"
 
 namespace app {
@@ -26,24 +27,15 @@ LRESULT CALLBACK MakeBoxTopmost(int code, WPARAM wparam, LPARAM lparam) {
   return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
-// Puts every message box this thread opens while the scope lives above all
+// Puts every message box this thread opens while the hook is held above all
 // other windows, the moment it is activated. MB_TOPMOST alone does not do it
 // everywhere: Wine's MessageBoxW ignores it (its box has no WS_EX_TOPMOST),
 // while SetWindowPos(HWND_TOPMOST) on the same box works, on Windows and Wine
 // alike. Without a hook (it could not be installed) the box keeps its flags.
-class TopmostBoxScope {
- public:
-  TopmostBoxScope()
-      : hook_(SetWindowsHookExW(WH_CBT, MakeBoxTopmost, nullptr, GetCurrentThreadId())) {}
-  TopmostBoxScope(const TopmostBoxScope&) = delete;
-  TopmostBoxScope& operator=(const TopmostBoxScope&) = delete;
-  ~TopmostBoxScope() {
-    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
-  }
-
- private:
-  HHOOK hook_;
-};
+host::com::UniqueHook HookBoxesTopmost() {
+  return host::com::UniqueHook(
+      SetWindowsHookExW(WH_CBT, MakeBoxTopmost, nullptr, GetCurrentThreadId()));
+}
 
 }  // namespace
 
@@ -57,7 +49,7 @@ int32_t Win32Dialogs::show(const Box& box) {
   int answer = 0;
   DWORD error = ERROR_SUCCESS;
   {
-    const TopmostBoxScope topmost;
+    const host::com::UniqueHook topmost = HookBoxesTopmost();
     answer = MessageBoxW(nullptr, host::com::Wide(box.text), host::com::Wide(box.title), style);
     if (answer == 0) error = GetLastError();
   }

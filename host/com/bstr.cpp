@@ -4,27 +4,11 @@
 
 namespace host::com {
 
-UniqueBstr::UniqueBstr(std::u16string_view text)
-    : bstr_(SysAllocStringLen(WideView(text).data(), static_cast<UINT>(text.size()))) {
-  if (bstr_ == nullptr) throw Error(hresult::kOutOfMemory, u"Out of memory");
-}
-
-UniqueBstr& UniqueBstr::operator=(UniqueBstr&& other) noexcept {
-  if (this != &other) {
-    reset();
-    bstr_ = std::exchange(other.bstr_, nullptr);
-  }
-  return *this;
-}
-
-void UniqueBstr::reset() {
-  // SysFreeString accepts null.
-  SysFreeString(std::exchange(bstr_, nullptr));
-}
-
-BSTR* UniqueBstr::put() {
-  reset();
-  return &bstr_;
+UniqueBstr MakeBstr(std::u16string_view text) {
+  const std::wstring_view wide = WideView(text);
+  UniqueBstr bstr(SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size())));
+  if (!bstr) throw Error(hresult::kOutOfMemory, u"Out of memory");
+  return bstr;
 }
 
 std::u16string ToText(BSTR bstr) {

@@ -7,35 +7,19 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "host/com/unique_any.h"
 #include "host/com/wide.h"
 
 namespace host::com {
 
 // Owns one BSTR and frees it with SysFreeString. A null BSTR is the empty text,
 // as automation treats it.
-class UniqueBstr {
- public:
-  UniqueBstr() = default;
-  // Allocates a copy of `text`; throws host::Error (out of memory) on failure.
-  explicit UniqueBstr(std::u16string_view text);
-  UniqueBstr(const UniqueBstr&) = delete;
-  UniqueBstr& operator=(const UniqueBstr&) = delete;
-  UniqueBstr(UniqueBstr&& other) noexcept : bstr_(std::exchange(other.bstr_, nullptr)) {}
-  UniqueBstr& operator=(UniqueBstr&& other) noexcept;
-  ~UniqueBstr() { reset(); }
+using UniqueBstr = UniqueAny<BSTR, &SysFreeString>;
 
-  BSTR get() const { return bstr_; }
-  // Gives up ownership to the caller.
-  BSTR release() { return std::exchange(bstr_, nullptr); }
-  void reset();
-  // Frees the current string and hands out the address for an out-parameter.
-  BSTR* put();
-
- private:
-  BSTR bstr_ = nullptr;
-};
+// A BSTR holding a copy of `text`; throws host::Error (out of memory) on
+// failure.
+UniqueBstr MakeBstr(std::u16string_view text);
 
 // The text of a BSTR (which may hold embedded nulls; null is empty).
 std::u16string ToText(BSTR bstr);

@@ -1,27 +1,24 @@
 #include "host/com/com_error.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "host/com/bstr.h"
+#include "host/com/unique_any.h"
 #include "host/com/wide.h"
 #include "host/text.h"
 
 namespace host::com {
 namespace {
 
-struct LocalFreeDeleter {
-  void operator()(wchar_t* text) const { LocalFree(text); }
-};
-
 std::u16string FormatSystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
+  UniqueLocalPtr<wchar_t> buffer;
+  // With FORMAT_MESSAGE_ALLOCATE_BUFFER the buffer argument receives the
+  // address of the text the system allocates.
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  const std::unique_ptr<wchar_t, LocalFreeDeleter> owner(buffer);
-  if (length == 0 || buffer == nullptr) return {};
-  std::u16string text(TextView(std::wstring_view(buffer, length)));
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+  if (length == 0 || !buffer) return {};
+  std::u16string text(TextView(std::wstring_view(buffer.get(), length)));
   while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) {
     text.pop_back();
   }

@@ -45,7 +45,7 @@ void ToVariant(const Value& value, VARIANT* out, VariantObjects& objects) {
     V_VT(out) = VT_I4;
     V_I4(out) = *integer;
   } else if (const auto* text = std::get_if<std::u16string>(&value)) {
-    V_BSTR(out) = UniqueBstr(*text).release();
+    V_BSTR(out) = MakeBstr(*text).release();
     V_VT(out) = VT_BSTR;
   } else {
     const Ref& object = std::get<Ref>(value);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/com/unique_any.h"
+
 namespace box_driver {
 namespace {
 
@@ -24,7 +26,7 @@ using Pixels = std::vector<unsigned>;
 
 // A 32-bit top-down DIB the size of the icon control.
 struct Canvas {
-  Canvas(int width, int height) : w(width), h(height) {
+  Canvas(int width, int height) : w(width), h(height), dc(CreateCompatibleDC(nullptr)) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -32,15 +34,11 @@ struct Canvas {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old = SelectObject(dc, bitmap);
+    bitmap.reset(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    old = SelectObject(dc.get(), bitmap.get());
   }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
+  // The bitmap leaves the DC before the members delete both.
+  ~Canvas() { SelectObject(dc.get(), old); }
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
@@ -51,8 +49,8 @@ struct Canvas {
   }
 
   int w, h;
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
+  host::com::UniqueHdc dc;
+  host::com::UniqueHbitmap bitmap;
   HGDIOBJ old = nullptr;
   void* bits = nullptr;
 };
@@ -93,9 +91,10 @@ BoxIcon identify_icon(HWND box) {
   if (w <= 0 || h <= 0) return {"unknown", ""};
 
   Canvas screen(w, h);
-  HDC screen_dc = GetDC(nullptr);
-  BitBlt(screen.dc, 0, 0, w, h, screen_dc, rect.left, rect.top, SRCCOPY);
-  ReleaseDC(nullptr, screen_dc);
+  {
+    const host::com::UniqueScreenDc screen_dc(GetDC(nullptr));
+    BitBlt(screen.dc.get(), 0, 0, w, h, screen_dc.get(), rect.left, rect.top, SRCCOPY);
+  }
   const Pixels seen = screen.pixels();
   // The icon's corners are transparent, so the top-left pixel is the box's
   // background; each candidate is drawn over that colour.
@@ -108,12 +107,11 @@ BoxIcon identify_icon(HWND box) {
   double best_mismatch = 0.02;
   for (const Candidate& c : kCandidates) {
     Canvas drawn(w, h);
-    HBRUSH brush = CreateSolidBrush(
-        RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF));
+    const host::com::UniqueHbrush brush(CreateSolidBrush(
+        RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF)));
     RECT all{0, 0, w, h};
-    FillRect(drawn.dc, &all, brush);
-    DeleteObject(brush);
-    DrawIconEx(drawn.dc, 0, 0, LoadIconW(nullptr, c.resource), w, h, 0, nullptr, DI_NORMAL);
+    FillRect(drawn.dc.get(), &all, brush.get());
+    DrawIconEx(drawn.dc.get(), 0, 0, LoadIconW(nullptr, c.resource), w, h, 0, nullptr, DI_NORMAL);
     const double m = mismatch(seen, drawn.pixels());
     if (m < best_mismatch) {
       best_mismatch = m;

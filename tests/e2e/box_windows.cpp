@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "host/com/unique_any.h"
+
 namespace box_driver {
 namespace {
 
@@ -63,17 +65,16 @@ std::string name_of(HWND control, HWND box) {
 }  // namespace
 
 std::wstring process_exe_name(DWORD pid) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (process == nullptr) return {};
+  const host::com::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return {};
   wchar_t path[MAX_PATH] = {};
   DWORD size = MAX_PATH;
   std::wstring name;
-  if (QueryFullProcessImageNameW(process, 0, path, &size)) {
+  if (QueryFullProcessImageNameW(process.get(), 0, path, &size)) {
     name.assign(path, size);
     const size_t slash = name.find_last_of(L"\\/");
     if (slash != std::wstring::npos) name.erase(0, slash + 1);
   }
-  CloseHandle(process);
   return name;
 }
 

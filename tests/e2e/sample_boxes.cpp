@@ -10,9 +10,9 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
 #include <string_view>
-#include <type_traits>
+
+#include "host/com/unique_any.h"
 
 namespace {
 
@@ -55,13 +55,10 @@ LRESULT CALLBACK raise_on_activate(int code, WPARAM wparam, LPARAM lparam) {
   return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
-using UniqueHook = std::unique_ptr<std::remove_pointer_t<HHOOK>, decltype(&UnhookWindowsHookEx)>;
-
 int show(const Box& box) {
-  const UniqueHook hook(
+  const host::com::UniqueHook hook(
       box.topmost ? SetWindowsHookExW(WH_CBT, raise_on_activate, nullptr, GetCurrentThreadId())
-                  : nullptr,
-      &UnhookWindowsHookEx);
+                  : nullptr);
   return MessageBoxW(nullptr, box.text, box.title, box.style);
 }
 

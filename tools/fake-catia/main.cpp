@@ -29,6 +29,7 @@
 
 #include "host/com/attach.h"
 #include "host/com/message_filter.h"
+#include "host/com/unique_any.h"
 #include "host/com/wide.h"
 #include "host/members.h"
 #include "host/sim/fixture.h"
@@ -57,21 +58,6 @@ void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) throw Failure{what, hr};
 }
 
-class RegKey {
- public:
-  RegKey() = default;
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  ~RegKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  HKEY* put() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // HKCR\CATIA.Application\CLSID = the server's class while the server runs;
 // removed again when it ends normally.
 class ClassRegistration {
@@ -79,7 +65,7 @@ class ClassRegistration {
   explicit ClassRegistration(const CLSID& clsid) {
     wchar_t text[64] = {};
     if (StringFromGUID2(clsid, text, 64) == 0) throw Failure{"StringFromGUID2", E_FAIL};
-    RegKey key;
+    host::com::UniqueHkey key;
     LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, kClassIdKey.c_str(), 0, nullptr, 0,
                                      KEY_SET_VALUE, nullptr, key.put(), nullptr);
     if (status != ERROR_SUCCESS) throw Failure{"RegCreateKeyExW", HRESULT_FROM_WIN32(status)};

@@ -73,8 +73,8 @@ HRESULT Raise(const host::Error& error, EXCEPINFO* exception) {
   if (exception == nullptr) return static_cast<HRESULT>(error.number());
   *exception = EXCEPINFO{};
   try {
-    host::com::UniqueBstr source(host::kApplicationClass);
-    host::com::UniqueBstr description(error.description());
+    host::com::UniqueBstr source = host::com::MakeBstr(host::kApplicationClass);
+    host::com::UniqueBstr description = host::com::MakeBstr(error.description());
     exception->bstrSource = source.release();
     exception->bstrDescription = description.release();
   } catch (const host::Error&) {

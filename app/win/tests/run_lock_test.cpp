@@ -4,13 +4,15 @@
 
 #include <string>
 #include <thread>
-#include <utility>
 
+#include "host/com/unique_any.h"
 #include "host/com/wide.h"
 #include "host/text.h"
 
 namespace app {
 namespace {
+
+using host::com::UniqueHandle;
 
 // A name of the test's own, so that neither a running Gliederwerk nor another
 // test case shares the lock.
@@ -28,24 +30,6 @@ bool HeldByAnotherRunSeenFromOtherThread(const std::wstring& name) {
   std::thread([&] { held_elsewhere = RunLock(name.c_str()).heldByAnotherRun(); }).join();
   return held_elsewhere;
 }
-
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-  }
-  ~UniqueHandle() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 TEST(RunLockTest, OneRunHoldsTheLockUntilItEnds) {
   const std::wstring name = TestLockName();

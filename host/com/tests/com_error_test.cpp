@@ -51,8 +51,8 @@ TEST(ErrorFrom, ExceptionGivesScodeAndDescription) {
   ExceptionInfo info;
   EXCEPINFO* raw = info.receive();
   raw->scode = static_cast<SCODE>(0x80041001);
-  raw->bstrDescription = UniqueBstr(u"Das Teil ist schreibgesch\u00fctzt.").release();
-  raw->bstrSource = UniqueBstr(u"CATIA").release();
+  raw->bstrDescription = MakeBstr(u"Das Teil ist schreibgesch\u00fctzt.").release();
+  raw->bstrSource = MakeBstr(u"CATIA").release();
   const Error error = ErrorFrom(DISP_E_EXCEPTION, &info);
   EXPECT_EQ(error.number(), static_cast<int32_t>(0x80041001));
   EXPECT_EQ(error.description(), u"Das Teil ist schreibgesch\u00fctzt.");
@@ -91,7 +91,7 @@ TEST(ErrorFrom, ExceptionNumberAndDescription) {
     EXCEPINFO* raw = info.receive();
     raw->scode = c.scode;
     raw->wCode = c.wcode;
-    if (c.description != nullptr) raw->bstrDescription = UniqueBstr(c.description).release();
+    if (c.description != nullptr) raw->bstrDescription = MakeBstr(c.description).release();
     const Error error = ErrorFrom(DISP_E_EXCEPTION, &info);
     EXPECT_EQ(error.number(), c.number);
     EXPECT_EQ(error.description(),

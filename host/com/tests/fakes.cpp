@@ -158,7 +158,7 @@ HRESULT STDMETHODCALLTYPE FakeTypeInfo::GetDocumentation(MEMBERID id, BSTR* name
   ++calls;
   if (id != MEMBERID_NIL) return TYPE_E_ELEMENTNOTFOUND;
   ++name_requests;
-  if (name != nullptr) *name = UniqueBstr(name_).release();
+  if (name != nullptr) *name = MakeBstr(name_).release();
   if (doc != nullptr) *doc = nullptr;
   if (context != nullptr) *context = 0;
   if (help_file != nullptr) *help_file = nullptr;
@@ -208,8 +208,8 @@ InvokeHandler Answer(const VARIANT& value) {
 InvokeHandler Raise(HRESULT scode, const std::u16string& description) {
   return [scode, description](const InvokeCall&, VARIANT*, EXCEPINFO* exception) {
     exception->scode = scode;
-    exception->bstrDescription = UniqueBstr(description).release();
-    exception->bstrSource = UniqueBstr(u"Fake").release();
+    exception->bstrDescription = MakeBstr(description).release();
+    exception->bstrSource = MakeBstr(u"Fake").release();
     return DISP_E_EXCEPTION;
   };
 }

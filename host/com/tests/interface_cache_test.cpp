@@ -93,7 +93,7 @@ struct Served {
     if (result == nullptr) return S_OK;
     switch (func->second.result) {
       case Result::kText:
-        V_BSTR(result) = UniqueBstr(func->second.name).release();
+        V_BSTR(result) = MakeBstr(func->second.name).release();
         V_VT(result) = VT_BSTR;
         return S_OK;
       case Result::kNumber:

@@ -148,7 +148,7 @@ TEST(FromVariant, EmptyAndNullAreNothing) {
 TEST(FromVariant, ReadsTextWithUmlautsAndEmbeddedNull) {
   const std::u16string text(u"K\u00f6rper\0Rest", 11);
   ScopedVariant v;
-  V_BSTR(v.ptr()) = UniqueBstr(text).release();
+  V_BSTR(v.ptr()) = MakeBstr(text).release();
   V_VT(v.ptr()) = VT_BSTR;
   EXPECT_EQ(std::get<std::u16string>(FromVariant(v.get())), text);
 }
