@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "host/com/wide.h"
+#include "host/text.h"
+
 namespace app {
 namespace {
 
@@ -17,7 +20,7 @@ struct TestNames {
 TestNames Names() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::wstring base = L"Local\\Gliederwerk.StopEventsTest.";
-  for (const char c : std::string(test->name())) base += static_cast<wchar_t>(c);
+  base += host::com::WideView(host::FromUtf8(test->name()));
   base += L"." + std::to_wstring(GetCurrentProcessId());
   return {base + L".Converting", base + L".Stop"};
 }
