@@ -22,38 +22,31 @@ StopEvents::StopEvents(const wchar_t* converting_name, const wchar_t* stop_name)
     : converting_(MakeUnsetEvent(converting_name)), stop_(MakeUnsetEvent(stop_name)) {}
 
 StopEvents::~StopEvents() {
-  if (converting_ != nullptr) {
-    ResetEvent(converting_);
-    CloseHandle(converting_);
-  }
-  if (stop_ != nullptr) CloseHandle(stop_);
+  // Reset before converting_ closes its handle.
+  if (converting_) ResetEvent(converting_.get());
 }
 
 void StopEvents::setOpen(bool open) {
   // Without the stop event no stop can be asked for: the window stays shut.
-  if (converting_ == nullptr || stop_ == nullptr) return;
+  if (!converting_ || !stop_) return;
   if (open) {
-    ResetEvent(stop_);
-    SetEvent(converting_);
+    ResetEvent(stop_.get());
+    SetEvent(converting_.get());
   } else {
-    ResetEvent(converting_);
+    ResetEvent(converting_.get());
   }
 }
 
-bool StopEvents::requested(int32_t) const { return IsSet(stop_); }
+bool StopEvents::requested(int32_t) const { return IsSet(stop_.get()); }
 
 bool RunIsConverting(const wchar_t* converting_name) {
-  const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, converting_name);
-  const bool converting = IsSet(event);
-  if (event != nullptr) CloseHandle(event);
-  return converting;
+  const host::com::UniqueHandle event(OpenEventW(SYNCHRONIZE, FALSE, converting_name));
+  return IsSet(event.get());
 }
 
 void RequestStop(const wchar_t* stop_name) {
-  const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, stop_name);
-  if (event == nullptr) return;
-  SetEvent(event);
-  CloseHandle(event);
+  const host::com::UniqueHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, stop_name));
+  if (event) SetEvent(event.get());
 }
 
 }  // namespace app

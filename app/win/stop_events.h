@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "convert/stop_request.h"
+#include "host/com/unique_any.h"
 
 namespace app {
 
@@ -37,8 +38,8 @@ class StopEvents final : public convert::StopRequests {
   bool requested(int32_t transferred) const override;
 
  private:
-  HANDLE converting_ = nullptr;
-  HANDLE stop_ = nullptr;
+  host::com::UniqueHandle converting_;
+  host::com::UniqueHandle stop_;
 };
 
 // The second start's side. True when the run holding the lock is converting,

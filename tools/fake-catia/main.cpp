@@ -142,15 +142,12 @@ class StopReader {
 class ResumeEvent {
  public:
   ResumeEvent() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    if (event_ == nullptr) throw Failure{"CreateEventW", HRESULT_FROM_WIN32(GetLastError())};
+    if (!event_) throw Failure{"CreateEventW", HRESULT_FROM_WIN32(GetLastError())};
   }
-  ResumeEvent(const ResumeEvent&) = delete;
-  ResumeEvent& operator=(const ResumeEvent&) = delete;
-  ~ResumeEvent() { CloseHandle(event_); }
-  HANDLE get() const { return event_; }
+  HANDLE get() const { return event_.get(); }
 
  private:
-  HANDLE event_;
+  host::com::UniqueHandle event_;
 };
 
 void Serve() {

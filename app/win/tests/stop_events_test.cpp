@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "host/com/unique_any.h"
 #include "host/com/wide.h"
 #include "host/text.h"
 
 namespace app {
 namespace {
+
+using host::com::UniqueHandle;
 
 // Names of the test's own, so that neither a running Gliederwerk nor another
 // test case shares the events.
@@ -52,10 +55,10 @@ TEST(StopEventsTest, ASecondStartSeesTheWindowAndItsRequestReachesTheRun) {
 // unset all the same, and a request from before its window opened is void.
 TEST(StopEventsTest, ANewRunStartsFromUnsetEvents) {
   const TestNames names = Names();
-  const HANDLE kept_converting = CreateEventW(nullptr, TRUE, TRUE, names.converting.c_str());
-  const HANDLE kept_stop = CreateEventW(nullptr, TRUE, TRUE, names.stop.c_str());
-  ASSERT_NE(kept_converting, nullptr);
-  ASSERT_NE(kept_stop, nullptr);
+  const UniqueHandle kept_converting(CreateEventW(nullptr, TRUE, TRUE, names.converting.c_str()));
+  const UniqueHandle kept_stop(CreateEventW(nullptr, TRUE, TRUE, names.stop.c_str()));
+  ASSERT_TRUE(kept_converting);
+  ASSERT_TRUE(kept_stop);
   {
     StopEvents run(names.converting.c_str(), names.stop.c_str());
     EXPECT_FALSE(RunIsConverting(names.converting.c_str()));
@@ -66,9 +69,7 @@ TEST(StopEventsTest, ANewRunStartsFromUnsetEvents) {
     run.setOpen(true);  // converting, then ended without closing the window
   }
   // A run that ends closes its window.
-  EXPECT_EQ(WaitForSingleObject(kept_converting, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  CloseHandle(kept_converting);
-  CloseHandle(kept_stop);
+  EXPECT_EQ(WaitForSingleObject(kept_converting.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 }  // namespace
