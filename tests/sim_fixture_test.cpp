@@ -23,6 +23,19 @@ using host::sim::LoadFixtureText;
 using host::sim::Session;
 using ojson = nlohmann::ordered_json;
 
+// The message with which a new session refuses `text`, named "bad.json";
+// empty, and a failure of the test, when the text loads.
+std::string Refusal(const std::string& text) {
+  Session session;
+  try {
+    LoadFixtureText(session, text, "bad.json");
+  } catch (const FixtureError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "accepted: " << text.substr(0, 200);
+  return "";
+}
+
 // Loads `dump` into a new session and dumps that again.
 ojson DumpAgain(const ojson& dump) {
   Session again;
@@ -281,15 +294,8 @@ TEST(FixtureTest, ProductTreesNestAtMostTheLevelLimit) {
       EXPECT_NO_THROW(LoadFixtureText(session, make(host::sim::kMaxProductLevels), "f.json"));
     }
     for (const size_t levels : {host::sim::kMaxProductLevels + 1, size_t{10000}}) {
-      Session session;
-      try {
-        LoadFixtureText(session, make(levels), "deep.json");
-        ADD_FAILURE() << levels << " levels accepted";
-      } catch (const FixtureError& error) {
-        EXPECT_NE(std::string(error.what()).find("product trees nest deeper than"),
-                  std::string::npos)
-            << error.what();
-      }
+      const std::string message = Refusal(make(levels));
+      EXPECT_NE(message.find("product trees nest deeper than"), std::string::npos) << message;
     }
   }
 }
@@ -436,19 +442,13 @@ TEST(FixtureTest, MessagesStayOneShortLine) {
        "bad.json: reframeCalls: not JSON: number overflow parsing '1000", "000…"},
   };
   for (const auto& c : cases) {
-    Session session;
-    try {
-      LoadFixtureText(session, c.text, "bad.json");
-      ADD_FAILURE() << "accepted: " << c.starts;
-    } catch (const FixtureError& error) {
-      const std::string message = error.what();
-      EXPECT_TRUE(message.starts_with(c.starts)) << message;
-      EXPECT_TRUE(message.ends_with(c.ends)) << message;
-      EXPECT_LT(message.size(), 400u) << message;
-      EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char ch) {
-        return static_cast<unsigned char>(ch) < 0x20;
-      })) << message;
-    }
+    const std::string message = Refusal(c.text);
+    EXPECT_TRUE(message.starts_with(c.starts)) << message;
+    EXPECT_TRUE(message.ends_with(c.ends)) << message;
+    EXPECT_LT(message.size(), 400u) << message;
+    EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char ch) {
+      return static_cast<unsigned char>(ch) < 0x20;
+    })) << message;
   }
 }
 
@@ -576,14 +576,8 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
        "bad.json: documents[0].selection[0]: nothing of this name"},
   };
   for (const auto& c : cases) {
-    Session session;
-    try {
-      LoadFixtureText(session, c.text, "bad.json");
-      ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const FixtureError& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
-          << "message \"" << error.what() << "\" for " << c.text;
-    }
+    const std::string message = Refusal(c.text);
+    EXPECT_TRUE(message.starts_with(c.message)) << "message \"" << message << "\" for " << c.text;
   }
 }
 
