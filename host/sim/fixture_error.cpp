@@ -65,7 +65,14 @@ std::string IndexPlace(std::string place, size_t index) {
   return std::move(place) + "[" + std::to_string(index) + "]";
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Escaped(text, kShownNameChars) + "\""; }
+std::string Quoted(std::string_view text) {
+  // Appended, not "\"" + Escaped(...): GCC 12 warns wrongly of an overlap
+  // (-Wrestrict) when it inlines the operator+ that inserts at the front.
+  std::string quoted = "\"";
+  quoted += Escaped(text, kShownNameChars);
+  quoted += '"';
+  return quoted;
+}
 
 std::string Escaped(std::string_view text, size_t max_chars) {
   // No character escapes to less than one, so the first `max_chars`
