@@ -102,11 +102,6 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
   return EqualsFolded(a, b);
 }
 
-bool EndsWithIgnoringAsciiCase(std::u16string_view text, std::u16string_view suffix) {
-  return suffix.size() <= text.size() &&
-         EqualsFolded(text.substr(text.size() - suffix.size()), suffix);
-}
-
 size_t FindIgnoringAsciiCase(std::u16string_view text, std::u16string_view needle) {
   if (needle.size() > text.size()) return std::u16string_view::npos;
   for (size_t start = 0; start + needle.size() <= text.size(); ++start)

@@ -23,7 +23,6 @@ std::u16string DecimalText(int64_t number);
 // that no locale and no other script changes what matches.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
-bool EndsWithIgnoringAsciiCase(std::u16string_view text, std::u16string_view suffix);
 // The position of the first occurrence of `needle` in `text`, or npos.
 size_t FindIgnoringAsciiCase(std::u16string_view text, std::u16string_view needle);
 

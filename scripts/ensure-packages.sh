@@ -27,3 +27,5 @@ LINUX_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev googletest
 # What the Windows exe and its end-to-end tests under Wine need.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xdotool
                   imagemagick fonts-wine)
+# What the fuzz target of the fixture loader needs: clang with libFuzzer.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -153,6 +153,8 @@ class RunnerTest(unittest.TestCase):
                 self.assertEqual(json.loads(again.stdout)["session"], session)
 
     def test_bad_input_is_refused_with_exit_code_2(self):
+        too_large = self.fixture("")
+        os.truncate(too_large, 256 * 1024 * 1024 + 1)  # sparse: no disk used
         cases = [
             ([self.fixture("{kein json")], "not JSON"),
             ([self.fixture({"documents": [{"name": "x", "type": "Körper"}]})],
@@ -172,12 +174,22 @@ class RunnerTest(unittest.TestCase):
             ([self.fixture(self.holding_itself())],
              "documents[1].product.children[0].children[0].document: this document holds"),
             ([self.fixture(self.nested(10000))], "product trees nest deeper than"),
-            (["--answers", "vielleicht"], "unknown answer"),
-            (["--gibtsnicht"], "unbekannte Option"),
+            # A message that shows every character of the key, NUL and all.
+            ([self.fixture(b'{"runn\\u0000ing": true}')], '["runn\\u0000ing"]: unknown key'),
+            ([self.fixture('{"reframeCalls": 1e999}')],
+             "reframeCalls: not JSON: number overflow parsing '1e999'"),
+            # Files that are not fixtures, refused before they are read.
+            ([tempfile.gettempdir()], tempfile.gettempdir() + ": a directory, not a fixture file"),
+            (["/dev/zero"], "/dev/zero: not a regular file"),
+            ([too_large], too_large + ": larger than 256 MiB"),
+            (["--answers", "vielleicht"], 'gliederwerk-sim: --answers: unknown answer "vielleicht"'),
+            (["--answers"], "gliederwerk-sim: --answers needs LIST"),
+            (["--answers", "ok", "--answers", "cancel"], "gliederwerk-sim: --answers given twice"),
+            (["--gibtsnicht"], "gliederwerk-sim: unknown option --gibtsnicht"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
-                result = run(*args, "--json")
+                result = run("--json", *args)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(message, result.stderr.decode(errors="replace"))
                 self.assertEqual(result.stdout, b"")

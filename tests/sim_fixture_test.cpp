@@ -1,5 +1,8 @@
 #include "host/sim/fixture.h"
 
+#include <algorithm>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "host/error.h"
@@ -19,6 +22,19 @@ using host::sim::LoadFixture;
 using host::sim::LoadFixtureText;
 using host::sim::Session;
 using ojson = nlohmann::ordered_json;
+
+// The message with which a new session refuses `text`, named "bad.json";
+// empty, and a failure of the test, when the text loads.
+std::string Refusal(const std::string& text) {
+  Session session;
+  try {
+    LoadFixtureText(session, text, "bad.json");
+  } catch (const FixtureError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "accepted: " << text.substr(0, 200);
+  return "";
+}
 
 // Loads `dump` into a new session and dumps that again.
 ojson DumpAgain(const ojson& dump) {
@@ -70,6 +86,75 @@ TEST(FixtureTest, SessionAfterARunLoadsAndDumpsBackToItself) {
     EXPECT_EQ(dump["documents"][1]["type"], "ProductDocument") << c.name;
     EXPECT_EQ(dump["documents"][1]["selection"].size(), c.selected_in_product) << c.name;
     EXPECT_EQ(DumpAgain(dump), dump) << c.name;
+  }
+}
+
+// The part documents of `dump` from its document `from` on, by part number.
+std::map<std::string, ojson> PartsByNumber(const ojson& dump, size_t from) {
+  std::map<std::string, ojson> parts;
+  const auto& documents = dump["documents"];
+  for (size_t i = from; i < documents.size(); ++i)
+    if (documents[i]["type"] == "PartDocument")
+      parts[documents[i]["partNumber"].get<std::string>()] = documents[i]["part"];
+  return parts;
+}
+
+// `product` without the names of the documents it holds.
+ojson WithoutDocumentNames(ojson product) {
+  product.erase("document");
+  for (auto& child : product["children"]) child = WithoutDocumentNames(child);
+  return product;
+}
+
+// A new part child whose document name is taken keeps a default name and its
+// part number, and the open body is pasted into it, not into the document
+// that has the name.
+TEST(FixtureTest, APartChildWhoseDocumentNameIsTakenKeepsADefaultName) {
+  Session session;
+  LoadFixtureText(session, R"({"documents": [
+      {"name": "a.CATPart", "type": "PartDocument", "part": {"bodies": [
+          {"name": "AS", "openBodies": [{"name": "K", "elements": ["Skizze.1"]}]}]}},
+      {"name": "AS_K.CATPart", "type": "PartDocument"}]})",
+                  "f.json");
+  ASSERT_EQ(testing_support::RunMain(session).result.outcome, app::Outcome::kConverted);
+  const auto dump = DumpSession(session);
+  const auto& documents = dump["documents"];
+  ASSERT_EQ(documents.size(), 7u);
+  EXPECT_EQ(documents[1], ojson::parse(R"({"name": "AS_K.CATPart", "type": "PartDocument",
+      "partNumber": "AS_K", "selection": [], "part": {"bodies": [], "openBodies": []}})"));
+  EXPECT_EQ(documents[6], ojson::parse(R"({"name": "Part2.CATPart", "type": "PartDocument",
+      "partNumber": "AS_K", "selection": [], "part": {"bodies": [],
+      "openBodies": [{"name": "K", "elements": ["Skizze.1"]}]}})"));
+  EXPECT_EQ(DumpAgain(dump), dump);
+}
+
+// The sample converted twice in one session: the second run makes the same
+// product tree and part children as the first, its new documents under
+// default names, and the session after it loads back as itself.
+TEST(FixtureTest, ASecondConversionInOneSessionLoadsBack) {
+  Session first;
+  LoadFixtureText(first, samples::kSampleSession, "sample");
+  ASSERT_EQ(testing_support::RunMain(first).result.outcome, app::Outcome::kConverted);
+  auto after_first = DumpSession(first);
+  after_first["activeDocument"] = "Werkzeug.CATPart";
+  const size_t first_count = after_first["documents"].size();
+
+  Session second;
+  LoadFixtureText(second, after_first.dump(), "dump");
+  ASSERT_EQ(testing_support::RunMain(second).result.outcome, app::Outcome::kConverted);
+  const auto after_second = DumpSession(second);
+  EXPECT_EQ(DumpAgain(after_second), after_second);
+
+  const auto& documents = after_second["documents"];
+  ASSERT_GT(documents.size(), first_count);
+  const auto& product = documents[first_count];
+  EXPECT_EQ(product["name"], "Product2.CATProduct");
+  EXPECT_EQ(WithoutDocumentNames(product["product"]),
+            WithoutDocumentNames(after_first["documents"][1]["product"]));
+  EXPECT_EQ(PartsByNumber(after_second, first_count), PartsByNumber(after_first, 1));
+  for (size_t i = first_count; i < documents.size(); ++i) {
+    const std::string name = documents[i]["name"];
+    EXPECT_TRUE(name.starts_with("Part") || name.starts_with("Product")) << name;
   }
 }
 
@@ -228,15 +313,8 @@ TEST(FixtureTest, ProductTreesNestAtMostTheLevelLimit) {
       EXPECT_NO_THROW(LoadFixtureText(session, make(host::sim::kMaxProductLevels), "f.json"));
     }
     for (const size_t levels : {host::sim::kMaxProductLevels + 1, size_t{10000}}) {
-      Session session;
-      try {
-        LoadFixtureText(session, make(levels), "deep.json");
-        ADD_FAILURE() << levels << " levels accepted";
-      } catch (const FixtureError& error) {
-        EXPECT_NE(std::string(error.what()).find("product trees nest deeper than"),
-                  std::string::npos)
-            << error.what();
-      }
+      const std::string message = Refusal(make(levels));
+      EXPECT_NE(message.find("product trees nest deeper than"), std::string::npos) << message;
     }
   }
 }
@@ -272,26 +350,39 @@ TEST(FixtureTest, RefusesMalformedUtf8InTexts) {
   }
 }
 
+// What ActiveDocument answers, before and after a dump; a document may have
+// any name, "empty" too.
 TEST(FixtureTest, ActiveDocumentModesAndRunning) {
   const struct {
     const char* text;
     ActiveDocumentMode mode;
     bool running;
+    std::u16string_view active;  // the active document's name
   } cases[] = {
       {R"({"documents": [{"name": "a.CATPart", "type": "PartDocument"}]})",
-       ActiveDocumentMode::kDocument, true},
-      {R"({"activeDocument": null, "documents": []})", ActiveDocumentMode::kFails, true},
-      {R"({"activeDocument": "empty"})", ActiveDocumentMode::kEmpty, true},
-      {R"({"running": false})", ActiveDocumentMode::kFails, false},
+       ActiveDocumentMode::kDocument, true, u"a.CATPart"},
+      {R"({"activeDocument": null, "documents": []})", ActiveDocumentMode::kFails, true, u""},
+      {R"({"activeDocument": false})", ActiveDocumentMode::kEmpty, true, u""},
+      {R"({"documents": [{"name": "empty", "type": "PartDocument"}]})",
+       ActiveDocumentMode::kDocument, true, u"empty"},
+      {R"({"activeDocument": "empty", "documents": [{"name": "x", "type": "PartDocument"},
+                                                   {"name": "empty", "type": "PartDocument"}]})",
+       ActiveDocumentMode::kDocument, true, u"empty"},
+      {R"({"running": false})", ActiveDocumentMode::kFails, false, u""},
+  };
+  const auto active_name = [](const Session& session) {
+    return session.activeDocument() != nullptr ? session.activeDocument()->name() : u"";
   };
   for (const auto& c : cases) {
     Session session;
     LoadFixtureText(session, c.text, "f.json");
     EXPECT_EQ(session.activeDocumentMode(), c.mode) << c.text;
     EXPECT_EQ(session.running(), c.running) << c.text;
+    EXPECT_EQ(active_name(session), c.active) << c.text;
     Session again;
     LoadFixtureText(again, DumpSession(session).dump(), "dump");
     EXPECT_EQ(again.activeDocumentMode(), c.mode) << "dumped from " << c.text;
+    EXPECT_EQ(active_name(again), c.active) << "dumped from " << c.text;
   }
 }
 
@@ -300,13 +391,13 @@ TEST(FixtureTest, OtherDocumentKindsKeepTheirTypeName) {
   LoadFixtureText(session,
                   R"({"activeDocument": "z.CATDrawing",
                       "documents": [{"name": "z.CATDrawing", "type": "DrawingDocument"},
-                                    {"name": "p.CATPart", "type": "Partdocument"}]})",
+                                    {"name": "p.CATProcess", "type": "ProcessDocument"}]})",
                   "f.json");
   const Ref document = ActiveDocument(session.attach(kApplicationClass));
   EXPECT_EQ(TypeNameOf(document), u"DrawingDocument");
   EXPECT_TRUE(document->isA(kind::kDocument));
   EXPECT_FALSE(document->isA(kind::kPartDocument));
-  EXPECT_EQ(session.documents()[1]->type(), u"Partdocument");
+  EXPECT_EQ(session.documents()[1]->type(), u"ProcessDocument");
 }
 
 TEST(FixtureTest, ProductChildrenLinkToDocuments) {
@@ -348,16 +439,65 @@ TEST(FixtureTest, FaultsOfEveryKindActInOneProcess) {
   EXPECT_EQ(numbers[1], static_cast<int32_t>(0x80010108));
 }
 
+// However long or deep the input, a message is one short line: a name is cut
+// after 80 characters, a deep place in its middle, the parser's own words
+// after 200.
+TEST(FixtureTest, MessagesStayOneShortLine) {
+  const std::string long_name(1000000, 'x');
+  const std::string cut_name = std::string(80, 'x') + "…";
+  const size_t depth = 100000;
+  const struct {
+    std::string text;
+    std::string starts, ends;
+  } cases[] = {
+      {R"({"documents": [{"name": "a", "type": ")" + long_name + R"("}]})",
+       "bad.json: documents[0].type: unknown document type \"" + cut_name + "\"", "…\""},
+      {"{\"\\u0000" + long_name + "\": 1}", "bad.json: [\"\\u0000" + std::string(74, 'x') + "…\"]",
+       ": unknown key"},
+      {R"({"x": )" + std::string(depth, '[') + R"({"a": 1, "a": 2})" + std::string(depth, ']') +
+           "}",
+       "bad.json: x[0][0][0]", "[0][0][0].a: a key given twice"},
+      {R"({"reframeCalls": 1)" + std::string(1000000, '0') + "e999}",
+       "bad.json: reframeCalls: not JSON: number overflow parsing '1000", "000…"},
+  };
+  for (const auto& c : cases) {
+    const std::string message = Refusal(c.text);
+    EXPECT_TRUE(message.starts_with(c.starts)) << message;
+    EXPECT_TRUE(message.ends_with(c.ends)) << message;
+    EXPECT_LT(message.size(), 400u) << message;
+    EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char ch) {
+      return static_cast<unsigned char>(ch) < 0x20;
+    })) << message;
+  }
+}
+
 TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
   const struct {
     const char* text;
     const char* message;
   } cases[] = {
-      {"{not json", "bad.json: not JSON"},
+      {"{not json", "bad.json: top level: not JSON: parse error at line 1, column 3"},
+      // Numbers JSON's values cannot hold, and counts that could overflow.
+      {R"({"documents": [], "reframeCalls": 1e999})",
+       "bad.json: reframeCalls: not JSON: number overflow parsing '1e999'"},
+      {R"({"reframeCalls": 9007199254740992})", "bad.json: reframeCalls: out of range"},
+      // No value is silently passed over.
+      {R"({"documents": [{"name": "a.CATPart", "type": "PartDocument", "name": "b.CATPart"}]})",
+       "bad.json: documents[0].name: a key given twice"},
+      {R"({"faults": [{"call": 1, "member": "paste", "number": 5}]})",
+       "bad.json: faults[0].member: no simulated object has a member \"paste\"; the members are "
+       "ActiveDocument, Documents,"},
+      {R"({"documents": [{"name": "a.CATPart", "type": "Partdocument"}]})",
+       "bad.json: documents[0].type: unknown document type \"Partdocument\""},
+      {R"({"documents": [{"name": "P.CATProduct", "type": "ProductDocument", "partNumber": "P"}]})",
+       "bad.json: documents[0].partNumber: a product document's part number is its product's"},
+      {R"({"activeDocument": true})",
+       "bad.json: activeDocument: expected a document's name, null or false"},
+      // Keys that are not plain words, shown as JSON writes them.
+      {"{\"a\\nb\": 1}", "bad.json: [\"a\\nb\"]: unknown key"},
+      {R"({"documents": [{"": 1}]})", "bad.json: documents[0][\"\"]: unknown key"},
       {"[]", "bad.json: top level: expected an object"},
       {R"({"documents": {}})", "bad.json: documents: expected an array"},
-      {R"({"documents": [{"name": "a", "type": "K\u00f6rper"}]})",
-       "bad.json: documents[0].type: unknown document type"},
       {R"({"documents": [{"type": "PartDocument"}]})", "bad.json: documents[0]: missing \"name\""},
       {R"({"documents": [{"name": "a", "type": "PartDocument", "part": {"bodies": [{"name": 3}]}}]})",
        "bad.json: documents[0].part.bodies[0].name: expected a text"},
@@ -452,17 +592,11 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
       // A selection names what its document can select.
       {R"({"documents": [{"name": "P.CATProduct", "type": "ProductDocument",
                           "selection": ["P"]}]})",
-       "bad.json: documents[P.CATProduct].selection[0]: nothing of this name"},
+       "bad.json: documents[0].selection[0]: nothing of this name"},
   };
   for (const auto& c : cases) {
-    Session session;
-    try {
-      LoadFixtureText(session, c.text, "bad.json");
-      ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const FixtureError& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
-          << "message \"" << error.what() << "\" for " << c.text;
-    }
+    const std::string message = Refusal(c.text);
+    EXPECT_TRUE(message.starts_with(c.message)) << "message \"" << message << "\" for " << c.text;
   }
 }
 

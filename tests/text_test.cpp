@@ -125,27 +125,22 @@ TEST(TextTest, AsciiCaseFoldComparesOnlyAsciiLettersBlindly) {
   EXPECT_FALSE(EqualsIgnoringAsciiCase(std::string_view("\xC3\x84"), std::string_view("\xC3\xA4")));
 }
 
-TEST(TextTest, AsciiCaseFoldFindsAndEnds) {
+TEST(TextTest, AsciiCaseFoldFinds) {
   constexpr size_t npos = std::u16string_view::npos;
   const struct {
     std::u16string_view text, needle;
     size_t found;
-    bool ends;
   } cases[] = {
-      {u"Werkzeug.catpart", u".CATPart", 8, true},
-      {u"a.CATPART.x", u".CATPart", 1, false},
-      {u"a.catpart.CATPart", u".CATPart", 1, true},
-      {u"Teil", u"", 0, true},
-      {u"", u"x", npos, false},
-      {u"Part", u"xPart", npos, false},
-      {u"D\u00dcSE", u"d\u00fcse", npos, false},
-      {u"PartDocument", u"DOCUMENT", 4, true},
-      {u"Documents", u"document", 0, false},
+      {u"Werkzeug.catpart", u".CATPart", 8},
+      {u"a.CATPART.x", u".CATPart", 1},
+      {u"Teil", u"", 0},
+      {u"", u"x", npos},
+      {u"Part", u"xPart", npos},
+      {u"D\u00dcSE", u"d\u00fcse", npos},
+      {u"PartDocument", u"DOCUMENT", 4},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
     EXPECT_EQ(FindIgnoringAsciiCase(c.text, c.needle), c.found) << ToUtf8(c.text);
-    EXPECT_EQ(EndsWithIgnoringAsciiCase(c.text, c.needle), c.ends) << ToUtf8(c.text);
-  }
 }
 
 TEST(TextTest, DecimalTextOfIntegers) {

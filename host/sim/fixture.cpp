@@ -1,15 +1,18 @@
 #include "host/sim/fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "host/members.h"
+#include "host/sim/fixture_json.h"
 #include "host/sim/objects.h"
 #include "host/text.h"
 
@@ -19,8 +22,6 @@ namespace {
 using nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
-constexpr std::string_view kEmptyActiveDocument = "empty";
-
 // Walks a fixture and names the place of every complaint, as
 // "file: documents[1].part.bodies[0].name: ...".
 class Reader {
@@ -28,8 +29,7 @@ class Reader {
   Reader(std::string_view source) : source_(source) {}
 
   [[noreturn]] void fail(const std::string& place, const std::string& message) const {
-    throw FixtureError(std::string(source_) + ": " + (place.empty() ? "top level" : place) + ": " +
-                       message);
+    throw FixtureErrorAt(source_, place, message);
   }
 
   const json& object(const json& value, const std::string& place) const {
@@ -65,7 +65,7 @@ class Reader {
     for (const auto& [key, unused] : value.items()) {
       (void)unused;
       if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-        fail(join(place, key), "unknown key");
+        fail(KeyPlace(place, key), "unknown key");
     }
   }
   const json* optional(const json& value, const char* key) const {
@@ -77,11 +77,8 @@ class Reader {
     if (found == nullptr) fail(place, std::string("missing \"") + key + "\"");
     return *found;
   }
-  static std::string join(const std::string& place, std::string_view key) {
-    return place.empty() ? std::string(key) : place + "." + std::string(key);
-  }
-  static std::string index(const std::string& place, size_t i) {
-    return place + "[" + std::to_string(i) + "]";
+  std::u16string requiredText(const json& value, const std::string& place, const char* key) const {
+    return text(required(value, place, key), KeyPlace(place, key));
   }
 
  private:
@@ -92,15 +89,15 @@ void LoadOpenBodies(const Reader& reader, const json& list, const std::string& p
                     HybridBodies& target) {
   reader.array(list, place);
   for (size_t i = 0; i < list.size(); ++i) {
-    const std::string at = Reader::index(place, i);
+    const std::string at = IndexPlace(place, i);
     const json& entry = reader.object(list[i], at);
     reader.keys(entry, at, {"name", "elements"});
-    HybridBody& body = target.add(reader.text(reader.required(entry, at, "name"), at + ".name"));
+    HybridBody& body = target.add(reader.requiredText(entry, at, "name"));
     if (const json* elements = reader.optional(entry, "elements")) {
-      const std::string elements_at = at + ".elements";
+      const std::string elements_at = KeyPlace(at, "elements");
       reader.array(*elements, elements_at);
       for (size_t k = 0; k < elements->size(); ++k)
-        body.elements().push_back(reader.text((*elements)[k], Reader::index(elements_at, k)));
+        body.elements().push_back(reader.text((*elements)[k], IndexPlace(elements_at, k)));
     }
   }
 }
@@ -109,19 +106,19 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
   reader.object(value, place);
   reader.keys(value, place, {"bodies", "openBodies"});
   if (const json* bodies = reader.optional(value, "bodies")) {
-    const std::string bodies_at = place + ".bodies";
+    const std::string bodies_at = KeyPlace(place, "bodies");
     reader.array(*bodies, bodies_at);
     for (size_t i = 0; i < bodies->size(); ++i) {
-      const std::string at = Reader::index(bodies_at, i);
+      const std::string at = IndexPlace(bodies_at, i);
       const json& entry = reader.object((*bodies)[i], at);
       reader.keys(entry, at, {"name", "openBodies"});
-      Body& body = part.bodies().add(reader.text(reader.required(entry, at, "name"), at + ".name"));
+      Body& body = part.bodies().add(reader.requiredText(entry, at, "name"));
       if (const json* open_bodies = reader.optional(entry, "openBodies"))
-        LoadOpenBodies(reader, *open_bodies, at + ".openBodies", body.hybridBodies());
+        LoadOpenBodies(reader, *open_bodies, KeyPlace(at, "openBodies"), body.hybridBodies());
     }
   }
   if (const json* open_bodies = reader.optional(value, "openBodies"))
-    LoadOpenBodies(reader, *open_bodies, place + ".openBodies", part.hybridBodies());
+    LoadOpenBodies(reader, *open_bodies, KeyPlace(place, "openBodies"), part.hybridBodies());
 }
 
 void LoadApplication(const Reader& reader, const json& value, Application& application) {
@@ -129,20 +126,20 @@ void LoadApplication(const Reader& reader, const json& value, Application& appli
   reader.object(value, place);
   reader.keys(value, place, {"refreshDisplay", "statusBar", "members"});
   if (const json* refresh = reader.optional(value, "refreshDisplay"))
-    application.setRefreshDisplay(reader.boolean(*refresh, place + ".refreshDisplay"));
+    application.setRefreshDisplay(reader.boolean(*refresh, KeyPlace(place, "refreshDisplay")));
   if (const json* status = reader.optional(value, "statusBar"))
-    application.setStatusBar(reader.text(*status, place + ".statusBar"));
+    application.setStatusBar(reader.text(*status, KeyPlace(place, "statusBar")));
   const json* members = reader.optional(value, "members");
   if (members == nullptr) return;
-  const std::string members_at = place + ".members";
+  const std::string members_at = KeyPlace(place, "members");
   reader.array(*members, members_at);
   std::vector<std::u16string> listed;
   for (size_t k = 0; k < members->size(); ++k) {
-    const std::string at = Reader::index(members_at, k);
+    const std::string at = IndexPlace(members_at, k);
     std::u16string name = reader.text((*members)[k], at);
     const auto& known = Application::kOptionalMembers;
     if (std::find(std::begin(known), std::end(known), name) == std::end(known))
-      reader.fail(at, "not an optional member of the application: \"" + ToUtf8(name) + "\"");
+      reader.fail(at, "not an optional member of the application: " + Quoted(ToUtf8(name)));
     if (std::find(listed.begin(), listed.end(), name) != listed.end())
       reader.fail(at, "listed twice");
     listed.push_back(std::move(name));
@@ -186,8 +183,8 @@ class ProductTrees {
       tree.state = State::kLoading;
       const json& root = reader_.object(*tree.product, tree.place);
       if (const json* own = reader_.optional(root, "document"); own != nullptr && !own->is_null())
-        if (reader_.text(*own, tree.place + ".document") != document.name())
-          reader_.fail(tree.place + ".document",
+        if (reader_.text(*own, KeyPlace(tree.place, "document")) != document.name())
+          reader_.fail(KeyPlace(tree.place, "document"),
                        "a document's own product names that document or none");
       tree.levels = loadChildren(root, tree.place, document.root(), level);
       tree.state = State::kLoaded;
@@ -208,30 +205,30 @@ class ProductTrees {
     reader_.object(value, place);
     reader_.keys(value, place, {"partNumber", "document", "children"});
     if (const json* number = reader_.optional(value, "partNumber"))
-      product.setPartNumber(reader_.text(*number, place + ".partNumber"));
+      product.setPartNumber(reader_.text(*number, KeyPlace(place, "partNumber")));
     const json* children = reader_.optional(value, "children");
     if (children == nullptr) return 1;
-    const std::string children_at = place + ".children";
+    const std::string children_at = KeyPlace(place, "children");
     reader_.array(*children, children_at);
     size_t levels = 1;
     for (size_t i = 0; i < children->size(); ++i) {
-      const std::string at = Reader::index(children_at, i);
+      const std::string at = IndexPlace(children_at, i);
       const json& child = reader_.object((*children)[i], at);
       const json* document_name = reader_.optional(child, "document");
       if (document_name != nullptr && !document_name->is_null()) {
         const auto [held, held_levels] =
-            documentProduct(*document_name, at + ".document", level + 1);
+            documentProduct(*document_name, KeyPlace(at, "document"), level + 1);
         checkLevels(level + held_levels, at);
         if (held->parentProduct() != nullptr)
-          reader_.fail(at + ".document", "this document's product is held elsewhere already");
+          reader_.fail(KeyPlace(at, "document"),
+                       "this document's product is held elsewhere already");
         checkRepeat(child, at, *held);
         product.addChild(*held);
         levels = std::max(levels, 1 + held_levels);
         continue;
       }
-      Product& component = session_.make<Product>(
-          reader_.text(reader_.required(child, at, "partNumber"), at + ".partNumber"),
-          product.document());
+      Product& component =
+          session_.make<Product>(reader_.requiredText(child, at, "partNumber"), product.document());
       product.addChild(component);
       levels = std::max(levels, 1 + loadChildren(child, at, component, level + 1));
     }
@@ -261,25 +258,28 @@ class ProductTrees {
     reader_.object(value, place);
     reader_.keys(value, place, {"partNumber", "document", "children"});
     if (const json* number = reader_.optional(value, "partNumber"))
-      if (reader_.text(*number, place + ".partNumber") != product.partNumber())
-        reader_.fail(place + ".partNumber", "differs from the document's product: \"" +
-                                                ToUtf8(product.partNumber()) + "\"");
+      if (reader_.text(*number, KeyPlace(place, "partNumber")) != product.partNumber())
+        reader_.fail(KeyPlace(place, "partNumber"), "differs from the document's product: " +
+                                                        Quoted(ToUtf8(product.partNumber())));
     if (const json* document = reader_.optional(value, "document")) {
       const Document* own = product.ownDocument();
       const bool agrees =
           document->is_null()
               ? own == nullptr
-              : own != nullptr && reader_.text(*document, place + ".document") == own->name();
-      if (!agrees) reader_.fail(place + ".document", "differs from the document's product");
+              : own != nullptr &&
+                    reader_.text(*document, KeyPlace(place, "document")) == own->name();
+      if (!agrees) reader_.fail(KeyPlace(place, "document"), "differs from the document's product");
     }
     const json* children = reader_.optional(value, "children");
-    if (children == nullptr || reader_.array(*children, place + ".children").empty()) return;
+    if (children == nullptr || reader_.array(*children, KeyPlace(place, "children")).empty())
+      return;
     if (children->size() != product.children().size())
       reader_.fail(
-          place + ".children",
+          KeyPlace(place, "children"),
           "the document's product has " + std::to_string(product.children().size()) + " children");
     for (size_t i = 0; i < children->size(); ++i)
-      checkRepeat((*children)[i], Reader::index(place + ".children", i), *product.children()[i]);
+      checkRepeat((*children)[i], IndexPlace(KeyPlace(place, "children"), i),
+                  *product.children()[i]);
   }
 
   Session& session_;
@@ -288,15 +288,28 @@ class ProductTrees {
   std::unordered_map<const Document*, Tree> trees_;
 };
 
+// A fault's member, which some simulated object must answer: a fault on
+// another one would never fire.
+std::u16string LoadFaultMember(const Reader& reader, const json& value, const std::string& place) {
+  std::u16string member = reader.text(value, place);
+  if (std::find(std::begin(kMembers), std::end(kMembers), member) != std::end(kMembers))
+    return member;
+  std::string known;
+  for (const std::u16string_view name : kMembers)
+    known += (known.empty() ? "" : ", ") + ToUtf8(name);
+  reader.fail(place, "no simulated object has a member " + Quoted(ToUtf8(member)) +
+                         "; the members are " + known);
+}
+
 // A fault is exactly one of an error (a number), a busy server or an exit.
 Fault LoadFault(const Reader& reader, const json& value, const std::string& place) {
   reader.object(value, place);
   reader.keys(value, place, {"member", "call", "number", "description", "busy", "exit"});
   Fault fault;
   if (const json* member = reader.optional(value, "member"))
-    fault.member = reader.text(*member, place + ".member");
-  fault.call = reader.integer(reader.required(value, place, "call"), place + ".call");
-  if (fault.call < 1) reader.fail(place + ".call", "calls count from 1");
+    fault.member = LoadFaultMember(reader, *member, KeyPlace(place, "member"));
+  fault.call = reader.integer(reader.required(value, place, "call"), KeyPlace(place, "call"));
+  if (fault.call < 1) reader.fail(KeyPlace(place, "call"), "calls count from 1");
   const json* busy = reader.optional(value, "busy");
   const json* exit = reader.optional(value, "exit");
   const json* number = reader.optional(value, "number");
@@ -304,61 +317,117 @@ Fault LoadFault(const Reader& reader, const json& value, const std::string& plac
   if (kinds == 0) reader.fail(place, "missing \"number\", \"busy\" or \"exit\"");
   if (kinds > 1) reader.fail(place, "\"number\", \"busy\" and \"exit\" exclude each other");
   if (number == nullptr && reader.optional(value, "description") != nullptr)
-    reader.fail(place + ".description", "only an error fault has a description");
+    reader.fail(KeyPlace(place, "description"), "only an error fault has a description");
   if (busy != nullptr) {
     // A server sees that it is called before it learns which member is meant.
     if (fault.member)
-      reader.fail(place + ".member", "a busy fault counts every member call and names no member");
+      reader.fail(KeyPlace(place, "member"),
+                  "a busy fault counts every member call and names no member");
     fault.kind = Fault::Kind::kBusy;
-    const int64_t times = reader.integer(*busy, place + ".busy");
-    if (times < 0 || times > 1000000) reader.fail(place + ".busy", "out of range");
+    const int64_t times = reader.integer(*busy, KeyPlace(place, "busy"));
+    if (times < 0 || times > 1000000) reader.fail(KeyPlace(place, "busy"), "out of range");
     fault.busy = static_cast<int32_t>(times);
   } else if (exit != nullptr) {
-    if (!reader.boolean(*exit, place + ".exit"))
-      reader.fail(place + ".exit", "only true is meaningful");
+    if (!reader.boolean(*exit, KeyPlace(place, "exit")))
+      reader.fail(KeyPlace(place, "exit"), "only true is meaningful");
     fault.kind = Fault::Kind::kExit;
   } else {
-    const int64_t code = reader.integer(*number, place + ".number");
+    const int64_t code = reader.integer(*number, KeyPlace(place, "number"));
     if (code < INT32_MIN || code > UINT32_MAX)
-      reader.fail(place + ".number", "not a 32-bit number");
-    if (code == 0) reader.fail(place + ".number", "0 means success, not an error");
+      reader.fail(KeyPlace(place, "number"), "not a 32-bit number");
+    if (code == 0) reader.fail(KeyPlace(place, "number"), "0 means success, not an error");
     fault.number = static_cast<int32_t>(static_cast<uint32_t>(code));
     if (const json* description = reader.optional(value, "description"))
-      fault.description = reader.text(*description, place + ".description");
+      fault.description = reader.text(*description, KeyPlace(place, "description"));
   }
   return fault;
 }
 
-// Other document kinds are known by their type name; anything that does not
-// name a document kind is a mistake in the fixture.
-bool IsDocumentTypeName(std::u16string_view type) {
-  constexpr std::u16string_view suffix = u"document";
-  return type.size() > suffix.size() && EndsWithIgnoringAsciiCase(type, suffix);
-}
-
-// What a selection may name: in a part document its bodies and open bodies;
-// in a product document the parts its product tree holds, where a paste goes.
-Node* FindSelectable(Document& document, std::u16string_view name) {
-  if (auto* part_document = dynamic_cast<PartDocument*>(&document)) {
-    Part& part = part_document->part();
-    for (Body* body : part.bodies().items()) {
-      if (body->name() == name) return body;
-      for (HybridBody* open_body : body->hybridBodies().items())
-        if (open_body->name() == name) return open_body;
-    }
-    for (HybridBody* open_body : part.hybridBodies().items())
-      if (open_body->name() == name) return open_body;
-  } else if (auto* product_document = dynamic_cast<ProductDocument*>(&document)) {
-    std::vector<Product*> pending{&product_document->root()};
-    while (!pending.empty()) {
-      const Product* product = pending.back();
-      pending.pop_back();
-      if (auto* held = dynamic_cast<PartDocument*>(product->ownDocument()))
-        if (held->part().displayName() == name) return &held->part();
-      pending.insert(pending.end(), product->children().rbegin(), product->children().rend());
+// What a selection may name, by name: in a part document its bodies and open
+// bodies; in a product document the parts its product tree holds, where a
+// paste goes. Of two things of one name the first in the order of the tree
+// is meant.
+class Selectables {
+ public:
+  explicit Selectables(Document& document) {
+    if (auto* part_document = dynamic_cast<PartDocument*>(&document)) {
+      Part& part = part_document->part();
+      for (Body* body : part.bodies().items()) {
+        add(body->name(), *body);
+        for (HybridBody* open_body : body->hybridBodies().items())
+          add(open_body->name(), *open_body);
+      }
+      for (HybridBody* open_body : part.hybridBodies().items()) add(open_body->name(), *open_body);
+    } else if (auto* product_document = dynamic_cast<ProductDocument*>(&document)) {
+      std::vector<Product*> pending{&product_document->root()};
+      while (!pending.empty()) {
+        const Product* product = pending.back();
+        pending.pop_back();
+        if (auto* held = dynamic_cast<PartDocument*>(product->ownDocument()))
+          add(held->part().displayName(), held->part());
+        pending.insert(pending.end(), product->children().rbegin(), product->children().rend());
+      }
     }
   }
-  return nullptr;
+
+  // Null when the document can select nothing of this name.
+  Node* find(const std::u16string& name) const {
+    const auto found = by_name_.find(name);
+    return found == by_name_.end() ? nullptr : found->second;
+  }
+
+ private:
+  void add(std::u16string name, Node& node) { by_name_.try_emplace(std::move(name), &node); }
+
+  std::unordered_map<std::u16string, Node*> by_name_;
+};
+
+bool IsOtherDocumentType(std::u16string_view type) {
+  return std::find(std::begin(kOtherDocumentTypes), std::end(kOtherDocumentTypes), type) !=
+         std::end(kOtherDocumentTypes);
+}
+
+// Adds the document of the entry at `place` to the session; a product
+// document's tree is left to `products`.
+Document& LoadDocument(const Reader& reader, const json& entry, const std::string& place,
+                       Session& session, ProductTrees& products) {
+  reader.keys(entry, place, {"name", "type", "partNumber", "selection", "part", "product"});
+  std::u16string name = reader.requiredText(entry, place, "name");
+  if (session.findDocument(name) != nullptr)
+    reader.fail(KeyPlace(place, "name"), "a second document of this name");
+  const std::u16string type = reader.requiredText(entry, place, "type");
+  const bool part = type == kind::kPartDocument;
+  const bool product = type == kind::kProductDocument;
+  if (!part && !product && !IsOtherDocumentType(type))
+    reader.fail(KeyPlace(place, "type"), "unknown document type " + Quoted(ToUtf8(type)));
+  if (part) {
+    if (entry.contains("product"))
+      reader.fail(KeyPlace(place, "product"), "a part document has a part");
+    std::optional<std::u16string> part_number;
+    if (const json* number = reader.optional(entry, "partNumber"))
+      part_number = reader.text(*number, KeyPlace(place, "partNumber"));
+    PartDocument& part_document = session.addPartDocument(std::move(name), std::move(part_number));
+    if (const json* part_entry = reader.optional(entry, "part"))
+      LoadPart(reader, *part_entry, KeyPlace(place, "part"), part_document.part());
+    return part_document;
+  }
+  if (product) {
+    if (entry.contains("part"))
+      reader.fail(KeyPlace(place, "part"), "a product document has a product");
+    if (entry.contains("partNumber"))
+      reader.fail(KeyPlace(place, "partNumber"),
+                  "a product document's part number is its product's \"partNumber\"");
+    ProductDocument& product_document = session.addProductDocument(std::move(name));
+    if (const json* product_entry = reader.optional(entry, "product"))
+      products.add(product_document, *product_entry, KeyPlace(place, "product"));
+    return product_document;
+  }
+  for (const char* key : {"partNumber", "part", "product"}) {
+    if (entry.contains(key))
+      reader.fail(KeyPlace(place, key),
+                  "a document of type " + Quoted(ToUtf8(type)) + " has no part or product here");
+  }
+  return session.addOtherDocument(std::move(name), type);
 }
 
 // --- Dumping ----------------------------------------------------------------
@@ -403,8 +472,7 @@ ojson DumpApplication(const Application& application) {
 }
 
 ojson DumpActiveDocument(const Session& session) {
-  if (session.activeDocumentMode() == ActiveDocumentMode::kEmpty)
-    return std::string(kEmptyActiveDocument);
+  if (session.activeDocumentMode() == ActiveDocumentMode::kEmpty) return false;
   const Document* active = session.activeDocument();
   return active != nullptr ? Utf8(active->name()) : ojson(nullptr);
 }
@@ -423,50 +491,29 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
     LoadApplication(reader, *application, session.application());
 
   ProductTrees products(session, reader);
-  std::vector<std::pair<Document*, const json*>> selections;
+  // Each document's selection, with its place.
+  std::vector<std::tuple<Document*, const json*, std::string>> selections;
   if (const json* documents = reader.optional(fixture, "documents")) {
     reader.array(*documents, "documents");
     for (size_t i = 0; i < documents->size(); ++i) {
-      const std::string at = Reader::index("documents", i);
+      const std::string at = IndexPlace("documents", i);
       const json& entry = reader.object((*documents)[i], at);
-      reader.keys(entry, at, {"name", "type", "selection", "part", "product"});
-      std::u16string name = reader.text(reader.required(entry, at, "name"), at + ".name");
-      if (session.findDocument(name) != nullptr)
-        reader.fail(at + ".name", "a second document of this name");
-      const std::u16string type = reader.text(reader.required(entry, at, "type"), at + ".type");
-      Document* document = nullptr;
-      if (type == kind::kPartDocument) {
-        if (entry.contains("product")) reader.fail(at + ".product", "a part document has a part");
-        PartDocument& part_document = session.addPartDocument(std::move(name));
-        if (const json* part = reader.optional(entry, "part"))
-          LoadPart(reader, *part, at + ".part", part_document.part());
-        document = &part_document;
-      } else if (type == kind::kProductDocument) {
-        if (entry.contains("part")) reader.fail(at + ".part", "a product document has a product");
-        ProductDocument& product_document = session.addProductDocument(std::move(name));
-        if (const json* product = reader.optional(entry, "product"))
-          products.add(product_document, *product, at + ".product");
-        document = &product_document;
-      } else if (IsDocumentTypeName(type)) {
-        if (entry.contains("part") || entry.contains("product"))
-          reader.fail(at, "a document of type " + ToUtf8(type) + " has no part or product here");
-        document = &session.addOtherDocument(std::move(name), type);
-      } else {
-        reader.fail(at + ".type", "unknown document type \"" + ToUtf8(type) + "\"");
+      Document& document = LoadDocument(reader, entry, at, session, products);
+      if (const json* selection = reader.optional(entry, "selection")) {
+        std::string selection_at = KeyPlace(at, "selection");
+        selections.emplace_back(&document, &reader.array(*selection, selection_at),
+                                std::move(selection_at));
       }
-      if (const json* selection = reader.optional(entry, "selection"))
-        selections.emplace_back(document, &reader.array(*selection, at + ".selection"));
     }
   }
 
   // Product trees may hold documents listed after their own.
   products.loadAll();
-  for (size_t i = 0; i < selections.size(); ++i) {
-    auto [document, names] = selections[i];
+  for (const auto& [document, names, place] : selections) {
+    const Selectables selectables(*document);
     for (size_t k = 0; k < names->size(); ++k) {
-      const std::string at =
-          "documents[" + ToUtf8(document->name()) + "].selection[" + std::to_string(k) + "]";
-      Node* node = FindSelectable(*document, reader.text((*names)[k], at));
+      const std::string at = IndexPlace(place, k);
+      Node* node = selectables.find(reader.text((*names)[k], at));
       if (node == nullptr) reader.fail(at, "nothing of this name that the document can select");
       document->selection().add(*node);
     }
@@ -475,10 +522,11 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   if (const json* active = reader.optional(fixture, "activeDocument")) {
     if (active->is_null()) {
       session.setActiveDocumentMode(ActiveDocumentMode::kFails);
-    } else if (active->is_string() &&
-               active->get_ref<const std::string&>() == kEmptyActiveDocument) {
+    } else if (active->is_boolean() && !active->get<bool>()) {
       session.setActiveDocumentMode(ActiveDocumentMode::kEmpty);
     } else {
+      if (!active->is_string())
+        reader.fail("activeDocument", "expected a document's name, null or false");
       Document* document = session.findDocument(reader.text(*active, "activeDocument"));
       if (document == nullptr) reader.fail("activeDocument", "no document of this name");
       session.setActiveDocument(document);
@@ -492,14 +540,14 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   if (const json* faults = reader.optional(fixture, "faults")) {
     reader.array(*faults, "faults");
     for (size_t i = 0; i < faults->size(); ++i)
-      session.addFault(LoadFault(reader, (*faults)[i], Reader::index("faults", i)));
+      session.addFault(LoadFault(reader, (*faults)[i], IndexPlace("faults", i)));
   }
   // A dump's window records, so that a dump loads as the session it shows.
   std::vector<int32_t> arrange_calls;
   if (const json* arrange = reader.optional(fixture, "arrangeCalls")) {
     reader.array(*arrange, "arrangeCalls");
     for (size_t i = 0; i < arrange->size(); ++i) {
-      const std::string at = Reader::index("arrangeCalls", i);
+      const std::string at = IndexPlace("arrangeCalls", i);
       const int64_t code = reader.integer((*arrange)[i], at);
       if (code < INT32_MIN || code > INT32_MAX) reader.fail(at, "not a 32-bit number");
       arrange_calls.push_back(static_cast<int32_t>(code));
@@ -508,27 +556,36 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   int64_t reframe_calls = 0;
   if (const json* reframe = reader.optional(fixture, "reframeCalls")) {
     reframe_calls = reader.integer(*reframe, "reframeCalls");
-    if (reframe_calls < 0 || reframe_calls > INT32_MAX) reader.fail("reframeCalls", "out of range");
+    if (reframe_calls < 0 || reframe_calls > kMaxReframeCalls)
+      reader.fail("reframeCalls", "out of range");
   }
-  session.setWindowRecords(std::move(arrange_calls), static_cast<int32_t>(reframe_calls));
+  session.setWindowRecords(std::move(arrange_calls), reframe_calls);
 }
 
 void LoadFixtureText(Session& session, std::string_view text, std::string_view source) {
-  json fixture;
-  try {
-    fixture = json::parse(text);
-  } catch (const json::parse_error& error) {
-    throw FixtureError(std::string(source) + ": not JSON: " + error.what());
-  }
-  LoadFixture(session, fixture, source);
+  LoadFixture(session, ParseFixtureJson(text, source), source);
 }
 
 void LoadFixtureFile(Session& session, const std::string& path) {
+  // Looked at before it is opened, so that a device or a fifo is not read.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) throw FixtureError(path + ": cannot be read");
+  if (std::filesystem::is_directory(status))
+    throw FixtureError(path + ": a directory, not a fixture file");
+  if (!std::filesystem::is_regular_file(status)) throw FixtureError(path + ": not a regular file");
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) throw FixtureError(path + ": cannot be read");
+  if (size > kMaxFixtureBytes)
+    throw FixtureError(path + ": larger than " + std::to_string(kMaxFixtureBytes >> 20) + " MiB");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FixtureError(path + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  LoadFixtureText(session, text.str(), path);
+  // No more than the size seen, should the file grow meanwhile.
+  std::string text(static_cast<size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw FixtureError(path + ": cannot be read");
+  text.resize(static_cast<size_t>(in.gcount()));
+  LoadFixtureText(session, text, path);
 }
 
 nlohmann::ordered_json DumpSession(const Session& session) {
@@ -536,10 +593,12 @@ nlohmann::ordered_json DumpSession(const Session& session) {
   for (Document* document : session.documents()) {
     ojson selection = ojson::array();
     for (Node* item : document->selectedItems()) selection.push_back(Utf8(item->displayName()));
-    ojson entry = {{"name", Utf8(document->name())},
-                   {"type", Utf8(document->type())},
-                   {"selection", std::move(selection)}};
-    if (auto* part_document = dynamic_cast<PartDocument*>(document)) {
+    ojson entry = {{"name", Utf8(document->name())}, {"type", Utf8(document->type())}};
+    auto* part_document = dynamic_cast<PartDocument*>(document);
+    if (part_document != nullptr)
+      entry["partNumber"] = Utf8(part_document->product()->partNumber());
+    entry["selection"] = std::move(selection);
+    if (part_document != nullptr) {
       ojson bodies = ojson::array();
       for (Body* body : part_document->part().bodies().items())
         bodies.push_back(

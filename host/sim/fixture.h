@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "host/sim/fixture_error.h"
 #include "host/sim/session.h"
 
 // Loading a simulated session from a JSON fixture, and dumping a session and
@@ -15,11 +16,13 @@
 // A fixture has the shape of a session dump, and a dump loads back as a
 // fixture of the same session (but for "running" and "faults", which a dump
 // does not show). Every key is optional unless marked; a key that is not one
-// of these is refused, as is a value of the wrong kind.
+// of these is refused, as is a key given twice in one object and a value of
+// the wrong kind.
 //
 //   "running": false        no CATIA at all (attaching fails)
 //   "activeDocument"        the name of a document; null for an ActiveDocument
-//                           that fails, "empty" for one that yields Nothing;
+//                           that fails, false for one that yields Nothing
+//                           (no name, so no document can be taken for it);
 //                           without it, the first document
 //   "application": {        the user's settings that a run holds off:
 //     "refreshDisplay"      true (the default) or false
@@ -31,8 +34,12 @@
 //   }
 //   "documents": [ {
 //     "name", "type"        both required; type "PartDocument",
-//                           "ProductDocument", or the type name of another
-//                           kind ending in "Document"
+//                           "ProductDocument", or the type name of one of
+//                           CATIA's other document kinds (kOtherDocumentTypes
+//                           in host/sim/objects.h), exactly as written
+//     "partNumber"          a part document's part number, which names its part
+//                           and its own product; by default the document's
+//                           name without its extension
 //     "part": {             a part document's bodies and the open bodies that
 //       "bodies": [{"name", "openBodies": [{"name", "elements": [texts]}]}],
 //       "openBodies": [...] lie directly in the part
@@ -48,31 +55,40 @@
 //                           must agree with that entry
 //     }
 //     "selection": [names]  in a part document, bodies and open bodies; in a
-//                           product document, the parts its tree holds
+//                           product document, the parts its tree holds; the
+//                           first of a name, in the order of the tree
 //   } ]
 //   "faults": [ {           planned failures, each one of:
 //     "call", "member"      "call" (required, from 1): the call-th call of
-//                           "member", or without a member the call-th member
-//                           call of the run
+//                           "member" (a member that some simulated object
+//                           answers, exactly as written), or without a member
+//                           the call-th member call of the run
 //     "number", "description"   the call fails with this error (not 0);
 //     "busy": N             the server rejects the call N times as busy
 //                           (counted over all member calls, no member);
 //     "exit": true          the server ends at the call
 //   } ]
-//   "arrangeCalls", "reframeCalls"   the window records of an earlier run
+//   "arrangeCalls", "reframeCalls"   the window records of an earlier run;
+//                           reframeCalls at most kMaxReframeCalls
+//
+// A new document that a run makes is named after its part number,
+// "{part number}.CATPart" or ".CATProduct". When a document of the session
+// has that name already, the new document keeps the next free default name of
+// its kind, "Part{n}.CATPart" or "Product{n}.CATProduct", as Documents.Add
+// names its documents, and its part number stays as given. This is our model
+// of CATIA, not a documented fact (Session::createDocument says more).
 //
 // A product tree may hold a document's product only once, never its own
 // document's (however many documents lie between), and nests at most
 // kMaxProductLevels levels, counted through the documents it holds.
+//
+// A fixture file is a regular file of at most kMaxFixtureBytes.
 namespace host::sim {
 
 inline constexpr size_t kMaxProductLevels = 100;
-
-// A fixture that cannot be loaded; what() names the file and the place in it.
-class FixtureError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+inline constexpr uintmax_t kMaxFixtureBytes = uintmax_t{256} << 20;
+// The largest integer that every JSON reader keeps exactly.
+inline constexpr int64_t kMaxReframeCalls = (int64_t{1} << 53) - 1;
 
 // Fills an empty session from `fixture`. `source` names the fixture in
 // messages. Throws FixtureError.

@@ -345,8 +345,8 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
     if (Is(member, member::kAddNewComponent)) {
       ExpectCount(args, 2);
       const auto& kind_name = TextArg(args, 0);
-      const auto& name = TextArg(args, 1);
-      Document& created = session().createDocument(kind_name, name);
+      const auto& part_number = TextArg(args, 1);
+      Document& created = session().createDocument(kind_name, part_number);
       Product& child = *created.product();
       owner_.addChild(child);
       return RefTo(child);

@@ -50,9 +50,10 @@ T& Session::addDocument(std::u16string name, std::u16string part_number) {
   return document;
 }
 
-PartDocument& Session::addPartDocument(std::u16string name) {
-  std::u16string stem = StemOf(name);
-  return addDocument<PartDocument>(std::move(name), std::move(stem));
+PartDocument& Session::addPartDocument(std::u16string name,
+                                       std::optional<std::u16string> part_number) {
+  std::u16string number = part_number ? std::move(*part_number) : StemOf(name);
+  return addDocument<PartDocument>(std::move(name), std::move(number));
 }
 
 ProductDocument& Session::addProductDocument(std::u16string name) {
@@ -81,19 +82,28 @@ Document* Session::activeDocument() const {
   return active_mode_ == ActiveDocumentMode::kDocument ? active_document_ : nullptr;
 }
 
-Document& Session::createDocument(std::u16string_view kind, std::u16string_view base_name) {
+Document& Session::createDocument(std::u16string_view kind, std::u16string_view part_number) {
   const bool part = kind == document_kind::kPart;
   if (!part && kind != document_kind::kProduct)
     throw Error(hresult::kInvalidArg, u"Unknown document type: " + std::u16string(kind));
   const std::u16string_view extension = part ? u".CATPart" : u".CATProduct";
-  std::u16string number(base_name);
-  if (number.empty()) {
-    // Documents.Add names new documents Product1, Product2, ... as CATIA does.
-    do {
-      number = std::u16string(part ? u"Part" : u"Product") + DecimalText(next_document_number_++);
-    } while (findDocument(number + std::u16string(extension)) != nullptr);
-  }
+  std::u16string number(part_number);
   std::u16string name = number + std::u16string(extension);
+  // A new document is named after its part number. Without one, or when a
+  // document of the session has that name already, it gets the next free
+  // default name of its kind, Part1, Product2, ... as CATIA names the
+  // documents of Documents.Add. For a part number whose name is taken, this
+  // is our model of CATIA, not a documented fact: its documentation says
+  // only that for an unsaved document CATIA "tries" to change the name of
+  // the file to the part number. The part number stays as given.
+  if (number.empty() || findDocument(name) != nullptr) {
+    std::u16string stem;
+    do {
+      stem = std::u16string(part ? u"Part" : u"Product") + DecimalText(next_document_number_++);
+      name = stem + std::u16string(extension);
+    } while (findDocument(name) != nullptr);
+    if (number.empty()) number = std::move(stem);
+  }
   if (part) return addDocument<PartDocument>(std::move(name), std::move(number));
   return addDocument<ProductDocument>(std::move(name), std::move(number));
 }

@@ -88,7 +88,9 @@ class Session {
   bool running() const { return running_; }
 
   // --- Building a session (fixtures, tests) ------------------------------
-  PartDocument& addPartDocument(std::u16string name);
+  // A document's part number is by default its name without its extension.
+  PartDocument& addPartDocument(std::u16string name,
+                                std::optional<std::u16string> part_number = std::nullopt);
   ProductDocument& addProductDocument(std::u16string name);
   // A document of another kind, known by its type name only.
   Document& addOtherDocument(std::u16string name, std::u16string type);
@@ -97,7 +99,7 @@ class Session {
   void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
   void setFaultHandler(FaultHandler* handler) { fault_handler_ = handler; }
   // The window records of an earlier run, as a dump of it lists them.
-  void setWindowRecords(std::vector<int32_t> arrange_calls, int32_t reframe_calls) {
+  void setWindowRecords(std::vector<int32_t> arrange_calls, int64_t reframe_calls) {
     arrange_calls_ = std::move(arrange_calls);
     reframe_calls_ = reframe_calls;
   }
@@ -113,7 +115,7 @@ class Session {
   // The references that clients hold on the session's objects right now.
   int64_t liveReferences() const { return live_references_; }
   const std::vector<int32_t>& arrangeCalls() const { return arrange_calls_; }
-  int32_t reframeCalls() const { return reframe_calls_; }
+  int64_t reframeCalls() const { return reframe_calls_; }
   // Member calls made so far, and the number the next one will get.
   int64_t callCount() const { return call_count_; }
   // The faults planned for the run.
@@ -132,8 +134,9 @@ class Session {
   std::u16string_view intern(std::u16string_view text);
   void referenceTaken() { ++live_references_; }
   void referenceGiven() { --live_references_; }
-  // A new document as Documents.Add or AddNewComponent create it.
-  Document& createDocument(std::u16string_view kind, std::u16string_view base_name);
+  // A new document as Documents.Add (no part number) or AddNewComponent
+  // create it, named after its part number when that name is free.
+  Document& createDocument(std::u16string_view kind, std::u16string_view part_number);
   // The first product in tree order under `root` whose part number is `name`;
   // null when there is none, or when the way up from a product loops.
   Product* findProduct(Product& root, std::u16string_view name) const;
@@ -167,8 +170,10 @@ class Session {
   int64_t live_references_ = 0;
 
   std::vector<int32_t> arrange_calls_;
-  int32_t reframe_calls_ = 0;
-  int32_t next_document_number_ = 1;
+  // 64 bits, so that no session can count past the end from any count that a
+  // fixture may give.
+  int64_t reframe_calls_ = 0;
+  int64_t next_document_number_ = 1;
 };
 
 }  // namespace host::sim

@@ -352,6 +352,9 @@ TEST_F(TypeInfoTest, IsAKnowsTheTypeAndItsBases) {
       {&part_document_, kind::kProductDocument, false},
       {&part_document_, kind::kPart, false},
       {&part_document_, u"", false},
+      // Type names compare exactly, as CATIA gives them.
+      {&part_document_, u"Partdocument", false},
+      {&part_document_, u"document", false},
       {&product_document_, kind::kProductDocument, true},
       {&product_document_, kind::kDocument, true},
       {&product_document_, kind::kPartDocument, false},

@@ -571,7 +571,7 @@ PROBE_EXPECTED = {
     "document:Baugruppe.CATProduct": ("ProductDocument",
                                       ["AnyObject", "Document", "ProductDocument", "IDispatch"]),
     "document:Zeichnung.CATDrawing": ("DrawingDocument", ["AnyObject", "Document", "IDispatch"]),
-    "document:Fast.CATPart": ("Partdocument", ["AnyObject", "Document", "IDispatch"]),
+    "document:Ablauf.CATProcess": ("ProcessDocument", ["AnyObject", "Document", "IDispatch"]),
     "selection": ("Selection", ["AnyObject", "Selection", "IDispatch"]),
     "part": ("Part", ["AnyObject", "Part", "IDispatch"]),
     "bodies": ("Bodies", ["AnyObject", "Bodies", "Collection", "IDispatch"]),
@@ -601,7 +601,7 @@ def type_probe(ctx: Context) -> Run:
                 "%s: %r, expected %r" % (path, seen.get(path), (type_name, sorted(kinds))))
     r.check(set(seen) == set(PROBE_EXPECTED), "probed objects: %r" % sorted(seen))
     if expect_server_report(r):
-        r.check(sorted(r.report["madeTypes"]) == ["DrawingDocument", "Partdocument"],
+        r.check(sorted(r.report["madeTypes"]) == ["DrawingDocument", "ProcessDocument"],
                 "types made at run time: %r" % r.report["madeTypes"])
         r.check(r.report["counters"]["typeInfo"] > r.report["counters"]["GetTypeInfo"],
                 "the base types were not walked on the server's type information")
@@ -617,7 +617,6 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "cancel-close": cancelled("Close"),
     "wrong-document-product": wrong_document("product_active.json", screenshot=True),
     "wrong-document-drawing": wrong_document("drawing_active.json", screenshot=False),
-    "wrong-document-near-miss": wrong_document("near_miss_active.json", screenshot=False),
     "full-conversion": full_conversion,
     "paste-fault": paste_fault,
     "server-exit": server_exit,

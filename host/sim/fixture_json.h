@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+// Reading the JSON of a fixture, stricter than JSON itself: no value is
+// silently passed over, so an object that gives a key twice is refused.
+namespace host::sim {
+
+// Parses `text`; `source` names it in messages. Throws FixtureError for text
+// that is not JSON, for a number JSON's values cannot hold (such as 1e999) and
+// for a key given twice in one object, naming the place where reading stopped.
+nlohmann::json ParseFixtureJson(std::string_view text, std::string_view source);
+
+}  // namespace host::sim
