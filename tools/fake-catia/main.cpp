@@ -201,7 +201,6 @@ int Run(const std::string& fixture, const std::string& report_path) {
   nlohmann::ordered_json report;
   {
     fake_catia::TypeLibrary types;
-    types.check();
     fake_catia::Server server(session, types);
     fake_catia::BusyFilter filter(server);
     const host::com::MessageFilterScope filter_registration(&filter);
