@@ -34,6 +34,8 @@ sys.path.insert(0, str(HERE.parent))
 import run_scenario  # noqa: E402  (the harness beside this folder)
 
 SAMPLE = ROOT / "samples" / "werkzeug.json"
+# The type library that fake-catia.exe serves.
+SERVED_IDL = ROOT / "tools" / "fake-catia" / "fake_catia.idl"
 FIXTURES = HERE / "fixtures"
 SKIPPED = 77
 
@@ -103,7 +105,7 @@ def fixture_with_faults(ctx: Context, name: str, faults: list[dict],
 
 def application_class_id() -> str:
     """The class id fake-catia.exe registers, as its type library declares it."""
-    idl = (ROOT / "tools" / "fake-catia" / "fake_catia.idl").read_text(encoding="utf-8")
+    idl = SERVED_IDL.read_text(encoding="utf-8")
     found = re.search(r"uuid\(([0-9a-fA-F-]{36})\)\]\s*coclass", idl)
     if not found:
         raise RuntimeError("no coclass in fake_catia.idl")
@@ -448,28 +450,46 @@ def already_running(ctx: Context) -> Run:
     return r
 
 
-# What the binding's "is a kind" check must accept for each probed object,
-# across the process boundary. A document of another kind is a Document only.
-PROBE_EXPECTED = {
-    "application": ("Application", ["AnyObject", "Application", "IDispatch"]),
-    "documents": ("Documents", ["AnyObject", "Documents", "Collection", "IDispatch"]),
-    "document:Typen.CATPart": ("PartDocument",
-                               ["AnyObject", "Document", "PartDocument", "IDispatch"]),
-    "document:Baugruppe.CATProduct": ("ProductDocument",
-                                      ["AnyObject", "Document", "ProductDocument", "IDispatch"]),
-    "document:Zeichnung.CATDrawing": ("DrawingDocument", ["AnyObject", "Document", "IDispatch"]),
-    "document:Fast.CATPart": ("Partdocument", ["AnyObject", "Document", "IDispatch"]),
-    "selection": ("Selection", ["AnyObject", "Selection", "IDispatch"]),
-    "part": ("Part", ["AnyObject", "Part", "IDispatch"]),
-    "bodies": ("Bodies", ["AnyObject", "Bodies", "Collection", "IDispatch"]),
-    "body": ("Body", ["AnyObject", "Body", "IDispatch"]),
-    "hybridBodies": ("HybridBodies", ["AnyObject", "HybridBodies", "Collection", "IDispatch"]),
-    "hybridBody": ("HybridBody", ["AnyObject", "HybridBody", "IDispatch"]),
-    "product": ("Product", ["AnyObject", "Product", "IDispatch"]),
-    "windows": ("Windows", ["AnyObject", "Windows", "Collection", "IDispatch"]),
-    "window": ("Window", ["AnyObject", "Window", "IDispatch"]),
-    "viewer": ("Viewer", ["AnyObject", "Viewer", "IDispatch"]),
+# The objects the probe reaches in types.json, with their types. A document
+# of a kind the type library lacks gets a type made at run time.
+PROBE_TYPES = {
+    "application": "Application",
+    "documents": "Documents",
+    "document:Typen.CATPart": "PartDocument",
+    "document:Baugruppe.CATProduct": "ProductDocument",
+    "document:Zeichnung.CATDrawing": "DrawingDocument",
+    "document:Fast.CATPart": "Partdocument",
+    "selection": "Selection",
+    "part": "Part",
+    "bodies": "Bodies",
+    "body": "Body",
+    "hybridBodies": "HybridBodies",
+    "hybridBody": "HybridBody",
+    "product": "Product",
+    "windows": "Windows",
+    "window": "Window",
+    "viewer": "Viewer",
 }
+
+
+def served_bases() -> dict[str, str]:
+    """Each interface of the served type library and the one it derives from."""
+    idl = SERVED_IDL.read_text(encoding="utf-8")
+    bases = dict(re.findall(r"^\s*interface\s+(\w+)\s*:\s*(\w+)\s*\{", idl, re.MULTILINE))
+    if "Document" not in bases:
+        raise RuntimeError("no interface Document in %s" % SERVED_IDL)
+    return bases
+
+
+def served_kinds(type_name: str, bases: dict[str, str]) -> list[str]:
+    """What the binding's "is a kind" check must accept for an object of the type,
+    across the process boundary: the type and its bases in the served type
+    library, up to IDispatch. A type made at run time derives from Document,
+    and its own name is no kind the probe asks about."""
+    kinds = [type_name if type_name in bases else "Document"]
+    while kinds[-1] in bases:
+        kinds.append(bases[kinds[-1]])
+    return kinds
 
 
 def type_probe(ctx: Context) -> Run:
@@ -483,10 +503,12 @@ def type_probe(ctx: Context) -> Run:
         if line.startswith("{"):
             entry = json.loads(line)
             seen[entry["path"]] = (entry["type"], sorted(entry["kinds"]))
-    for path, (type_name, kinds) in PROBE_EXPECTED.items():
-        r.check(seen.get(path) == (type_name, sorted(kinds)),
-                "%s: %r, expected %r" % (path, seen.get(path), (type_name, sorted(kinds))))
-    r.check(set(seen) == set(PROBE_EXPECTED), "probed objects: %r" % sorted(seen))
+    bases = served_bases()
+    for path, type_name in PROBE_TYPES.items():
+        expected = (type_name, sorted(served_kinds(type_name, bases)))
+        r.check(seen.get(path) == expected,
+                "%s: %r, expected %r" % (path, seen.get(path), expected))
+    r.check(set(seen) == set(PROBE_TYPES), "probed objects: %r" % sorted(seen))
     if expect_server_report(r):
         r.check(sorted(r.report["madeTypes"]) == ["DrawingDocument", "Partdocument"],
                 "types made at run time: %r" % r.report["madeTypes"])
