@@ -118,10 +118,11 @@ def wine_reg(*args: str) -> None:
 
 
 def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
-        exe: Path | None = None, **second) -> Run:
-    """One run of the exe (default Gliederwerk.exe) against the server with the
-    fixture, or against none. `second` goes to run_scenario.Scenario as it is:
-    second_at and second_answers start the exe a second time."""
+        exe: Path | None = None, exe_args: list[str] = (), **second) -> Run:
+    """One run of the exe (default Gliederwerk.exe, without arguments) against the
+    server with the fixture, or against none. `second` goes to
+    run_scenario.Scenario as it is: second_at and second_answers start the exe a
+    second time."""
     out = ctx.out / name
     if out.exists():
         shutil.rmtree(out)
@@ -130,8 +131,9 @@ def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
     server = None
     if fixture is not None:
         server = [str(ctx.server_exe), str(fixture), "--report", str(report_path)]
-    s = run_scenario.Scenario(driver=ctx.driver, exe=exe or ctx.exe, out_dir=out, answers=answers,
-                              server=server, server_report=report_path if server else None,
+    s = run_scenario.Scenario(driver=ctx.driver, exe=exe or ctx.exe, exe_args=list(exe_args),
+                              out_dir=out, answers=answers, server=server,
+                              server_report=report_path if server else None,
                               box_timeout_s=30.0, exit_timeout_s=60.0, **second)
     result = run_scenario.run(s)
     report = None
@@ -472,6 +474,22 @@ PROBE_TYPES = {
 }
 
 
+# The names the probe asks of GetIDsOfNames, and whether the application and
+# its documents collection know them: a member in the type library's spelling
+# only, and neither a member of another interface nor a method of IDispatch
+# itself.
+PROBE_NAMES = {
+    # name: (known on the application, known on the documents)
+    "Documents": (True, False),
+    "documents": (False, False),
+    "Count": (False, True),
+    "COUNT": (False, False),
+    "Item": (False, True),
+    "QueryInterface": (False, False),
+    "GetIDsOfNames": (False, False),
+}
+
+
 def served_bases() -> dict[str, str]:
     """Each interface of the served type library and the one it derives from."""
     idl = SERVED_IDL.read_text(encoding="utf-8")
@@ -494,21 +512,31 @@ def served_kinds(type_name: str, bases: dict[str, str]) -> list[str]:
 
 def type_probe(ctx: Context) -> Run:
     """Type names and base types through the COM binding, across processes."""
-    r = run(ctx, "type-probe", FIXTURES / "types.json", [], exe=ctx.probe)
+    r = run(ctx, "type-probe", FIXTURES / "types.json", [], exe=ctx.probe,
+            exe_args=list(PROBE_NAMES))
     expect_clean_run(r)
     lines = (ctx.out / "type-probe" / "exe.stdout.txt").read_text(encoding="utf-8").splitlines()
     r.check(lines[-1:] == ["done"], "probe did not finish: %r" % lines[-3:])
     seen = {}
+    names = {}
     for line in lines:
         if line.startswith("{"):
             entry = json.loads(line)
-            seen[entry["path"]] = (entry["type"], sorted(entry["kinds"]))
+            if "name" in entry:
+                names[(entry["path"], entry["name"])] = entry["known"]
+            else:
+                seen[entry["path"]] = (entry["type"], sorted(entry["kinds"]))
     bases = served_bases()
     for path, type_name in PROBE_TYPES.items():
         expected = (type_name, sorted(served_kinds(type_name, bases)))
         r.check(seen.get(path) == expected,
                 "%s: %r, expected %r" % (path, seen.get(path), expected))
     r.check(set(seen) == set(PROBE_TYPES), "probed objects: %r" % sorted(seen))
+    expected_names = {(path, name): known[i] for name, known in PROBE_NAMES.items()
+                      for i, path in enumerate(["application", "documents"])}
+    r.check(names == expected_names, "names known: %r, expected %r"
+            % (sorted(k for k, v in names.items() if v),
+               sorted(k for k, v in expected_names.items() if v)))
     if expect_server_report(r):
         r.check(sorted(r.report["madeTypes"]) == ["DrawingDocument", "Partdocument"],
                 "types made at run time: %r" % r.report["madeTypes"])
