@@ -146,14 +146,10 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
     // The first name is the member; the others would name its arguments,
     // which the members do not have.
     HRESULT hr = S_OK;
-    try {
-      for (UINT i = 0; i < count; ++i) {
-        const auto id = i == 0 ? idOf(names[i]) : std::nullopt;
-        ids[i] = id ? *id : DISPID_UNKNOWN;
-        if (!id) hr = DISP_E_UNKNOWNNAME;
-      }
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
+    for (UINT i = 0; i < count; ++i) {
+      const auto id = i == 0 ? idOf(names[i]) : std::nullopt;
+      ids[i] = id ? *id : DISPID_UNKNOWN;
+      if (!id) hr = DISP_E_UNKNOWNNAME;
     }
     return hr;
   }
@@ -166,23 +162,23 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
     if (result != nullptr) VariantInit(result);
     if (params == nullptr) return E_INVALIDARG;
     if (node_ == nullptr) return RPC_E_DISCONNECTED;
+    const std::u16string_view member = interface_.nameOf(id);
+    if (member.empty()) return DISP_E_MEMBERNOTFOUND;
+
+    host::CallKind kind = host::CallKind::kGet;
+    if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0) {
+      // A property put names its one value DISPID_PROPERTYPUT.
+      if (params->cNamedArgs != 1 || params->rgdispidNamedArgs == nullptr ||
+          params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT || params->cArgs != 1)
+        return DISP_E_PARAMNOTFOUND;
+      kind = host::CallKind::kPut;
+    } else {
+      if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+      if ((flags & DISPATCH_METHOD) != 0) kind = host::CallKind::kMethod;
+    }
+    if (params->cArgs > 0 && params->rgvarg == nullptr) return E_INVALIDARG;
+
     try {
-      const std::u16string member = interface_.nameOf(id);
-      if (member.empty()) return DISP_E_MEMBERNOTFOUND;
-
-      host::CallKind kind = host::CallKind::kGet;
-      if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0) {
-        // A property put names its one value DISPID_PROPERTYPUT.
-        if (params->cNamedArgs != 1 || params->rgdispidNamedArgs == nullptr ||
-            params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT || params->cArgs != 1)
-          return DISP_E_PARAMNOTFOUND;
-        kind = host::CallKind::kPut;
-      } else {
-        if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
-        if ((flags & DISPATCH_METHOD) != 0) kind = host::CallKind::kMethod;
-      }
-      if (params->cArgs > 0 && params->rgvarg == nullptr) return E_INVALIDARG;
-
       NodeObjects objects(server_);
       // Positional arguments arrive last first. They are read as a server
       // reads them: an optional argument left out is nothing, Null is refused.
@@ -232,7 +228,7 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
     if (!id) return std::nullopt;
     auto* application = dynamic_cast<host::sim::Application*>(node_);
     if (application == nullptr) return id;
-    const std::u16string member = interface_.nameOf(*id);
+    const std::u16string_view member = interface_.nameOf(*id);
     if (application->hasMember(member)) return id;
     try {
       server_.session().beginCall(*node_, member, host::CallKind::kGet, {});

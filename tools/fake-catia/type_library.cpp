@@ -14,6 +14,7 @@
 namespace fake_catia {
 namespace {
 
+using host::com::FuncDesc;
 using host::com::ToText;
 using host::com::TypeAttr;
 using host::com::UniqueBstr;
@@ -184,21 +185,33 @@ bool Reserved(DISPID id) { return (static_cast<uint32_t>(id) & 0x60000000u) == 0
 
 }  // namespace
 
+ServedInterface::ServedInterface(ComPtr<ITypeInfo> info) : info_(std::move(info)) {
+  TypeAttr attr;
+  Check(attr.borrow(info_.Get()), "GetTypeAttr");
+  for (UINT i = 0; i < attr->cFuncs; ++i) {
+    FuncDesc desc;
+    Check(desc.borrow(info_.Get(), i), "GetFuncDesc");
+    if (Reserved(desc->memid) || names_.contains(desc->memid)) continue;
+    UniqueBstr name;
+    UINT count = 0;
+    Check(info_->GetNames(desc->memid, name.put(), 1, &count), "GetNames");
+    if (count == 0) throw std::runtime_error("a member of the type library has no name");
+    names_.emplace(desc->memid, ToText(name.get()));
+  }
+}
+
 std::optional<DISPID> ServedInterface::idOf(LPOLESTR name) const {
   if (name == nullptr) return std::nullopt;
   DISPID id = DISPID_UNKNOWN;
   if (FAILED(info_->GetIDsOfNames(&name, 1, &id))) return std::nullopt;
-  const std::u16string spelt = nameOf(id);
-  if (spelt.empty() || std::wcscmp(Wide(spelt), name) != 0) return std::nullopt;
+  const auto spelt = names_.find(id);
+  if (spelt == names_.end() || std::wcscmp(Wide(spelt->second), name) != 0) return std::nullopt;
   return id;
 }
 
-std::u16string ServedInterface::nameOf(DISPID id) const {
-  if (Reserved(id)) return {};
-  UniqueBstr name;
-  UINT count = 0;
-  if (FAILED(info_->GetNames(id, name.put(), 1, &count)) || count == 0) return {};
-  return ToText(name.get());
+std::u16string_view ServedInterface::nameOf(DISPID id) const {
+  const auto found = names_.find(id);
+  return found != names_.end() ? std::u16string_view(found->second) : std::u16string_view();
 }
 
 TypeLibrary::TypeLibrary() : calls_(std::make_shared<int64_t>(0)) {

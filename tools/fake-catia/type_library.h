@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <unordered_map>
 
 // The server's type information: the type library built from fake_catia.idl
 // and embedded in the exe, plus types made at run time for documents of other
@@ -26,8 +26,10 @@ namespace fake_catia {
 // lists too, are no members. Calls on it are not counted.
 class ServedInterface {
  public:
-  // REQUIRES: `info` is the dispatch half of an interface of the library.
-  explicit ServedInterface(Microsoft::WRL::ComPtr<ITypeInfo> info) : info_(std::move(info)) {}
+  // Reads the members' names with ITypeInfo::GetNames, once: the server names
+  // the member of every call by its DISPID. REQUIRES: `info` is the dispatch
+  // half of an interface of the library. Throws std::runtime_error.
+  explicit ServedInterface(Microsoft::WRL::ComPtr<ITypeInfo> info);
 
   // The interface's type information, as compiled.
   const Microsoft::WRL::ComPtr<ITypeInfo>& info() const { return info_; }
@@ -39,10 +41,11 @@ class ServedInterface {
   std::optional<DISPID> idOf(LPOLESTR name) const;
   // The name of the member `id`, as ITypeInfo::GetNames gives it; empty for
   // an id that is no member of the interface.
-  std::u16string nameOf(DISPID id) const;
+  std::u16string_view nameOf(DISPID id) const;
 
  private:
   Microsoft::WRL::ComPtr<ITypeInfo> info_;
+  std::unordered_map<DISPID, std::u16string> names_;
 };
 
 class TypeLibrary {

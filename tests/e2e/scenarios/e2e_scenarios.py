@@ -118,11 +118,10 @@ def wine_reg(*args: str) -> None:
 
 
 def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
-        exe: Path | None = None, exe_args: list[str] = (), **second) -> Run:
-    """One run of the exe (default Gliederwerk.exe, without arguments) against the
-    server with the fixture, or against none. `second` goes to
-    run_scenario.Scenario as it is: second_at and second_answers start the exe a
-    second time."""
+        exe: Path | None = None, **second) -> Run:
+    """One run of the exe (default Gliederwerk.exe) against the server with the
+    fixture, or against none. `second` goes to run_scenario.Scenario as it is:
+    second_at and second_answers start the exe a second time."""
     out = ctx.out / name
     if out.exists():
         shutil.rmtree(out)
@@ -131,9 +130,8 @@ def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
     server = None
     if fixture is not None:
         server = [str(ctx.server_exe), str(fixture), "--report", str(report_path)]
-    s = run_scenario.Scenario(driver=ctx.driver, exe=exe or ctx.exe, exe_args=list(exe_args),
-                              out_dir=out, answers=answers, server=server,
-                              server_report=report_path if server else None,
+    s = run_scenario.Scenario(driver=ctx.driver, exe=exe or ctx.exe, out_dir=out, answers=answers,
+                              server=server, server_report=report_path if server else None,
                               box_timeout_s=30.0, exit_timeout_s=60.0, **second)
     result = run_scenario.run(s)
     report = None
@@ -452,8 +450,10 @@ def already_running(ctx: Context) -> Run:
     return r
 
 
-# The objects the probe reaches in types.json, with their types. A document
-# of a kind the type library lacks gets a type made at run time.
+# What the binding's "is a kind" check must accept for each probed object,
+# across the process boundary, follows from its type (served_kinds). The
+# objects the probe reaches in types.json, with their types; a document of a
+# kind the type library lacks gets a type made at run time.
 PROBE_TYPES = {
     "application": "Application",
     "documents": "Documents",
@@ -512,6 +512,7 @@ def served_kinds(type_name: str, bases: dict[str, str]) -> list[str]:
 
 def type_probe(ctx: Context) -> Run:
     """Type names and base types through the COM binding, across processes."""
+    # run() hands exe_args on to run_scenario.Scenario.
     r = run(ctx, "type-probe", FIXTURES / "types.json", [], exe=ctx.probe,
             exe_args=list(PROBE_NAMES))
     expect_clean_run(r)
