@@ -206,7 +206,6 @@ int Run(const std::string& fixture, const std::string& report_path, int64_t paus
   nlohmann::ordered_json report;
   {
     fake_catia::TypeLibrary types;
-    types.check();
     fake_catia::Server server(session, types);
     const ResumeEvent resume;
     if (pause_at_call > 0) {

@@ -12,7 +12,6 @@
 #include "host/error.h"
 #include "host/members.h"
 #include "host/text.h"
-#include "tools/fake-catia/dispids.h"
 
 namespace fake_catia {
 namespace {
@@ -23,12 +22,6 @@ using Microsoft::WRL::ComPtr;
 // argument is recognised as one of ours.
 inline constexpr IID kServedObjectIid = {
     0x1413b76f, 0x1418, 0x4590, {0xa7, 0x08, 0x25, 0x4d, 0x8f, 0x2e, 0x3e, 0x3f}};
-
-std::u16string_view View(const wchar_t* text) {
-  static_assert(sizeof(wchar_t) == sizeof(char16_t));
-  return text == nullptr ? std::u16string_view()
-                         : std::u16string_view(reinterpret_cast<const char16_t*>(text));
-}
 
 // Marks one IDispatch call in the server's span, from construction to
 // destruction.
@@ -89,12 +82,16 @@ HRESULT Raise(const host::Error& error, EXCEPINFO* exception) {
 
 // One session node as an automation object. Its reference count is the
 // references clients hold (through COM) plus the server's own holds; it keeps
-// a host::Ref on its node while it lives.
+// a host::Ref on its node while it lives. Its members are those of its type's
+// interface in the type library.
 class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCounted, IDispatch,
                                                        IID_IDispatch, kServedObjectIid> {
  public:
   ServedObject(Server& server, host::sim::Node& node)
-      : server_(server), node_(&node), ref_(&node) {}
+      : server_(server),
+        interface_(server.types().servedInterface(node.type())),
+        node_(&node),
+        ref_(&node) {}
 
   host::sim::Node* node() const { return node_; }
   // Cuts the object off: COM drops its clients' references, and the node's
@@ -150,7 +147,7 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
     // which the members do not have.
     HRESULT hr = S_OK;
     for (UINT i = 0; i < count; ++i) {
-      const auto id = i == 0 ? idOf(View(names[i])) : std::nullopt;
+      const auto id = i == 0 ? idOf(names[i]) : std::nullopt;
       ids[i] = id ? *id : DISPID_UNKNOWN;
       if (!id) hr = DISP_E_UNKNOWNNAME;
     }
@@ -165,7 +162,7 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
     if (result != nullptr) VariantInit(result);
     if (params == nullptr) return E_INVALIDARG;
     if (node_ == nullptr) return RPC_E_DISCONNECTED;
-    const std::u16string_view member = MemberOf(node_->type(), id);
+    const std::u16string_view member = interface_.nameOf(id);
     if (member.empty()) return DISP_E_MEMBERNOTFOUND;
 
     host::CallKind kind = host::CallKind::kGet;
@@ -223,15 +220,17 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
     if (node_ != nullptr) server_.forget(node_);
   }
 
-  // The DISPID of `member` on this node's type. A member that the simulated
-  // application lacks has none; asking for it counts as a call of it, logged
-  // as the session logs the in-process call that fails for the same reason,
-  // so that the served call log equals the in-process one.
-  std::optional<DISPID> idOf(std::u16string_view member) {
-    const auto id = DispidOf(node_->type(), member);
+  // The DISPID of the member `name` on this node's interface. A member that
+  // the simulated application lacks has none; asking for it counts as a call
+  // of it, logged as the session logs the in-process call that fails for the
+  // same reason, so that the served call log equals the in-process one.
+  std::optional<DISPID> idOf(LPOLESTR name) {
+    const auto id = interface_.idOf(name);
     if (!id) return std::nullopt;
     auto* application = dynamic_cast<host::sim::Application*>(node_);
-    if (application == nullptr || application->hasMember(member)) return id;
+    if (application == nullptr) return id;
+    const std::u16string_view member = interface_.nameOf(*id);
+    if (application->hasMember(member)) return id;
     try {
       server_.session().beginCall(*node_, member, host::CallKind::kGet, {});
     } catch (const host::Error&) {
@@ -241,6 +240,7 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
   }
 
   Server& server_;
+  const ServedInterface& interface_;
   host::sim::Node* node_;
   host::Ref ref_;
 };

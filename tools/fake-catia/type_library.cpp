@@ -1,19 +1,15 @@
 #include "tools/fake-catia/type_library.h"
 
-#include <algorithm>
-#include <array>
+#include <cwchar>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "host/com/bstr.h"
 #include "host/com/com_object.h"
 #include "host/com/type_descs.h"
 #include "host/members.h"
-#include "host/text.h"
-#include "tools/fake-catia/dispids.h"
 
 namespace fake_catia {
 namespace {
@@ -183,7 +179,40 @@ std::wstring ModulePath() {
   }
 }
 
+// IUnknown's and IDispatch's own methods, which a dual interface's dispatch
+// half lists too, carry ids of the reserved range.
+bool Reserved(DISPID id) { return (static_cast<uint32_t>(id) & 0x60000000u) == 0x60000000u; }
+
 }  // namespace
+
+ServedInterface::ServedInterface(ComPtr<ITypeInfo> info) : info_(std::move(info)) {
+  TypeAttr attr;
+  Check(attr.borrow(info_.Get()), "GetTypeAttr");
+  for (UINT i = 0; i < attr->cFuncs; ++i) {
+    FuncDesc desc;
+    Check(desc.borrow(info_.Get(), i), "GetFuncDesc");
+    if (Reserved(desc->memid) || names_.contains(desc->memid)) continue;
+    UniqueBstr name;
+    UINT count = 0;
+    Check(info_->GetNames(desc->memid, name.put(), 1, &count), "GetNames");
+    if (count == 0) throw std::runtime_error("a member of the type library has no name");
+    names_.emplace(desc->memid, ToText(name.get()));
+  }
+}
+
+std::optional<DISPID> ServedInterface::idOf(LPOLESTR name) const {
+  if (name == nullptr) return std::nullopt;
+  DISPID id = DISPID_UNKNOWN;
+  if (FAILED(info_->GetIDsOfNames(&name, 1, &id))) return std::nullopt;
+  const auto spelt = names_.find(id);
+  if (spelt == names_.end() || std::wcscmp(Wide(spelt->second), name) != 0) return std::nullopt;
+  return id;
+}
+
+std::u16string_view ServedInterface::nameOf(DISPID id) const {
+  const auto found = names_.find(id);
+  return found != names_.end() ? std::u16string_view(found->second) : std::u16string_view();
+}
 
 TypeLibrary::TypeLibrary() : calls_(std::make_shared<int64_t>(0)) {
   // The exe carries the library as its TYPELIB resource 1.
@@ -205,55 +234,17 @@ TypeLibrary::TypeLibrary() : calls_(std::make_shared<int64_t>(0)) {
       application_class_ = attr->guid;
       have_class = true;
     } else if (kind == TKIND_DISPATCH || kind == TKIND_INTERFACE) {
-      types_.emplace(ToText(name.get()), DispatchHalf(std::move(info)));
+      types_.emplace(ToText(name.get()), ServedInterface(DispatchHalf(std::move(info))));
     }
   }
   if (!have_class) throw std::runtime_error("the type library has no application class");
+  if (!types_.contains(host::kind::kDocument))
+    throw std::runtime_error("the type library has no Document interface");
 }
 
-void TypeLibrary::check() {
-  for (const InterfaceIds& entry : Interfaces()) {
-    const std::string type = host::ToUtf8(entry.name);
-    const auto found = types_.find(entry.name);
-    if (found == types_.end()) throw std::runtime_error("the type library lacks the type " + type);
-    ITypeInfo* info = found->second.Get();
-    // The dispatch half lists the inherited members too, as the table does.
-    std::vector<std::u16string> listed;
-    TypeAttr attr;
-    Check(attr.borrow(info), "GetTypeAttr");
-    for (UINT i = 0; i < attr->cFuncs; ++i) {
-      FuncDesc desc;
-      Check(desc.borrow(info, i), "GetFuncDesc");
-      UniqueBstr name;
-      Check(info->GetDocumentation(desc->memid, name.put(), nullptr, nullptr, nullptr),
-            "GetDocumentation");
-      const std::u16string member = ToText(name.get());
-      // IUnknown's and IDispatch's own members carry ids of the reserved range.
-      const bool reserved = (static_cast<uint32_t>(desc->memid) & 0x60000000u) == 0x60000000u;
-      const auto id = DispidOf(entry.name, member);
-      if (!id && reserved) continue;
-      if (!id || *id != desc->memid)
-        throw std::runtime_error("the type library gives " + type + "." + host::ToUtf8(member) +
-                                 " another DISPID than the server");
-      listed.push_back(member);
-      if (entry.name == host::kind::kApplication && member == host::member::kRefreshDisplay &&
-          desc->invkind == INVOKE_PROPERTYGET && desc->elemdescFunc.tdesc.vt != VT_BOOL)
-        throw std::runtime_error("the type library's Application.RefreshDisplay is no VT_BOOL");
-    }
-    for (std::u16string_view base = entry.name; !base.empty();) {
-      const InterfaceIds* declaring = nullptr;
-      for (const InterfaceIds& other : Interfaces()) {
-        if (other.name == base) declaring = &other;
-      }
-      if (declaring == nullptr) break;
-      for (const MemberId& member : declaring->members) {
-        if (std::find(listed.begin(), listed.end(), member.name) == listed.end())
-          throw std::runtime_error("the type library's " + type + " lacks the server's member " +
-                                   host::ToUtf8(member.name));
-      }
-      base = declaring->base;
-    }
-  }
+const ServedInterface& TypeLibrary::servedInterface(std::u16string_view type) const {
+  const auto found = types_.find(type);
+  return found != types_.end() ? found->second : types_.find(host::kind::kDocument)->second;
 }
 
 ComPtr<ITypeInfo> TypeLibrary::typeInfoFor(std::u16string_view type) {
@@ -262,7 +253,7 @@ ComPtr<ITypeInfo> TypeLibrary::typeInfoFor(std::u16string_view type) {
   ComPtr<ITypeInfo> info;
   const auto known = types_.find(type);
   if (known != types_.end()) {
-    info = known->second;
+    info = known->second.info();
   } else {
     info = makeDocumentType(std::u16string(type));
   }
@@ -279,7 +270,7 @@ ComPtr<ITypeInfo> TypeLibrary::makeDocumentType(const std::u16string& name) {
     Check(made_library_->SetVersion(1, 0), "SetVersion");
   }
   // Derives from Document's interface half, as the compiled documents do.
-  ComPtr<ITypeInfo> document = types_.at(std::u16string(host::kind::kDocument));
+  const ComPtr<ITypeInfo>& document = servedInterface(host::kind::kDocument).info();
   HREFTYPE half_ref = 0;
   Check(document->GetRefTypeOfImplType(static_cast<UINT>(-1), &half_ref),
         "GetRefTypeOfImplType(-1)");

@@ -18,7 +18,8 @@
 
 // The binding's shared knowledge of interfaces, seen through the wrappers that
 // use it: counted on a fake server whose interfaces give the same member names
-// different DISPIDs, as CATIA's do.
+// different DISPIDs, as CATIA's do. The tests name the members called, not
+// their DISPIDs: each served object names a DISPID by its own interface.
 namespace host::com {
 namespace {
 
@@ -52,16 +53,24 @@ struct Dual {
   FakeTypeInfo vtable;
 };
 
-FakeFunc Text(const char16_t* name, MEMBERID id) { return {name, id}; }
-FakeFunc Number(const char16_t* name, MEMBERID id) {
-  return {name, id, INVOKE_PROPERTYGET, Result::kNumber};
+// Members as an interface declares them; Own gives them their DISPIDs.
+FakeFunc Text(const char16_t* name) { return {name}; }
+FakeFunc Number(const char16_t* name) {
+  return {name, MEMBERID_NIL, INVOKE_PROPERTYGET, Result::kNumber};
 }
-FakeFunc Object(const char16_t* name, MEMBERID id) {
-  return {name, id, INVOKE_PROPERTYGET, Result::kObject};
+FakeFunc Object(const char16_t* name) {
+  return {name, MEMBERID_NIL, INVOKE_PROPERTYGET, Result::kObject};
 }
-FakeFunc Typed(const char16_t* name, MEMBERID id, Dual& type,
-               INVOKEKIND kind = INVOKE_PROPERTYGET) {
-  return {name, id, kind, Result::kInterface, &type.dispatch};
+FakeFunc Typed(const char16_t* name, Dual& type, INVOKEKIND kind = INVOKE_PROPERTYGET) {
+  return {name, MEMBERID_NIL, kind, Result::kInterface, &type.dispatch};
+}
+
+// The members an interface declares itself, with DISPIDs of a block of its
+// own: `block` times a hundred, and up.
+std::vector<FakeFunc> Own(MEMBERID block, std::vector<FakeFunc> funcs) {
+  for (size_t i = 0; i < funcs.size(); ++i)
+    funcs[i].id = block * 100 + static_cast<MEMBERID>(i) + 1;
+  return funcs;
 }
 
 // One object of the fake server: it knows the names of its type's members and
@@ -70,7 +79,8 @@ struct Served {
   FakeDispatch fake;
   const FakeTypeInfo* type = nullptr;
   std::map<DISPID, FakeFunc> funcs;
-  // What an object member answers; Item answers the one at its index.
+  // What an object member answers, by DISPID; Item answers the one at its
+  // index.
   std::map<DISPID, std::vector<IDispatch*>> objects;
   int32_t count = 0;  // what a number member answers
 
@@ -85,6 +95,14 @@ struct Served {
     for (const FakeTypeInfo* base : info.bases) {
       collect(base->other_half != nullptr ? *base->other_half : *base);
     }
+  }
+
+  // The objects that the member `member` answers with.
+  std::vector<IDispatch*>& objectsOf(const std::u16string& member) {
+    return objects[fake.members.at(member)];
+  }
+  const std::vector<IDispatch*>& objectsOf(const std::u16string& member) const {
+    return objects.at(fake.members.at(member));
   }
 
   HRESULT answer(const InvokeCall& call, VARIANT* result) const {
@@ -114,33 +132,37 @@ struct Served {
   }
 };
 
-// The DISPIDs that `served` was called with, in order.
-std::vector<DISPID> CalledIds(const Served& served) {
-  std::vector<DISPID> ids;
-  for (const InvokeCall& call : served.fake.calls) ids.push_back(call.dispid);
-  return ids;
+// The members that `served` was called for, in order, named by its own
+// interface; a DISPID the interface lacks shows as "?".
+std::vector<std::u16string> CalledMembers(const Served& served) {
+  std::vector<std::u16string> members;
+  for (const InvokeCall& call : served.fake.calls) {
+    const auto func = served.funcs.find(call.dispid);
+    members.push_back(func != served.funcs.end() ? func->second.name : u"?");
+  }
+  return members;
 }
 
 class InterfaceCacheTest : public ::testing::Test {
  protected:
   InterfaceCacheTest() {
     idispatch_.bases = {&unknown_};
-    collection_.declare(nullptr, {Number(u"Count", 101)});
-    documents_.declare(&collection_, {Typed(u"Item", 302, document_, INVOKE_FUNC)});
-    document_.declare(nullptr, {Text(u"Name", 401)});
-    part_document_.declare(&document_, {Typed(u"Part", 501, part_), Object(u"Product", 502)});
-    product_document_.declare(&document_, {Object(u"Product", 601)});
-    part_.declare(nullptr, {Text(u"Name", 701), Typed(u"Bodies", 702, bodies_)});
-    bodies_.declare(&collection_, {Typed(u"Item", 801, body_, INVOKE_FUNC)});
-    body_.declare(nullptr, {Text(u"Name", 901), Typed(u"HybridBodies", 902, hybrid_bodies_),
-                            Object(u"Parent", 903)});
-    hybrid_bodies_.declare(&collection_, {Typed(u"Item", 1001, hybrid_body_, INVOKE_FUNC)});
-    hybrid_body_.declare(nullptr, {Text(u"Name", 1101)});
+    collection_.declare(nullptr, Own(1, {Number(u"Count")}));
+    documents_.declare(&collection_, Own(2, {Typed(u"Item", document_, INVOKE_FUNC)}));
+    document_.declare(nullptr, Own(3, {Text(u"Name")}));
+    part_document_.declare(&document_, Own(4, {Typed(u"Part", part_), Object(u"Product")}));
+    product_document_.declare(&document_, Own(5, {Object(u"Product")}));
+    part_.declare(nullptr, Own(6, {Text(u"Name"), Typed(u"Bodies", bodies_)}));
+    bodies_.declare(&collection_, Own(7, {Typed(u"Item", body_, INVOKE_FUNC)}));
+    body_.declare(nullptr, Own(8, {Text(u"Name"), Typed(u"HybridBodies", hybrid_bodies_),
+                                   Object(u"Parent")}));
+    hybrid_bodies_.declare(&collection_, Own(9, {Typed(u"Item", hybrid_body_, INVOKE_FUNC)}));
+    hybrid_body_.declare(nullptr, Own(10, {Text(u"Name")}));
     sheets_.declare(&collection_, {});
     // A type made at run time: an interface, not dual, deriving from
     // Document's interface half, with a member of its own.
     drawing_document_.bases = {&document_.vtable};
-    drawing_document_.funcs = {Typed(u"Sheets", 1901, sheets_)};
+    drawing_document_.funcs = Own(11, {Typed(u"Sheets", sheets_)});
   }
 
   ~InterfaceCacheTest() override {
@@ -179,10 +201,11 @@ class InterfaceCacheTest : public ::testing::Test {
   }
 
   // A collection of `type` holding `count` new objects of `item`, answered by
-  // its member `item_id`.
-  Served& makeCollection(Dual& type, DISPID item_id, Dual& item, int count) {
+  // its member Item.
+  Served& makeCollection(Dual& type, Dual& item, int count) {
     Served& collection = make(type);
-    for (int i = 0; i < count; ++i) collection.objects[item_id].push_back(&make(item).fake);
+    std::vector<IDispatch*>& items = collection.objectsOf(u"Item");
+    for (int i = 0; i < count; ++i) items.push_back(&make(item).fake);
     collection.count = count;
     return collection;
   }
@@ -248,10 +271,11 @@ class PartWalkTest : public InterfaceCacheTest {
  protected:
   Served& makePart(int bodies) {
     Served& part = make(part_);
-    Served& collection = makeCollection(bodies_, 801, body_, bodies);
-    part.objects[702] = {&collection.fake};
-    for (IDispatch* body : collection.objects[801]) {
-      servedOf(body).objects[902] = {&makeCollection(hybrid_bodies_, 1001, hybrid_body_, 2).fake};
+    Served& collection = makeCollection(bodies_, body_, bodies);
+    part.objectsOf(u"Bodies") = {&collection.fake};
+    for (IDispatch* body : collection.objectsOf(u"Item")) {
+      servedOf(body).objectsOf(u"HybridBodies") = {
+          &makeCollection(hybrid_bodies_, hybrid_body_, 2).fake};
     }
     return part;
   }
@@ -274,20 +298,20 @@ TEST_F(PartWalkTest, OneNameLookupPerInterfaceAndMemberForAllItsObjects) {
 TEST_F(PartWalkTest, SameNameOnTwoInterfacesKeepsEachInterfacesDispid) {
   Served& part = makePart(2);
   WalkPart(&part.fake);
-  // Item and Name have other DISPIDs on each interface; Count is inherited
-  // from Collection by both collections and keeps Collection's.
+  // Item and Name have other DISPIDs on each interface, and each object is
+  // called with its own interface's; Count is inherited from Collection by
+  // both collections and keeps Collection's.
   for (const Served& served : served_) {
-    const std::vector<DISPID> ids = CalledIds(served);
-    if (served.type == &bodies_.dispatch) {
-      EXPECT_EQ(ids, (std::vector<DISPID>{101, 801, 801}));
-    } else if (served.type == &hybrid_bodies_.dispatch) {
-      EXPECT_EQ(ids, (std::vector<DISPID>{101, 1001, 1001}));
+    const std::vector<std::u16string> members = CalledMembers(served);
+    if (served.type == &bodies_.dispatch || served.type == &hybrid_bodies_.dispatch) {
+      EXPECT_EQ(members, (std::vector<std::u16string>{u"Count", u"Item", u"Item"}));
     } else if (served.type == &body_.dispatch) {
-      EXPECT_EQ(ids, (std::vector<DISPID>{901, 902, 902, 902}));
+      EXPECT_EQ(members, (std::vector<std::u16string>{u"Name", u"HybridBodies", u"HybridBodies",
+                                                      u"HybridBodies"}));
     } else if (served.type == &hybrid_body_.dispatch) {
-      EXPECT_EQ(ids, (std::vector<DISPID>{1101}));
+      EXPECT_EQ(members, (std::vector<std::u16string>{u"Name"}));
     } else {
-      EXPECT_EQ(ids, (std::vector<DISPID>{702, 702, 702}));
+      EXPECT_EQ(members, (std::vector<std::u16string>{u"Bodies", u"Bodies", u"Bodies"}));
     }
   }
 }
@@ -305,11 +329,11 @@ TEST_F(PartWalkTest, TypeInformationIsReadOncePerRunWhateverTheNumberOfObjects) 
 }
 
 TEST_F(InterfaceCacheTest, GenericResultIsAskedForItsTypeOncePerObject) {
-  Served& bodies = makeCollection(bodies_, 801, body_, 3);
+  Served& bodies = makeCollection(bodies_, body_, 3);
   std::vector<Served*> parents;
-  for (IDispatch* body : bodies.objects[801]) {
+  for (IDispatch* body : bodies.objectsOf(u"Item")) {
     parents.push_back(&make(part_));
-    servedOf(body).objects[903] = {&parents.back()->fake};
+    servedOf(body).objectsOf(u"Parent") = {&parents.back()->fake};
   }
   {
     const Ref collection = DispatchObject::Wrap(&bodies.fake);
@@ -329,7 +353,8 @@ TEST_F(InterfaceCacheTest, GenericResultIsAskedForItsTypeOncePerObject) {
   }
   for (const Served* parent : parents) EXPECT_EQ(parent->fake.type_info_requests, 1);
   EXPECT_EQ(lookedUp(part_), (std::vector<std::u16string>{u"Name"}));
-  for (IDispatch* body : bodies.objects[801]) EXPECT_EQ(servedOf(body).fake.type_info_requests, 0);
+  for (IDispatch* body : bodies.objectsOf(u"Item"))
+    EXPECT_EQ(servedOf(body).fake.type_info_requests, 0);
 }
 
 // A generic result that is an object a wrapper holds already, its type known,
@@ -338,9 +363,10 @@ TEST_F(InterfaceCacheTest, GenericResultIsAskedForItsTypeOncePerObject) {
 // wrapper holds it, its pointer may stand for another object and is asked
 // again.
 TEST_F(InterfaceCacheTest, GenericResultHeldElsewhereIsNotAskedAgain) {
-  Served& bodies = makeCollection(bodies_, 801, body_, 3);
+  Served& bodies = makeCollection(bodies_, body_, 3);
   Served& part = make(part_);
-  for (IDispatch* body : bodies.objects[801]) servedOf(body).objects[903] = {&part.fake};
+  for (IDispatch* body : bodies.objectsOf(u"Item"))
+    servedOf(body).objectsOf(u"Parent") = {&part.fake};
   {
     const Ref collection = DispatchObject::Wrap(&bodies.fake);
     {
@@ -362,7 +388,7 @@ TEST_F(InterfaceCacheTest, GenericResultHeldElsewhereIsNotAskedAgain) {
 }
 
 TEST_F(InterfaceCacheTest, ConversionsAreAnsweredFromTheDeclaredInterface) {
-  Served& bodies = makeCollection(bodies_, 801, body_, 6);
+  Served& bodies = makeCollection(bodies_, body_, 6);
   const Ref collection = DispatchObject::Wrap(&bodies.fake);
   int calls = 0;
   for (int32_t i = 1; i <= 6; ++i) {
@@ -374,32 +400,32 @@ TEST_F(InterfaceCacheTest, ConversionsAreAnsweredFromTheDeclaredInterface) {
     if (i == 1) calls = typeInfoCalls();
     EXPECT_EQ(typeInfoCalls(), calls);
   }
-  for (IDispatch* body : bodies.objects[801]) EXPECT_EQ(servedOf(body).fake.type_info_requests, 0);
+  for (IDispatch* body : bodies.objectsOf(u"Item"))
+    EXPECT_EQ(servedOf(body).fake.type_info_requests, 0);
 
   // What the declared interface does not say, the object's own type tells.
   const Ref second = host::Item(collection, 2);
   EXPECT_FALSE(second->isA(kind::kPart));
   EXPECT_FALSE(second->isA(kind::kHybridBody));
-  EXPECT_EQ(servedOf(bodies.objects[801][1]).fake.type_info_requests, 1);
+  EXPECT_EQ(servedOf(bodies.objectsOf(u"Item")[1]).fake.type_info_requests, 1);
   // A declared interface may be a base of the object's own: only the object
   // names its type.
   const Ref third = host::Item(collection, 3);
   EXPECT_EQ(third->typeName(), u"Body");
   EXPECT_EQ(third->typeName(), u"Body");
-  EXPECT_EQ(servedOf(bodies.objects[801][2]).fake.type_info_requests, 1);
+  EXPECT_EQ(servedOf(bodies.objectsOf(u"Item")[2]).fake.type_info_requests, 1);
 }
 
 TEST_F(InterfaceCacheTest, MemberOfADerivedInterfaceAsksForTheObjectsOwnType) {
   Served& documents = make(documents_);
   Served* docs[] = {&make(part_document_), &make(product_document_), &make(part_document_),
                     &make(part_document_), &make(part_document_)};
-  for (Served* doc : docs) documents.objects[302].push_back(&doc->fake);
+  for (Served* doc : docs) documents.objectsOf(u"Item").push_back(&doc->fake);
   Served& part = make(part_);
   Served& product = make(body_);  // any object will do for Product's answer
   for (Served* doc : docs) {
-    doc->objects[501] = {&part.fake};
-    doc->objects[502] = {&product.fake};
-    doc->objects[601] = {&product.fake};
+    if (doc->type == &part_document_.dispatch) doc->objectsOf(u"Part") = {&part.fake};
+    doc->objectsOf(u"Product") = {&product.fake};
   }
   {
     const Ref collection = DispatchObject::Wrap(&documents.fake);
@@ -419,11 +445,11 @@ TEST_F(InterfaceCacheTest, MemberOfADerivedInterfaceAsksForTheObjectsOwnType) {
     host::PartOf(host::Item(collection, 4));
     host::Name(host::Item(collection, 5));
   }
-  EXPECT_EQ(CalledIds(*docs[0]), (std::vector<DISPID>{401, 501}));
-  EXPECT_EQ(CalledIds(*docs[1]), (std::vector<DISPID>{601}));
-  EXPECT_EQ(CalledIds(*docs[2]), (std::vector<DISPID>{502, 501}));
-  EXPECT_EQ(CalledIds(*docs[3]), (std::vector<DISPID>{501}));
-  EXPECT_EQ(CalledIds(*docs[4]), (std::vector<DISPID>{401}));
+  const std::vector<std::u16string> called[] = {
+      {u"Name", u"Part"}, {u"Product"}, {u"Product", u"Part"}, {u"Part"}, {u"Name"}};
+  for (size_t i = 0; i < std::size(docs); ++i) {
+    EXPECT_EQ(CalledMembers(*docs[i]), called[i]) << "document " << i + 1;
+  }
   // Each name once per interface that declares it.
   EXPECT_EQ(lookedUp(part_document_), (std::vector<std::u16string>{u"Name", u"Part", u"Product"}));
   EXPECT_EQ(lookedUp(product_document_), (std::vector<std::u16string>{u"Product"}));
@@ -438,8 +464,8 @@ TEST_F(InterfaceCacheTest, TypeMadeAtRunTimeFindsItsMembersThroughItsBase) {
   Served* drawings[] = {&make(drawing_document_), &make(drawing_document_)};
   Served& sheets = make(sheets_);
   for (Served* drawing : drawings) {
-    documents.objects[302].push_back(&drawing->fake);
-    drawing->objects[1901] = {&sheets.fake};
+    documents.objectsOf(u"Item").push_back(&drawing->fake);
+    drawing->objectsOf(u"Sheets") = {&sheets.fake};
   }
   sheets.count = 3;
   {
@@ -460,19 +486,19 @@ TEST_F(InterfaceCacheTest, TypeMadeAtRunTimeFindsItsMembersThroughItsBase) {
     EXPECT_FALSE(second->isA(kind::kPart));
     host::Name(second);
   }
-  EXPECT_EQ(CalledIds(*drawings[0]), (std::vector<DISPID>{401, 1901}));
-  EXPECT_EQ(CalledIds(*drawings[1]), (std::vector<DISPID>{401}));
+  EXPECT_EQ(CalledMembers(*drawings[0]), (std::vector<std::u16string>{u"Name", u"Sheets"}));
+  EXPECT_EQ(CalledMembers(*drawings[1]), (std::vector<std::u16string>{u"Name"}));
   EXPECT_EQ(drawings[1]->fake.type_info_requests, 1);
 }
 
 TEST_F(InterfaceCacheTest, WithoutTypeInformationTheObjectIsAskedForEachMemberOnce) {
-  Served& bodies = makeCollection(bodies_, 801, body_, 2);
+  Served& bodies = makeCollection(bodies_, body_, 2);
   std::vector<Served*> parents;
-  for (IDispatch* body : bodies.objects[801]) {
+  for (IDispatch* body : bodies.objectsOf(u"Item")) {
     Served& parent = make(part_);
     parent.fake.type_info_result = E_NOTIMPL;
-    parent.objects[702] = {&makeCollection(bodies_, 801, body_, 0).fake};
-    servedOf(body).objects[903] = {&parent.fake};
+    parent.objectsOf(u"Bodies") = {&makeCollection(bodies_, body_, 0).fake};
+    servedOf(body).objectsOf(u"Parent") = {&parent.fake};
     parents.push_back(&parent);
   }
   {
@@ -502,13 +528,13 @@ TEST_F(InterfaceCacheTest, WithoutTypeInformationTheObjectIsAskedForEachMemberOn
   for (const Served* parent : parents) {
     EXPECT_EQ(parent->fake.looked_up, (std::vector<std::u16string>{u"Name", u"Bodies"}));
     EXPECT_EQ(parent->fake.type_info_requests, 1);
-    EXPECT_EQ(servedOf(parent->objects.at(702)[0]).fake.type_info_requests, 1);
+    EXPECT_EQ(servedOf(parent->objectsOf(u"Bodies")[0]).fake.type_info_requests, 1);
   }
 }
 
 TEST_F(InterfaceCacheTest, DeclaredObjectWithoutTypeInformationNeedsNoneForWhatIsDeclared) {
-  Served& bodies = makeCollection(bodies_, 801, body_, 1);
-  Served& body = servedOf(bodies.objects[801][0]);
+  Served& bodies = makeCollection(bodies_, body_, 1);
+  Served& body = servedOf(bodies.objectsOf(u"Item")[0]);
   body.fake.type_info_result = E_NOTIMPL;
   {
     const Ref item = host::Item(DispatchObject::Wrap(&bodies.fake), 1);
@@ -519,7 +545,7 @@ TEST_F(InterfaceCacheTest, DeclaredObjectWithoutTypeInformationNeedsNoneForWhatI
     EXPECT_EQ(body.fake.type_info_requests, 1);
     host::Name(item);
   }
-  EXPECT_EQ(CalledIds(body), (std::vector<DISPID>{901, 901}));
+  EXPECT_EQ(CalledMembers(body), (std::vector<std::u16string>{u"Name", u"Name"}));
 }
 
 }  // namespace

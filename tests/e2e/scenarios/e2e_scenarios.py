@@ -35,6 +35,8 @@ sys.path.insert(0, str(HERE.parent))
 import run_scenario  # noqa: E402  (the harness beside this folder)
 
 SAMPLE = ROOT / "samples" / "werkzeug.json"
+# The type library that fake-catia.exe serves.
+SERVED_IDL = ROOT / "tools" / "fake-catia" / "fake_catia.idl"
 FIXTURES = HERE / "fixtures"
 SKIPPED = 77
 
@@ -108,7 +110,7 @@ def fixture_with_faults(ctx: Context, name: str, faults: list[dict],
 
 def application_class_id() -> str:
     """The class id fake-catia.exe registers, as its type library declares it."""
-    idl = (ROOT / "tools" / "fake-catia" / "fake_catia.idl").read_text(encoding="utf-8")
+    idl = SERVED_IDL.read_text(encoding="utf-8")
     found = re.search(r"uuid\(([0-9a-fA-F-]{36})\)\]\s*coclass", idl)
     if not found:
         raise RuntimeError("no coclass in fake_catia.idl")
@@ -562,44 +564,93 @@ def stop_requested(answer: str) -> Callable[[Context], Run]:
 
 
 # What the binding's "is a kind" check must accept for each probed object,
-# across the process boundary. A document of another kind is a Document only.
-PROBE_EXPECTED = {
-    "application": ("Application", ["AnyObject", "Application", "IDispatch"]),
-    "documents": ("Documents", ["AnyObject", "Documents", "Collection", "IDispatch"]),
-    "document:Typen.CATPart": ("PartDocument",
-                               ["AnyObject", "Document", "PartDocument", "IDispatch"]),
-    "document:Baugruppe.CATProduct": ("ProductDocument",
-                                      ["AnyObject", "Document", "ProductDocument", "IDispatch"]),
-    "document:Zeichnung.CATDrawing": ("DrawingDocument", ["AnyObject", "Document", "IDispatch"]),
-    "document:Ablauf.CATProcess": ("ProcessDocument", ["AnyObject", "Document", "IDispatch"]),
-    "selection": ("Selection", ["AnyObject", "Selection", "IDispatch"]),
-    "part": ("Part", ["AnyObject", "Part", "IDispatch"]),
-    "bodies": ("Bodies", ["AnyObject", "Bodies", "Collection", "IDispatch"]),
-    "body": ("Body", ["AnyObject", "Body", "IDispatch"]),
-    "hybridBodies": ("HybridBodies", ["AnyObject", "HybridBodies", "Collection", "IDispatch"]),
-    "hybridBody": ("HybridBody", ["AnyObject", "HybridBody", "IDispatch"]),
-    "product": ("Product", ["AnyObject", "Product", "IDispatch"]),
-    "windows": ("Windows", ["AnyObject", "Windows", "Collection", "IDispatch"]),
-    "window": ("Window", ["AnyObject", "Window", "IDispatch"]),
-    "viewer": ("Viewer", ["AnyObject", "Viewer", "IDispatch"]),
+# across the process boundary, follows from its type (served_kinds). The
+# objects the probe reaches in types.json, with their types; a document of a
+# kind the type library lacks gets a type made at run time.
+PROBE_TYPES = {
+    "application": "Application",
+    "documents": "Documents",
+    "document:Typen.CATPart": "PartDocument",
+    "document:Baugruppe.CATProduct": "ProductDocument",
+    "document:Zeichnung.CATDrawing": "DrawingDocument",
+    "document:Ablauf.CATProcess": "ProcessDocument",
+    "selection": "Selection",
+    "part": "Part",
+    "bodies": "Bodies",
+    "body": "Body",
+    "hybridBodies": "HybridBodies",
+    "hybridBody": "HybridBody",
+    "product": "Product",
+    "windows": "Windows",
+    "window": "Window",
+    "viewer": "Viewer",
 }
+
+
+# The names the probe asks of GetIDsOfNames, and whether the application and
+# its documents collection know them: a member in the type library's spelling
+# only, and neither a member of another interface nor a method of IDispatch
+# itself.
+PROBE_NAMES = {
+    # name: (known on the application, known on the documents)
+    "Documents": (True, False),
+    "documents": (False, False),
+    "Count": (False, True),
+    "COUNT": (False, False),
+    "Item": (False, True),
+    "QueryInterface": (False, False),
+    "GetIDsOfNames": (False, False),
+}
+
+
+def served_bases() -> dict[str, str]:
+    """Each interface of the served type library and the one it derives from."""
+    idl = SERVED_IDL.read_text(encoding="utf-8")
+    bases = dict(re.findall(r"^\s*interface\s+(\w+)\s*:\s*(\w+)\s*\{", idl, re.MULTILINE))
+    if "Document" not in bases:
+        raise RuntimeError("no interface Document in %s" % SERVED_IDL)
+    return bases
+
+
+def served_kinds(type_name: str, bases: dict[str, str]) -> list[str]:
+    """What the binding's "is a kind" check must accept for an object of the type,
+    across the process boundary: the type and its bases in the served type
+    library, up to IDispatch. A type made at run time derives from Document,
+    and its own name is no kind the probe asks about."""
+    kinds = [type_name if type_name in bases else "Document"]
+    while kinds[-1] in bases:
+        kinds.append(bases[kinds[-1]])
+    return kinds
 
 
 def type_probe(ctx: Context) -> Run:
     """Type names and base types through the COM binding, across processes."""
-    r = run(ctx, "type-probe", FIXTURES / "types.json", [], exe=ctx.probe)
+    # run() hands exe_args on to run_scenario.Scenario.
+    r = run(ctx, "type-probe", FIXTURES / "types.json", [], exe=ctx.probe,
+            exe_args=list(PROBE_NAMES))
     expect_clean_run(r)
     lines = (ctx.out / "type-probe" / "exe.stdout.txt").read_text(encoding="utf-8").splitlines()
     r.check(lines[-1:] == ["done"], "probe did not finish: %r" % lines[-3:])
     seen = {}
+    names = {}
     for line in lines:
         if line.startswith("{"):
             entry = json.loads(line)
-            seen[entry["path"]] = (entry["type"], sorted(entry["kinds"]))
-    for path, (type_name, kinds) in PROBE_EXPECTED.items():
-        r.check(seen.get(path) == (type_name, sorted(kinds)),
-                "%s: %r, expected %r" % (path, seen.get(path), (type_name, sorted(kinds))))
-    r.check(set(seen) == set(PROBE_EXPECTED), "probed objects: %r" % sorted(seen))
+            if "name" in entry:
+                names[(entry["path"], entry["name"])] = entry["known"]
+            else:
+                seen[entry["path"]] = (entry["type"], sorted(entry["kinds"]))
+    bases = served_bases()
+    for path, type_name in PROBE_TYPES.items():
+        expected = (type_name, sorted(served_kinds(type_name, bases)))
+        r.check(seen.get(path) == expected,
+                "%s: %r, expected %r" % (path, seen.get(path), expected))
+    r.check(set(seen) == set(PROBE_TYPES), "probed objects: %r" % sorted(seen))
+    expected_names = {(path, name): known[i] for name, known in PROBE_NAMES.items()
+                      for i, path in enumerate(["application", "documents"])}
+    r.check(names == expected_names, "names known: %r, expected %r"
+            % (sorted(k for k, v in names.items() if v),
+               sorted(k for k, v in expected_names.items() if v)))
     if expect_server_report(r):
         r.check(sorted(r.report["madeTypes"]) == ["DrawingDocument", "ProcessDocument"],
                 "types made at run time: %r" % r.report["madeTypes"])

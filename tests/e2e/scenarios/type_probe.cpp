@@ -2,18 +2,26 @@
 // program's COM binding and reports, for the application, every document and
 // the objects under the active part, the type name and which of the host's
 // kinds the binding's "is a kind" check accepts. The check walks the type
-// information's base interfaces across the process boundary.
+// information's base interfaces across the process boundary. For the
+// application and its documents collection it also reports whether
+// IDispatch::GetIDsOfNames knows each name given.
 //
-// Output: one JSON object per line, {"path": ..., "type": ..., "kinds": [...]},
-// then "done"; exit 1 (with the error on stderr) when a host call fails.
+//   type_probe.exe [NAME...]
+//
+// Output: one JSON object per line, {"path": ..., "type": ..., "kinds": [...]}
+// or {"path": ..., "name": ..., "known": true|false}, then "done"; exit 1
+// (with the error on stderr) when a host call fails.
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "host/com/attach.h"
+#include "host/com/dispatch_object.h"
+#include "host/com/interface_cache.h"
 #include "host/error.h"
 #include "host/members.h"
 #include "host/operations.h"
@@ -53,7 +61,24 @@ void Report(const std::string& path, const host::Ref& object) {
   std::puts(line.dump().c_str());
 }
 
-void Probe() {
+void ReportNames(const char* path, const host::Ref& object,
+                 const std::vector<std::u16string>& names) {
+  IDispatch* dispatch = dynamic_cast<host::com::DispatchObject&>(*object.get()).dispatch();
+  for (const std::u16string& name : names) {
+    bool known = true;
+    try {
+      host::com::LookUpDispid(dispatch, name);
+    } catch (const host::Error& error) {
+      if (error.number() != host::hresult::kUnknownName) throw;
+      known = false;
+    }
+    const nlohmann::ordered_json line = {
+        {"path", path}, {"name", host::ToUtf8(name)}, {"known", known}};
+    std::puts(line.dump().c_str());
+  }
+}
+
+void Probe(const std::vector<std::u16string>& names) {
   const host::Ref application = host::com::AttachHost(host::kApplicationClass);
   Report("application", application);
   const host::Ref documents = host::Documents(application);
@@ -80,14 +105,18 @@ void Probe() {
   const host::Ref window = host::ActiveWindow(application);
   Report("window", window);
   Report("viewer", host::ViewerOf(window));
+  ReportNames("application", application, names);
+  ReportNames("documents", documents, names);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::vector<std::u16string> names;
+  for (int i = 1; i < argc; ++i) names.push_back(host::FromUtf8(argv[i]));
   const host::com::Apartment apartment;
   try {
-    Probe();
+    Probe(names);
   } catch (const host::Error& error) {
     std::fprintf(stderr, "type_probe: %ld %s\n", static_cast<long>(error.number()),
                  host::ToUtf8(error.description()).c_str());
