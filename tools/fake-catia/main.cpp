@@ -2,13 +2,16 @@
 // tests of Gliederwerk.exe (test-only; Windows and Wine).
 //
 //   fake-catia.exe FIXTURE.json --report REPORT.json [--pause-at-call N]
+//                  [--span-leaves-out N]
 //
 // Loads the fixture into a simulated session, registers "CATIA.Application"
 // for its class, puts its application object into the running object table,
 // prints "ready" and serves until the line "stop" arrives on stdin (or stdin
 // closes). With --pause-at-call N it prints "paused" right before serving the
 // N-th member call (from 1, over all member calls) and holds its client in
-// that call until the line "go" arrives (or stdin ends). Then it revokes the object, writes
+// that call until the line "go" arrives (or stdin ends). With
+// --span-leaves-out N the served span of the report begins after the first N
+// member calls (a client's calls before it shows a box, say). Then it revokes the object, writes
 // REPORT.json and exits 0. Exit codes: 2 for a fixture that cannot be loaded or bad arguments, 1
 // for a failure of the server itself, 3 when an exit fault of the fixture ends it.
 
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -188,7 +192,16 @@ nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrar
           {"madeTypes", std::move(made)}};
 }
 
-int Run(const std::string& fixture, const std::string& report_path, int64_t pause_at_call) {
+struct Options {
+  std::string fixture;
+  std::string report;
+  int64_t pause_at_call = 0;    // 0: never
+  int64_t span_leaves_out = 0;  // member calls before the span
+};
+
+int Run(const Options& options) {
+  const std::string& fixture = options.fixture;
+  const std::string& report_path = options.report;
   host::sim::Session session;
   try {
     host::sim::LoadFixtureFile(session, fixture);
@@ -208,8 +221,9 @@ int Run(const std::string& fixture, const std::string& report_path, int64_t paus
     fake_catia::TypeLibrary types;
     fake_catia::Server server(session, types);
     const ResumeEvent resume;
-    if (pause_at_call > 0) {
-      server.pauseBefore(pause_at_call, [&resume] {
+    server.leaveOutOfSpan(options.span_leaves_out);
+    if (options.pause_at_call > 0) {
+      server.pauseBefore(options.pause_at_call, [&resume] {
         std::fputs("paused\n", stdout);
         std::fflush(stdout);
         WaitForSingleObject(resume.get(), INFINITE);
@@ -245,34 +259,43 @@ int Run(const std::string& fixture, const std::string& report_path, int64_t paus
 }
 
 int Usage() {
-  std::fputs("usage: fake-catia.exe FIXTURE.json --report REPORT.json [--pause-at-call N]\n",
-             stderr);
+  std::fputs(
+      "usage: fake-catia.exe FIXTURE.json --report REPORT.json [--pause-at-call N]"
+      " [--span-leaves-out N]\n",
+      stderr);
   return 2;
+}
+
+// A count from `min` on; nothing for any other text.
+std::optional<int64_t> Count(const char* text, int64_t min) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || value < min) return std::nullopt;
+  return value;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string fixture;
-  std::string report;
-  int64_t pause_at_call = 0;
+  Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--report" && i + 1 < argc) {
-      report = argv[++i];
-    } else if (arg == "--pause-at-call" && i + 1 < argc) {
-      char* end = nullptr;
-      pause_at_call = std::strtoll(argv[++i], &end, 10);
-      if (*end != '\0' || pause_at_call < 1) return Usage();
-    } else if (!arg.empty() && arg[0] != '-' && fixture.empty()) {
-      fixture = arg;
+    const bool has_value = i + 1 < argc;
+    if (arg == "--report" && has_value) {
+      options.report = argv[++i];
+    } else if ((arg == "--pause-at-call" || arg == "--span-leaves-out") && has_value) {
+      const std::optional<int64_t> count = Count(argv[++i], arg == "--pause-at-call" ? 1 : 0);
+      if (!count) return Usage();
+      (arg == "--pause-at-call" ? options.pause_at_call : options.span_leaves_out) = *count;
+    } else if (!arg.empty() && arg[0] != '-' && options.fixture.empty()) {
+      options.fixture = arg;
     } else {
       return Usage();
     }
   }
-  if (fixture.empty() || report.empty()) return Usage();
+  if (options.fixture.empty() || options.report.empty()) return Usage();
   try {
-    return Run(fixture, report, pause_at_call);
+    return Run(options);
   } catch (const Failure& failure) {
     std::fprintf(stderr, "fake-catia: %s failed: 0x%08lX\n", failure.what.c_str(),
                  static_cast<unsigned long>(failure.hr));

@@ -24,10 +24,12 @@ inline constexpr IID kServedObjectIid = {
     0x1413b76f, 0x1418, 0x4590, {0xa7, 0x08, 0x25, 0x4d, 0x8f, 0x2e, 0x3e, 0x3f}};
 
 // Marks one IDispatch call in the server's span, from construction to
-// destruction.
+// destruction; the span begins once the member calls it leaves out are served.
 class SpanMark {
  public:
-  explicit SpanMark(ServedSpan& span) : span_(span) { span_.begin(); }
+  explicit SpanMark(Server& server) : span_(server.span()) {
+    if (server.session().callCount() >= server.spanLeavesOut()) span_.begin();
+  }
   SpanMark(const SpanMark&) = delete;
   SpanMark& operator=(const SpanMark&) = delete;
   ~SpanMark() { span_.end(); }
@@ -111,7 +113,7 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     ++server_.counters().get_type_info_count;
-    const SpanMark mark(server_.span());
+    const SpanMark mark(server_);
     if (count == nullptr) return E_POINTER;
     *count = 1;
     return S_OK;
@@ -119,7 +121,7 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
 
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
     ++server_.counters().get_type_info;
-    const SpanMark mark(server_.span());
+    const SpanMark mark(server_);
     if (info == nullptr) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
@@ -139,7 +141,7 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
     ++server_.counters().get_ids_of_names;
-    const SpanMark mark(server_.span());
+    const SpanMark mark(server_);
     if (count == 0) return S_OK;
     if (names == nullptr || ids == nullptr) return E_POINTER;
     if (node_ == nullptr) return RPC_E_DISCONNECTED;
@@ -158,7 +160,7 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
                                    VARIANT* result, EXCEPINFO* exception,
                                    UINT* argument_error) override {
     ++server_.counters().invoke;
-    const SpanMark mark(server_.span());
+    const SpanMark mark(server_);
     if (result != nullptr) VariantInit(result);
     if (params == nullptr) return E_INVALIDARG;
     if (node_ == nullptr) return RPC_E_DISCONNECTED;

@@ -74,6 +74,10 @@ class Server final : public host::sim::FaultHandler {
   TypeLibrary& types() { return types_; }
   Counters& counters() { return counters_; }
   ServedSpan& span() { return span_; }
+  // The span leaves out the first `calls` member calls, and begins with the
+  // first IDispatch call after them.
+  void leaveOutOfSpan(int64_t calls) { span_leaves_out_ = calls; }
+  int64_t spanLeavesOut() const { return span_leaves_out_; }
   std::vector<BusyState>& busy() { return busy_; }
 
   // References on served objects held outside the server (by clients, or by
@@ -106,6 +110,7 @@ class Server final : public host::sim::FaultHandler {
   TypeLibrary& types_;
   Counters counters_;
   ServedSpan span_;
+  int64_t span_leaves_out_ = 0;
   std::vector<BusyState> busy_;
   int64_t pause_call_ = 0;
   std::function<void()> pause_;

@@ -44,9 +44,10 @@ DEFAULT_SIZES = ["50x20", "10x20"]
 
 TIME_NOTE = (
     "Wall time of the conversion: from the start of the first IDispatch call the fake server "
-    "serves (Invoke, GetIDsOfNames, GetTypeInfo, GetTypeInfoCount) to the end of the last, on the "
-    "server's performance counter, for both clients alike. Wine start-up, the attach and, for "
-    "Gliederwerk.exe, the info box and its OK answer come before the first call; the last "
+    "serves (Invoke, GetIDsOfNames, GetTypeInfo, GetTypeInfoCount) after the calls made before "
+    "the info box (the heal's two reads) to the end of the last, on the server's performance "
+    "counter, for both clients alike. Wine start-up, the attach, the heal and, for "
+    "Gliederwerk.exe, the info box and its OK answer come before that call; the last "
     "releases and the exit come after the last. IDispatch calls in all: Invoke + GetIDsOfNames + "
     "GetTypeInfo + GetTypeInfoCount + calls on type information, from the server's counters. "
     "Medians of the runs; the ratio is that of the medians.")
@@ -103,6 +104,7 @@ class Part:
     fixture: Path = field(init=False)
     in_process_path: Path = field(init=False)
     in_process: dict = field(init=False)
+    before_box: int = field(init=False)  # member calls the exe makes before its info box
 
     @property
     def count(self) -> int:
@@ -124,6 +126,12 @@ def in_process_run(tools: Tools, part: Part) -> None:
     part.in_process = json.loads(done.stdout.decode("utf-8"))
     if part.in_process["outcome"] != "converted":
         raise BenchError("the in-process run did not convert: %s" % part.in_process["outcome"])
+    # Gliederwerk.exe heals CATIA's display before its info box: the calls
+    # before the first ActiveDocument stay out of the span, for both clients.
+    members = [c["member"] for c in part.in_process["calls"]]
+    if "ActiveDocument" not in members:
+        raise BenchError("the in-process run never asked for the active document")
+    part.before_box = members.index("ActiveDocument")
 
 
 def pin_wineserver(tools: Tools) -> None:
@@ -201,7 +209,8 @@ class Server:
         err = open(out / "server.stderr.txt", "wb")
         self.proc = subprocess.Popen(
             [*tools.pin, "wine", str(tools.server), str(part.fixture), "--report",
-             str(self.report_path)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err)
+             str(self.report_path), "--span-leaves-out", str(part.before_box)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err)
         err.close()
         self.reader = run_scenario.LineReader(self.proc.stdout, out / "server.stdout.txt")
         if not self.reader.wait_for("ready", 60.0):
