@@ -35,6 +35,17 @@ inline constexpr std::u16string_view kArrange = u"Arrange";
 inline constexpr std::u16string_view kActiveViewer = u"ActiveViewer";
 inline constexpr std::u16string_view kReframe = u"Reframe";
 
+// Every member above: what the simulated session answers.
+inline constexpr std::u16string_view kAll[] = {
+    kActiveDocument, kDocuments,    kWindows,      kActiveWindow,
+    kRefreshDisplay, kStatusBar,    kAdd,          kName,
+    kProduct,        kPartNumber,   kProducts,     kAddNewComponent,
+    kAddNewProduct,  kPart,         kBodies,       kCount,
+    kItem,           kHybridBodies, kParent,       kGetItem,
+    kSelection,      kClear,        kCopy,         kPaste,
+    kUpdate,         kArrange,      kActiveViewer, kReframe,
+};
+
 }  // namespace host::member
 
 // The host's type names, the kinds a reference is converted to.

@@ -292,10 +292,10 @@ class ProductTrees {
 // another one would never fire.
 std::u16string LoadFaultMember(const Reader& reader, const json& value, const std::string& place) {
   std::u16string member = reader.text(value, place);
-  if (std::find(std::begin(kMembers), std::end(kMembers), member) != std::end(kMembers))
+  if (std::find(std::begin(member::kAll), std::end(member::kAll), member) != std::end(member::kAll))
     return member;
   std::string known;
-  for (const std::u16string_view name : kMembers)
+  for (const std::u16string_view name : member::kAll)
     known += (known.empty() ? "" : ", ") + ToUtf8(name);
   reader.fail(place, "no simulated object has a member " + Quoted(ToUtf8(member)) +
                          "; the members are " + known);

@@ -19,17 +19,6 @@ namespace host::sim {
 
 inline constexpr std::u16string_view kCollection = u"Collection";
 
-// Every member that some object of the session answers.
-inline constexpr std::u16string_view kMembers[] = {
-    member::kActiveDocument, member::kDocuments,    member::kWindows,      member::kActiveWindow,
-    member::kRefreshDisplay, member::kStatusBar,    member::kAdd,          member::kName,
-    member::kProduct,        member::kPartNumber,   member::kProducts,     member::kAddNewComponent,
-    member::kAddNewProduct,  member::kPart,         member::kBodies,       member::kCount,
-    member::kItem,           member::kHybridBodies, member::kParent,       member::kGetItem,
-    member::kSelection,      member::kClear,        member::kCopy,         member::kPaste,
-    member::kUpdate,         member::kArrange,      member::kActiveViewer, member::kReframe,
-};
-
 // The type names of CATIA's other document kinds, which the session knows by
 // their type name only.
 inline constexpr std::u16string_view kOtherDocumentTypes[] = {
