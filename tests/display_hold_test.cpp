@@ -88,6 +88,11 @@ std::u16string ProgressPut(std::u16string_view place) {
          u" \u2013 zum Anhalten Gliederwerk erneut starten";
 }
 
+// What a run killed at open body 537 of 1,000 leaves in the status bar.
+std::u16string LeftProgress() {
+  return ProgressPut(u"K\u00f6rper 3 von 9 (AS_Platte), offener K\u00f6rper 537 von 1000");
+}
+
 void LoadSample(Session& session) {
   host::sim::LoadFixtureText(session, samples::kSampleSession, "sample");
 }
@@ -116,8 +121,7 @@ TEST(ProgressTextTest, NamesBodyAndOpenBodyByPositionAndSaysHowToStop) {
 // Right after the attach, before the info dialog: a refresh left off is
 // turned on, and a status bar that still shows a run's progress is cleared.
 TEST(HealDisplayTest, RepairsWhatARunLeftBehindAndNothingElse) {
-  const std::u16string left_progress =
-      ProgressPut(u"K\u00f6rper 3 von 9 (AS_Platte), offener K\u00f6rper 537 von 1000");
+  const std::u16string left_progress = LeftProgress();
   const struct {
     const char* name;
     bool refresh;
@@ -188,8 +192,7 @@ class SettingsWatcher : public app::Dialogs {
 // The heal runs whatever the run then does: CATIA is repaired by the time
 // the info dialog shows, and a later failure does not undo it.
 TEST(HealDisplayTest, RunsBeforeTheInfoDialogWhateverComesNext) {
-  const std::u16string left_progress =
-      ProgressPut(u"K\u00f6rper 1 von 1 (X), offener K\u00f6rper 1 von 1");
+  const std::u16string left_progress = LeftProgress();
   const struct {
     const char* name;
     int32_t answer;
