@@ -32,7 +32,8 @@ std::u16string AsciiText(std::string_view text) {
 
 // Everything from the heal to the end of the conversion. Errors leave it
 // unhandled; Main reports them.
-Outcome Run(convert::ConversionContext& context, Dialogs& dialogs) {
+Outcome Run(convert::ConversionContext& context, Dialogs& dialogs,
+            convert::StopRequests& stop_requests) {
   // Whatever the user answers next: what a run that never ended left behind
   // is repaired first.
   convert::HealDisplay(context.application);
@@ -48,7 +49,7 @@ Outcome Run(convert::ConversionContext& context, Dialogs& dialogs) {
   context.partDocument =
       host::As(host::ActiveDocument(context.application), host::kind::kPartDocument);
 
-  context.display.hold(context.application, *context.stopRequests);
+  context.display.hold(context.application, stop_requests);
   convert::BuildSkeleton(context);
   convert::PrepareWindows(context);
   if (convert::TransferBodies(context) == convert::TransferEnd::kStopped) {
@@ -62,7 +63,6 @@ Outcome Run(convert::ConversionContext& context, Dialogs& dialogs) {
 
 RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests& stop_requests) {
   convert::ConversionContext context;
-  context.stopRequests = &stop_requests;
 
   // Tolerant phase: any failure to attach, whatever its cause, means that no
   // CATIA can be driven.
@@ -78,7 +78,7 @@ RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests
 
   std::optional<host::Error> failure;
   try {
-    return {Run(context, dialogs), std::nullopt};
+    return {Run(context, dialogs, stop_requests), std::nullopt};
   } catch (const host::Error& error) {
     failure = error;
   } catch (const std::bad_alloc&) {

@@ -6,7 +6,6 @@
 
 #include "convert/display_hold.h"
 #include "convert/names.h"
-#include "convert/stop_request.h"
 #include "host/object.h"
 
 namespace convert {
@@ -36,8 +35,6 @@ struct ConversionContext {
 
   // The user's display settings, held off while the run converts.
   DisplayHold display;
-  // Asked at each check point of the transfer whether to stop; set by Main.
-  StopRequests* stopRequests = nullptr;
   // Open bodies copied into their part children so far.
   int32_t transferredOpenBodies = 0;
   // Where the transfer stands while it runs an open body's steps, from the

@@ -66,6 +66,10 @@ void DisplayHold::showProgress(const Progress& progress) {
   Optional([&] { host::SetStatusBar(application_, ProgressText(progress)); });
 }
 
+bool DisplayHold::stopRequested(int32_t transferred) const {
+  return stop_requests_ != nullptr && stop_requests_->requested(transferred);
+}
+
 host::Ref DisplayHold::end() {
   if (stop_requests_ != nullptr) std::exchange(stop_requests_, nullptr)->setOpen(false);
   return std::exchange(application_, host::Ref());

@@ -45,7 +45,7 @@ void HealDisplay(const host::Ref& application);
 // is on, and the program makes every call late-bound: a run holds the repaint
 // off while it converts and shows its progress in CATIA's status bar instead.
 // While the display is held, the run is converting, and a stop may be asked
-// for (StopRequests::setOpen).
+// for (StopRequests::setOpen) and taken (stopRequested).
 //
 // The hold has one end: restore() gives the user's two settings back and
 // closes the stop window, at most once; abandon() ends the hold without a
@@ -69,6 +69,10 @@ class DisplayHold {
   // Shows `progress` in the status bar, when its text could be read; nothing
   // once the hold has ended.
   void showProgress(const Progress& progress);
+
+  // True when a stop has been asked for while the display is held, now that
+  // `transferred` open bodies are done; never outside the hold.
+  bool stopRequested(int32_t transferred) const;
 
   // Gives back the settings read by hold(), each tried once, and closes the
   // stop window. Does nothing when the hold has ended already or never began.

@@ -79,7 +79,7 @@ TransferEnd TransferBodies(ConversionContext& context) {
   // A check point: on a stop request the hold ends here, as after the last
   // body.
   const auto stop_here = [&context] {
-    if (!context.stopRequests->requested(context.transferredOpenBodies)) return false;
+    if (!context.display.stopRequested(context.transferredOpenBodies)) return false;
     context.display.restore();
     return true;
   };

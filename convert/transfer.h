@@ -19,10 +19,11 @@ enum class TransferEnd {
 // back and finishes the root product and the view.
 //
 // Before a body's component and before every further open body of that body,
-// asks context.stopRequests whether to stop; on a stop it transfers nothing
-// more, gives the display settings back and returns kStopped.
-// REQUIRES: the part document, product document, root product, side products
-// and context.stopRequests are set.
+// asks the display hold whether a stop has been requested; on a stop it
+// transfers nothing more, gives the display settings back and returns
+// kStopped. A run whose display is not held is never stopped.
+// REQUIRES: the part document, product document, root product and side
+// products are set.
 TransferEnd TransferBodies(ConversionContext& context);
 
 // The part of the part child named `part_child_name`, found through

@@ -263,8 +263,6 @@ TEST(TransferTest, OnlyTheContextHoldsReferencesBetweenStages) {
   AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1", u"K2"}}, {u"Leer", {}}});
   {
     ConversionContext context;
-    StopAfter never;
-    context.stopRequests = &never;
     context.application = session.attach(host::kApplicationClass);
     context.partDocument =
         host::As(host::ActiveDocument(context.application), host::kind::kPartDocument);
