@@ -17,7 +17,6 @@ struct Box {
 inline constexpr int32_t kAnswerOk = 1;
 inline constexpr int32_t kAnswerCancel = 2;
 inline constexpr int32_t kAnswerYes = 6;
-inline constexpr int32_t kAnswerNo = 7;
 
 // Style value parts, as the system message box defines them.
 namespace style {

@@ -7,13 +7,15 @@
 // Loads the fixture into a simulated session, registers "CATIA.Application"
 // for its class, puts its application object into the running object table,
 // prints "ready" and serves until the line "stop" arrives on stdin (or stdin
-// closes). With --pause-at-call N it prints "paused" right before serving the
-// N-th member call (from 1, over all member calls) and holds its client in
-// that call until the line "go" arrives (or stdin ends). With
-// --span-leaves-out N the served span of the report begins after the first N
-// member calls (a client's calls before it shows a box, say). Then it revokes the object, writes
-// REPORT.json and exits 0. Exit codes: 2 for a fixture that cannot be loaded or bad arguments, 1
-// for a failure of the server itself, 3 when an exit fault of the fixture ends it.
+// closes). Then it revokes the object, writes REPORT.json and exits 0.
+// Exit codes: 2 for a fixture that cannot be loaded or bad arguments, 1 for a
+// failure of the server itself, 3 when an exit fault of the fixture ends it.
+//
+// --pause-at-call N: prints "paused" right before serving the N-th member call
+// (from 1, over all member calls) and holds its client in that call until the
+// line "go" arrives (or stdin ends).
+// --span-leaves-out N: the served span of the report begins after the first N
+// member calls (a client's calls before it shows a box, say).
 
 #include <windows.h>
 
@@ -200,11 +202,9 @@ struct Options {
 };
 
 int Run(const Options& options) {
-  const std::string& fixture = options.fixture;
-  const std::string& report_path = options.report;
   host::sim::Session session;
   try {
-    host::sim::LoadFixtureFile(session, fixture);
+    host::sim::LoadFixtureFile(session, options.fixture);
   } catch (const host::sim::FixtureError& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 2;
@@ -248,11 +248,11 @@ int Run(const Options& options) {
     server.disconnectAll();
   }
 
-  std::ofstream out(report_path, std::ios::binary);
+  std::ofstream out(options.report, std::ios::binary);
   out << report.dump(2) << "\n";
   out.close();
   if (!out) {
-    std::fprintf(stderr, "fake-catia: cannot write %s\n", report_path.c_str());
+    std::fprintf(stderr, "fake-catia: cannot write %s\n", options.report.c_str());
     return 1;
   }
   return 0;

@@ -7,8 +7,8 @@
 // and close). With --stop-after K a stop is asked for from the moment K open
 // bodies have been transferred, as a second start of Gliederwerk.exe asks.
 // Afterwards it prints the session as a tree, or with --json one JSON report
-// of the run. Its own messages are English; the boxes are the
-// program's, in German.
+// of the run. Its own messages are English; the boxes are the program's, in
+// German.
 
 #include <algorithm>
 #include <cstdint>
