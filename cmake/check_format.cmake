@@ -23,7 +23,8 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/host/*.cpp ${SOURCE_DIR}/host/*.h
      ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h
      ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.h
-     ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/samples/*.h)
+     ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h
+     ${SOURCE_DIR}/fuzz/*.cpp ${SOURCE_DIR}/fuzz/*.h ${SOURCE_DIR}/samples/*.h)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources}
                 WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -105,10 +105,13 @@ TEST(ProgressTextTest, NamesBodyAndOpenBodyByPositionAndSaysHowToStop) {
     Progress progress;
     std::u16string place;
   } cases[] = {
-      {{1, 1, u"AS_Platte", 1, 1}, u"K\u00f6rper 1 von 1 (AS_Platte), offener K\u00f6rper 1 von 1"},
-      {{12, 345, u"2.Schieber links", 6789, 10000},
+      // Progress named in each row: with bare braces GCC 12 at -O3 takes the
+      // rows' strings for uninitialised when the array is destroyed.
+      {Progress{1, 1, u"AS_Platte", 1, 1},
+       u"K\u00f6rper 1 von 1 (AS_Platte), offener K\u00f6rper 1 von 1"},
+      {Progress{12, 345, u"2.Schieber links", 6789, 10000},
        u"K\u00f6rper 12 von 345 (2.Schieber links), offener K\u00f6rper 6789 von 10000"},
-      {{3, 5, u"", 2, 2}, u"K\u00f6rper 3 von 5 (), offener K\u00f6rper 2 von 2"},
+      {Progress{3, 5, u"", 2, 2}, u"K\u00f6rper 3 von 5 (), offener K\u00f6rper 2 von 2"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PlaceText(c.progress), c.place);

@@ -85,7 +85,10 @@ void Usage(std::FILE* out) {
       "  FIXTURE.json    the simulated CATIA session (without: the bundled sample)\n";
   for (const Option& option : kOptions) {
     std::string call(option.name);
-    if (!option.value.empty()) call += " " + std::string(option.value);
+    if (!option.value.empty()) {
+      call += ' ';
+      call += option.value;
+    }
     usage += " [" + call + "]";
     call.resize(std::max(call.size() + 2, size_t{16}), ' ');
     lines += "  " + call + std::string(option.help) + "\n";

@@ -73,8 +73,3 @@ TEST(RunLockTest, NameTakenByAnotherKindOfObjectLetsTheRunGoAhead) {
 
 }  // namespace
 }  // namespace app
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -85,7 +85,7 @@ class Tools:
 
     @property
     def floor(self) -> Path:
-        return self.build / "tools" / "fake-catia" / "floor-client.exe"
+        return self.build / "bench" / "win" / "floor-client.exe"
 
     @property
     def exe(self) -> Path:

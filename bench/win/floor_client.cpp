@@ -24,10 +24,10 @@
 
 #include "app/main.h"
 #include "app/scripted_dialogs.h"
+#include "bench/win/floor_binding.h"
 #include "host/com/attach.h"
 #include "host/com/message_filter.h"
 #include "host/text.h"
-#include "tools/fake-catia/floor_binding.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "tools/fake-catia/floor_binding.h"
+#include "bench/win/floor_binding.h"
 
 #include <cstdint>
 #include <fstream>
