@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/scripted_dialogs.h"
-#include "app/terminal_dialogs.h"
 #include "app/texts.h"
+#include "tools/sim/scripted_dialogs.h"
+#include "tools/sim/terminal_dialogs.h"
 
 namespace app {
 namespace {

@@ -17,6 +17,7 @@
 #include "host/text.h"
 #include "run_fixture.h"
 #include "samples/sample_session.h"
+#include "tools/sim/stop_after.h"
 
 namespace convert {
 namespace {
@@ -437,7 +438,7 @@ TEST(StopTest, StopsAtEveryCheckPointOfTheSample) {
     Session session;
     LoadSample(session);
     UserSettings(session);
-    StopAfter stop(k);
+    tools::StopAfter stop(session, k);
     app::ScriptedDialogs dialogs({app::Reply::kOk, app::Reply::kOk});
     const app::RunResult result = app::Main(testing_support::AttachTo(session), dialogs, stop);
     EXPECT_EQ(session.liveReferences(), 0) << "K = " << k;
@@ -497,7 +498,7 @@ TEST(StopTest, StopWindowIsOpenFromTheHoldToTheRestore) {
    public:
     explicit WatchedStop(Session& session) : session_(session) {}
     void setOpen(bool open) override { changes.push_back({open, session_.calls().size()}); }
-    bool requested(int32_t) const override {
+    bool requested() const override {
       asked_while_closed = asked_while_closed || changes.empty() || !changes.back().open;
       return false;
     }

@@ -37,7 +37,7 @@ void StopEvents::setOpen(bool open) {
   }
 }
 
-bool StopEvents::requested(int32_t) const { return IsSet(stop_.get()); }
+bool StopEvents::requested() const { return IsSet(stop_.get()); }
 
 bool RunIsConverting(const wchar_t* converting_name) {
   const host::com::UniqueHandle event(OpenEventW(SYNCHRONIZE, FALSE, converting_name));

@@ -35,7 +35,7 @@ class StopEvents final : public convert::StopRequests {
   ~StopEvents() override;
 
   void setOpen(bool open) override;
-  bool requested(int32_t transferred) const override;
+  bool requested() const override;
 
  private:
   host::com::UniqueHandle converting_;

@@ -37,14 +37,14 @@ TEST(StopEventsTest, ASecondStartSeesTheWindowAndItsRequestReachesTheRun) {
 
   StopEvents run(names.converting.c_str(), names.stop.c_str());
   EXPECT_FALSE(RunIsConverting(names.converting.c_str()));  // at its info box, say
-  EXPECT_FALSE(run.requested(0));
+  EXPECT_FALSE(run.requested());
 
   run.setOpen(true);
   EXPECT_TRUE(RunIsConverting(names.converting.c_str()));
-  EXPECT_FALSE(run.requested(3));
+  EXPECT_FALSE(run.requested());
   RequestStop(names.stop.c_str());
-  EXPECT_TRUE(run.requested(3));
-  EXPECT_TRUE(run.requested(4));  // a request stays until the run has taken it
+  EXPECT_TRUE(run.requested());
+  EXPECT_TRUE(run.requested());  // a request stays until the run has taken it
 
   run.setOpen(false);
   EXPECT_FALSE(RunIsConverting(names.converting.c_str()));
@@ -62,10 +62,10 @@ TEST(StopEventsTest, ANewRunStartsFromUnsetEvents) {
   {
     StopEvents run(names.converting.c_str(), names.stop.c_str());
     EXPECT_FALSE(RunIsConverting(names.converting.c_str()));
-    EXPECT_FALSE(run.requested(0));
+    EXPECT_FALSE(run.requested());
     RequestStop(names.stop.c_str());  // answered before the run converts
     run.setOpen(true);
-    EXPECT_FALSE(run.requested(0));
+    EXPECT_FALSE(run.requested());
     run.setOpen(true);  // converting, then ended without closing the window
   }
   // A run that ends closes its window.
