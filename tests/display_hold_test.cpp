@@ -491,6 +491,134 @@ TEST(StopTest, StopsAtEveryCheckPointOfTheSample) {
   }
 }
 
+// A stop double that says yes from its n-th question on (from 1), and notes
+// for every question how many calls the session had logged when it came.
+class StopFromQuestion final : public StopRequests {
+ public:
+  static constexpr size_t kNever = SIZE_MAX;
+  StopFromQuestion(const Session& session, size_t n) : session_(session), n_(n) {}
+  void setOpen(bool) override {}
+  bool requested() const override {
+    asked_at.push_back(session_.calls().size());
+    return asked_at.size() >= n_;
+  }
+  mutable std::vector<size_t> asked_at;
+
+ private:
+  const Session& session_;
+  size_t n_;
+};
+
+size_t Pastes(const std::vector<std::string>& calls, size_t first_n) {
+  return static_cast<size_t>(
+      std::count(calls.begin(), calls.begin() + static_cast<long>(first_n), "Selection.Paste"));
+}
+
+// A stop that comes at any question of the run, whichever it is: the run is
+// the unstopped run up to that question, then gives the display back; no
+// component is left without its part children, and the stopped box counts
+// the open bodies pasted. Past the last question, the run converts fully.
+TEST(StopTest, StopsAtEveryQuestionOfTheSample) {
+  Session reference;
+  LoadSample(reference);
+  UserSettings(reference);
+  StopFromQuestion never(reference, StopFromQuestion::kNever);
+  app::ScriptedDialogs reference_dialogs({app::Reply::kOk});
+  ASSERT_EQ(app::Main(testing_support::AttachTo(reference), reference_dialogs, never).outcome,
+            app::Outcome::kConverted);
+  const auto reference_calls = CallNames(reference);
+  const size_t questions = never.asked_at.size();
+  // One question per open body: before its body's component for the first,
+  // before the open body itself for every further one.
+  EXPECT_EQ(questions, static_cast<size_t>(kSampleOpenBodies));
+
+  for (size_t n = 1; n <= questions + 1; ++n) {
+    Session session;
+    LoadSample(session);
+    UserSettings(session);
+    StopFromQuestion stop(session, n);
+    app::ScriptedDialogs dialogs({app::Reply::kOk, app::Reply::kOk});
+    const app::RunResult result = app::Main(testing_support::AttachTo(session), dialogs, stop);
+    EXPECT_EQ(session.liveReferences(), 0) << "n = " << n;
+    EXPECT_TRUE(session.application().refreshDisplay()) << "n = " << n;
+    EXPECT_EQ(session.application().statusBar(), kUserStatus) << "n = " << n;
+    const auto calls = CallNames(session);
+    if (n > questions) {
+      EXPECT_EQ(result.outcome, app::Outcome::kConverted) << "n = " << n;
+      EXPECT_EQ(calls, reference_calls) << "n = " << n;
+      continue;
+    }
+    ASSERT_EQ(result.outcome, app::Outcome::kStopped) << "n = " << n;
+    ASSERT_EQ(stop.asked_at.size(), n);
+    const size_t stopped_at = never.asked_at[n - 1];
+    EXPECT_EQ(stop.asked_at.back(), stopped_at) << "n = " << n;
+    const size_t transferred = Pastes(reference_calls, stopped_at);
+    // The reference run up to the question, then only the two restoring puts.
+    ASSERT_EQ(calls.size(), stopped_at + 2) << "n = " << n;
+    EXPECT_TRUE(std::equal(calls.begin(), calls.begin() + static_cast<long>(stopped_at),
+                           reference_calls.begin()))
+        << "n = " << n;
+    EXPECT_EQ(DisplayCalls(session).end()[-2], Put("RefreshDisplay", true)) << "n = " << n;
+    EXPECT_EQ(DisplayCalls(session).end()[-1], Put("StatusBar", std::u16string(kUserStatus)))
+        << "n = " << n;
+    ASSERT_EQ(dialogs.shown().size(), 2u) << "n = " << n;
+    EXPECT_EQ(dialogs.shown()[1].box.text,
+              app::texts::StoppedText(static_cast<int32_t>(transferred)))
+        << "n = " << n;
+
+    const auto documents = host::sim::DumpSession(session)["documents"];
+    size_t part_children = 0;
+    for (const auto& side : documents[1]["product"]["children"]) {
+      for (const auto& component : side["children"]) {
+        EXPECT_FALSE(component["children"].empty())
+            << "n = " << n << ": " << component["partNumber"];
+        part_children += component["children"].size();
+      }
+    }
+    EXPECT_EQ(part_children, transferred) << "n = " << n;
+  }
+}
+
+// The stop does not depend on the display: a CATIA whose settings cannot be
+// read (so nothing is held off) is stopped all the same.
+TEST(StopTest, ARunWhoseDisplayIsNotHeldCanStillBeStopped) {
+  const struct {
+    const char* name;
+    bool has_members;
+    std::vector<Fault> faults;
+  } cases[] = {
+      {"no display members", false, {}},
+      {"the hold's reads fail",
+       true,
+       {{Fault::Kind::kError, u"RefreshDisplay", 2, host::hresult::kFail, u"nein", 0},
+        {Fault::Kind::kError, u"StatusBar", 2, host::hresult::kFail, u"nein", 0}}},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1", u"K2"}}, {u"DS_B", {u"K3"}}});
+    UserSettings(session);
+    session.application().setHasMember(host::member::kRefreshDisplay, c.has_members);
+    session.application().setHasMember(host::member::kStatusBar, c.has_members);
+    for (const Fault& fault : c.faults) session.addFault(fault);
+    // The questions: before AS_A's component, before K2, before DS_B's.
+    StopFromQuestion stop(session, 2);
+    app::ScriptedDialogs dialogs({app::Reply::kOk, app::Reply::kOk});
+    const app::RunResult result = app::Main(testing_support::AttachTo(session), dialogs, stop);
+    ASSERT_EQ(result.outcome, app::Outcome::kStopped) << c.name;
+    ASSERT_EQ(dialogs.shown().size(), 2u) << c.name;
+    EXPECT_EQ(dialogs.shown()[1].box.text, app::texts::StoppedText(1)) << c.name;
+    const auto calls = CallNames(session);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Selection.Paste"), 1) << c.name;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Product.Update"), 0) << c.name;
+    // Nothing was held off, so nothing is written back.
+    const auto display = DisplayCalls(session);
+    EXPECT_TRUE(std::none_of(display.begin(), display.end(), [](const DisplayCall& call) {
+      return !call.args.empty();
+    })) << c.name;
+    EXPECT_EQ(session.liveReferences(), 0) << c.name;
+  }
+}
+
 // The window in which a second start may ask for a stop is open from the
 // hold to the restore, and never outside a conversion.
 TEST(StopTest, StopWindowIsOpenFromTheHoldToTheRestore) {
