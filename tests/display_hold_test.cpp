@@ -517,7 +517,8 @@ size_t Pastes(const std::vector<std::string>& calls, size_t first_n) {
 // A stop that comes at any question of the run, whichever it is: the run is
 // the unstopped run up to that question, then gives the display back; no
 // component is left without its part children, and the stopped box counts
-// the open bodies pasted. Past the last question, the run converts fully.
+// the open bodies pasted, shown once the display is given back. Past the last
+// question, the run converts fully.
 TEST(StopTest, StopsAtEveryQuestionOfTheSample) {
   Session reference;
   LoadSample(reference);
@@ -537,7 +538,7 @@ TEST(StopTest, StopsAtEveryQuestionOfTheSample) {
     LoadSample(session);
     UserSettings(session);
     StopFromQuestion stop(session, n);
-    app::ScriptedDialogs dialogs({app::Reply::kOk, app::Reply::kOk});
+    SettingsWatcher dialogs(session, {app::kAnswerOk, app::kAnswerOk});
     const app::RunResult result = app::Main(testing_support::AttachTo(session), dialogs, stop);
     EXPECT_EQ(session.liveReferences(), 0) << "n = " << n;
     EXPECT_TRUE(session.application().refreshDisplay()) << "n = " << n;
@@ -561,10 +562,12 @@ TEST(StopTest, StopsAtEveryQuestionOfTheSample) {
     EXPECT_EQ(DisplayCalls(session).end()[-2], Put("RefreshDisplay", true)) << "n = " << n;
     EXPECT_EQ(DisplayCalls(session).end()[-1], Put("StatusBar", std::u16string(kUserStatus)))
         << "n = " << n;
-    ASSERT_EQ(dialogs.shown().size(), 2u) << "n = " << n;
-    EXPECT_EQ(dialogs.shown()[1].box.text,
-              app::texts::StoppedText(static_cast<int32_t>(transferred)))
+    // The stopped box comes with the user's settings back in CATIA.
+    ASSERT_EQ(dialogs.seen.size(), 2u) << "n = " << n;
+    EXPECT_EQ(dialogs.seen[1].text, app::texts::StoppedText(static_cast<int32_t>(transferred)))
         << "n = " << n;
+    EXPECT_TRUE(dialogs.seen[1].refresh) << "n = " << n;
+    EXPECT_EQ(dialogs.seen[1].status, kUserStatus) << "n = " << n;
 
     const auto documents = host::sim::DumpSession(session)["documents"];
     size_t part_children = 0;

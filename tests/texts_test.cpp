@@ -83,13 +83,23 @@ TEST(MessageTextsTest, StoppedTextCountsTheTransferredOpenBodies) {
   }
 }
 
+// The number in decimal and as an HRESULT of eight hex digits.
 TEST(ErrorReportTextTest, ShowsNumberAndDescription) {
-  const std::u16string text = ErrorReportText(-2147467259, u"Einf\u00fcgen fehlgeschlagen");
-  EXPECT_NE(text.find(u"-2147467259"), std::u16string::npos);
-  EXPECT_NE(text.find(u"0x80004005"), std::u16string::npos);
-  EXPECT_NE(text.find(u"Einf\u00fcgen fehlgeschlagen"), std::u16string::npos);
-  EXPECT_EQ(text.find(u'\n'), std::u16string::npos);
-  EXPECT_NE(text.back(), u'\r');
+  const struct {
+    int32_t number;
+    std::u16string_view shown;
+  } cases[] = {
+      {-2147467259, u"Fehlernummer: -2147467259 (0x80004005)"},
+      {5, u"Fehlernummer: 5 (0x00000005)"},
+      {0x7FFFFFFF, u"Fehlernummer: 2147483647 (0x7FFFFFFF)"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = ErrorReportText(c.number, u"Einf\u00fcgen fehlgeschlagen");
+    EXPECT_NE(text.find(c.shown), std::u16string::npos) << c.number;
+    EXPECT_NE(text.find(u"Einf\u00fcgen fehlgeschlagen"), std::u16string::npos);
+    EXPECT_EQ(text.find(u'\n'), std::u16string::npos);
+    EXPECT_NE(text.back(), u'\r');
+  }
 }
 
 TEST(ErrorReportTextTest, NamesALostConnection) {
@@ -97,11 +107,19 @@ TEST(ErrorReportTextTest, NamesALostConnection) {
   const struct {
     uint32_t number;
     bool lost;
-  } cases[] = {{0x800706BE, true},
-               {0x80010108, true},
-               {0x800706BA, true},
-               {0x80004005, false},
-               {0x80020006, false}};
+  } cases[] = {
+      {0x80010108, true},   // RPC_E_DISCONNECTED
+      {0x80010007, true},   // RPC_E_SERVER_DIED
+      {0x80010012, true},   // RPC_E_SERVER_DIED_DNE
+      {0x800401FD, true},   // CO_E_OBJNOTCONNECTED
+      {0x800706BA, true},   // RPC_S_SERVER_UNAVAILABLE
+      {0x800706BE, true},   // RPC_S_CALL_FAILED
+      {0x800706BF, true},   // RPC_S_CALL_FAILED_DNE
+      {0x80004005, false},  // E_FAIL
+      {0x80020006, false},  // DISP_E_UNKNOWNNAME
+      {0x80010001, false},  // RPC_E_CALL_REJECTED: CATIA is busy, not gone
+      {0x000006BA, false},  // the Win32 code of an unavailable server, not as an HRESULT
+  };
   for (const auto& c : cases) {
     const std::u16string text = ErrorReportText(static_cast<int32_t>(c.number), u"x");
     EXPECT_EQ(text.find(line) != std::u16string::npos, c.lost) << std::hex << c.number;
