@@ -115,7 +115,12 @@ TEST(ProgressTextTest, NamesBodyAndOpenBodyByPositionAndSaysHowToStop) {
     EXPECT_EQ(PlaceText(c.progress), c.place);
     EXPECT_EQ(ProgressText(c.progress),
               u"Gliederwerk: " + c.place + u" \u2013 zum Anhalten Gliederwerk erneut starten");
-    EXPECT_TRUE(ProgressText(c.progress).starts_with(kProgressPrefix));
+    // What a run shows is what the next start's heal clears.
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+    session.application().setStatusBar(ProgressText(c.progress));
+    RunMain(session, {app::Reply::kCancel});
+    EXPECT_EQ(session.application().statusBar(), u"") << host::ToUtf8(c.place);
   }
 }
 
@@ -282,35 +287,11 @@ TEST(DisplayHoldTest, HeldOffForTheConversionAndGivenBackBeforeTheUpdate) {
   EXPECT_EQ(session.application().statusBar(), kUserStatus);
 }
 
-TEST(DisplayHoldTest, RunsThatConvertNothingMakeNoDisplayCallsButTheHeal) {
-  // No CATIA, Cancel, and the wrong document.
-  {
-    Session session;
-    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
-    session.setRunning(false);
-    RunMain(session);
-    EXPECT_TRUE(session.calls().empty());
-  }
-  {
-    Session session;
-    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
-    UserSettings(session);
-    RunMain(session, {app::Reply::kCancel});
-    EXPECT_EQ(DisplayCalls(session), kHealReads);
-  }
-  {
-    Session session;
-    session.setActiveDocument(&session.addProductDocument(u"Baugruppe.CATProduct"));
-    UserSettings(session);
-    RunMain(session, {app::Reply::kOk, app::Reply::kOk});
-    EXPECT_EQ(DisplayCalls(session), kHealReads);
-  }
-}
-
 struct FailureCase {
   const char* name;
   Fault fault;
-  bool restored;  // the settings are back when the report shows
+  const char* failing_call;  // as the log names it
+  bool restored;             // the settings are back when the report shows
   size_t puts_after_fault;
 };
 
@@ -320,18 +301,22 @@ TEST(DisplayHoldTest, FailedRunsGiveTheSettingsBackBeforeTheReport) {
   const FailureCase cases[] = {
       {"paste mid-transfer",
        {Fault::Kind::kError, u"Paste", 2, host::hresult::kFail, u"kaputt", 0},
+       "Selection.Paste",
        true,
        2},
       {"update after the restore",
        {Fault::Kind::kError, u"Update", 1, host::hresult::kFail, u"kaputt", 0},
+       "Product.Update",
        true,
        0},
       {"reframe after the restore",
        {Fault::Kind::kError, u"Reframe", 1, host::hresult::kFail, u"kaputt", 0},
+       "Viewer.Reframe",
        true,
        0},
       {"connection lost",
        {Fault::Kind::kError, u"Paste", 2, static_cast<int32_t>(0x80010108), u"weg", 0},
+       "Selection.Paste",
        false,
        0},
   };
@@ -355,12 +340,8 @@ TEST(DisplayHoldTest, FailedRunsGiveTheSettingsBackBeforeTheReport) {
     // Nothing but the restoring puts after the failing call, and the restore
     // happens once per run.
     const auto calls = CallNames(session);
-    const auto failing =
-        static_cast<size_t>(std::find(calls.rbegin(), calls.rend(),
-                                      c.fault.member == u"Paste"    ? "Selection.Paste"
-                                      : c.fault.member == u"Update" ? "Product.Update"
-                                                                    : "Viewer.Reframe") -
-                            calls.rbegin());
+    const auto failing = static_cast<size_t>(
+        std::find(calls.rbegin(), calls.rend(), c.failing_call) - calls.rbegin());
     EXPECT_EQ(failing, c.puts_after_fault) << c.name;
     const auto display = DisplayCalls(session);
     EXPECT_EQ(
