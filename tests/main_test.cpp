@@ -100,59 +100,33 @@ TEST(MainTest, CancelOrClosingTheInfoDialogChangesNothing) {
 // An active document that is no part document, none at all, or one that
 // cannot be had: after the info dialog, one box, and the display only read.
 TEST(MainTest, ActiveDocumentsThatAreNoPartEndAfterTheInfoDialog) {
-  const std::u16string wrong_document = u"Fehler!\rDieses Document ist kein <CATPart>!";
+  // The active document: one of a type of its own name, or in a mode of the
+  // session for a part that cannot be had.
   const struct {
     const char* name;
-    std::function<void(Session&)> setup;
+    std::u16string_view type;
+    host::sim::ActiveDocumentMode mode;
     Outcome outcome;
-    std::u16string text;  // the second box's whole text, or for a failure a part of it
   } cases[] = {
-      {"product document",
-       [](Session& session) {
-         session.setActiveDocument(&session.addProductDocument(u"Baugruppe.CATProduct"));
-       },
-       Outcome::kWrongDocument, wrong_document},
-      {"drawing document",
-       [](Session& session) {
-         session.setActiveDocument(&session.addOtherDocument(u"x", u"DrawingDocument"));
-       },
-       Outcome::kWrongDocument, wrong_document},
-      {"type name in other case",
-       [](Session& session) {
-         session.setActiveDocument(&session.addOtherDocument(u"x", u"Partdocument"));
-       },
-       Outcome::kWrongDocument, wrong_document},
-      {"type name with a small first letter",
-       [](Session& session) {
-         session.setActiveDocument(&session.addOtherDocument(u"x", u"partDocument"));
-       },
-       Outcome::kWrongDocument, wrong_document},
-      {"type name with a trailing space",
-       [](Session& session) {
-         session.setActiveDocument(&session.addOtherDocument(u"x", u"PartDocument "));
-       },
-       Outcome::kWrongDocument, wrong_document},
-      {"type name with a leading space",
-       [](Session& session) {
-         session.setActiveDocument(&session.addOtherDocument(u"x", u" PartDocument"));
-       },
-       Outcome::kWrongDocument, wrong_document},
-      {"no active document",
-       [](Session& session) {
-         LoadSample(session);
-         session.setActiveDocumentMode(host::sim::ActiveDocumentMode::kEmpty);
-       },
-       Outcome::kWrongDocument, wrong_document},
-      {"the active document fails",
-       [](Session& session) {
-         LoadSample(session);
-         session.setActiveDocumentMode(host::sim::ActiveDocumentMode::kFails);
-       },
-       Outcome::kFailed, u"-2147467259"},
+      {"product document", u"ProductDocument", {}, Outcome::kWrongDocument},
+      {"drawing document", u"DrawingDocument", {}, Outcome::kWrongDocument},
+      {"type name in other case", u"Partdocument", {}, Outcome::kWrongDocument},
+      {"type name with a small first letter", u"partDocument", {}, Outcome::kWrongDocument},
+      {"type name with a trailing space", u"PartDocument ", {}, Outcome::kWrongDocument},
+      {"type name with a leading space", u" PartDocument", {}, Outcome::kWrongDocument},
+      {"no active document", u"", host::sim::ActiveDocumentMode::kEmpty, Outcome::kWrongDocument},
+      {"the active document fails", u"", host::sim::ActiveDocumentMode::kFails, Outcome::kFailed},
   };
   for (const auto& c : cases) {
     Session session;
-    c.setup(session);
+    if (c.type == u"ProductDocument") {
+      session.setActiveDocument(&session.addProductDocument(u"Baugruppe.CATProduct"));
+    } else if (!c.type.empty()) {
+      session.setActiveDocument(&session.addOtherDocument(u"x", std::u16string(c.type)));
+    } else {
+      LoadSample(session);
+      session.setActiveDocumentMode(c.mode);
+    }
     UserSettings(session);
     const auto run = RunMain(session);
     EXPECT_EQ(run.result.outcome, c.outcome) << c.name;
@@ -163,10 +137,10 @@ TEST(MainTest, ActiveDocumentsThatAreNoPartEndAfterTheInfoDialog) {
     if (c.outcome == Outcome::kFailed) {
       ASSERT_TRUE(run.result.error.has_value()) << c.name;
       EXPECT_EQ(run.result.error->number(), host::hresult::kFail) << c.name;
-      EXPECT_NE(run.boxes[1].box.text.find(c.text), std::u16string::npos) << c.name;
+      EXPECT_NE(run.boxes[1].box.text.find(u"-2147467259"), std::u16string::npos) << c.name;
     } else {
       EXPECT_FALSE(run.result.error.has_value()) << c.name;
-      EXPECT_EQ(run.boxes[1].box.text, c.text) << c.name;
+      EXPECT_EQ(run.boxes[1].box.text, u"Fehler!\rDieses Document ist kein <CATPart>!") << c.name;
     }
     EXPECT_EQ(CallNames(session),
               (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar",

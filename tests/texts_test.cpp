@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -75,39 +76,24 @@ std::ostream& operator<<(std::ostream& out, const Decoded& d) {
 }
 
 Decoded Decode(int32_t style) {
+  // The style bits as MessageBoxW defines them.
+  static const std::map<int32_t, std::vector<std::string>> kButtons = {
+      {0x0, {"OK"}},            // MB_OK
+      {0x1, {"OK", "Cancel"}},  // MB_OKCANCEL
+      {0x4, {"Yes", "No"}},     // MB_YESNO
+  };
+  static const std::map<int32_t, std::string> kIcons = {
+      {0x00, "none"},         // no icon
+      {0x10, "stop"},         // MB_ICONHAND
+      {0x20, "question"},     // MB_ICONQUESTION
+      {0x30, "exclamation"},  // MB_ICONEXCLAMATION
+      {0x40, "information"},  // MB_ICONASTERISK
+  };
   Decoded decoded;
-  switch (style & 0xF) {
-    case 0x0:  // MB_OK
-      decoded.buttons = {"OK"};
-      break;
-    case 0x1:  // MB_OKCANCEL
-      decoded.buttons = {"OK", "Cancel"};
-      break;
-    case 0x4:  // MB_YESNO
-      decoded.buttons = {"Yes", "No"};
-      break;
-    default:
-      decoded.buttons = {"?"};
-  }
-  switch (style & 0xF0) {
-    case 0x00:
-      decoded.icon = "none";
-      break;
-    case 0x10:  // MB_ICONHAND
-      decoded.icon = "stop";
-      break;
-    case 0x20:  // MB_ICONQUESTION
-      decoded.icon = "question";
-      break;
-    case 0x30:  // MB_ICONEXCLAMATION
-      decoded.icon = "exclamation";
-      break;
-    case 0x40:  // MB_ICONASTERISK
-      decoded.icon = "information";
-      break;
-    default:
-      decoded.icon = "?";
-  }
+  const auto buttons = kButtons.find(style & 0xF);
+  decoded.buttons = buttons != kButtons.end() ? buttons->second : std::vector<std::string>{"?"};
+  const auto icon = kIcons.find(style & 0xF0);
+  decoded.icon = icon != kIcons.end() ? icon->second : "?";
   const size_t default_index = static_cast<size_t>((style & 0xF00) >> 8);  // MB_DEFBUTTONn
   decoded.default_button =
       default_index < decoded.buttons.size() ? decoded.buttons[default_index] : "?";
