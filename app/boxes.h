@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/dialogs.h"
-#include "convert/display_hold.h"
+#include "convert/progress.h"
 #include "host/error.h"
 
 // Every message box the program shows, built from the texts and styles of

@@ -3,7 +3,8 @@
 namespace app {
 
 int32_t CloseAnswer(int32_t box_style) {
-  return (box_style & style::kButtonMask) == style::kOkCancel ? kAnswerCancel : kAnswerOk;
+  const int32_t buttons = box_style & style::kButtonMask;
+  return buttons == style::kOkCancel || buttons == style::kYesNo ? kAnswerCancel : kAnswerOk;
 }
 
 }  // namespace app

@@ -41,7 +41,9 @@ class Dialogs {
 };
 
 // The answer a box gives when the user closes it (close button, Escape or
-// end of input): Cancel where the box has a Cancel button, otherwise OK.
+// end of input), as the system's box answers it: Cancel where the box has a
+// Cancel button and on a Yes/No box (so closing never answers Yes),
+// otherwise OK.
 int32_t CloseAnswer(int32_t style);
 
 }  // namespace app

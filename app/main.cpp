@@ -49,7 +49,8 @@ Outcome Run(convert::ConversionContext& context, Dialogs& dialogs,
   context.partDocument =
       host::As(host::ActiveDocument(context.application), host::kind::kPartDocument);
 
-  context.display.hold(context.application, stop_requests);
+  context.display.hold(context.application);
+  context.stopWindow.emplace(stop_requests);
   convert::BuildSkeleton(context);
   convert::PrepareWindows(context);
   if (convert::TransferBodies(context) == convert::TransferEnd::kStopped) {
@@ -89,16 +90,20 @@ RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests
   // The user's display settings go back before the report, unless CATIA is
   // gone: then the box appears at once.
   if (host::IsConnectionLost(failure->number())) {
+    context.stopWindow.reset();
     context.display.abandon();
   } else {
-    context.display.restore();
+    convert::EndConverting(context);
   }
   ShowClosingBox(dialogs, ErrorReportBox(*failure, context.place));
   return {Outcome::kFailed, failure};
 }
 
 RunResult Main(const AttachHost& attach, Dialogs& dialogs) {
-  convert::StopAfter never;
+  class Never final : public convert::StopRequests {
+    void setOpen(bool) override {}
+    bool requested() const override { return false; }
+  } never;
   return Main(attach, dialogs, never);
 }
 

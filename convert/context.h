@@ -6,6 +6,8 @@
 
 #include "convert/display_hold.h"
 #include "convert/names.h"
+#include "convert/progress.h"
+#include "convert/stop_request.h"
 #include "host/object.h"
 
 namespace convert {
@@ -35,6 +37,9 @@ struct ConversionContext {
 
   // The user's display settings, held off while the run converts.
   DisplayHold display;
+  // Open while the run converts, closed before the display is given back;
+  // the run stops at a check point when a stop is asked for meanwhile.
+  std::optional<StopWindow> stopWindow;
   // Open bodies copied into their part children so far.
   int32_t transferredOpenBodies = 0;
   // Where the transfer stands while it runs an open body's steps, from the

@@ -2,15 +2,11 @@
 
 #include <utility>
 
-#include "convert/stop_request.h"
 #include "host/error.h"
 #include "host/operations.h"
-#include "host/text.h"
 
 namespace convert {
 namespace {
-
-constexpr std::u16string_view kHowToStop = u" \u2013 zum Anhalten Gliederwerk erneut starten";
 
 // Runs one optional host call; its failure changes nothing about the run.
 template <typename Call>
@@ -22,17 +18,6 @@ void Optional(Call&& call) {
 }
 
 }  // namespace
-
-std::u16string PlaceText(const Progress& progress) {
-  return u"K\u00f6rper " + host::DecimalText(progress.body) + u" von " +
-         host::DecimalText(progress.bodies) + u" (" + progress.bodyName +
-         u"), offener K\u00f6rper " + host::DecimalText(progress.openBody) + u" von " +
-         host::DecimalText(progress.openBodies);
-}
-
-std::u16string ProgressText(const Progress& progress) {
-  return std::u16string(kProgressPrefix) + PlaceText(progress) + std::u16string(kHowToStop);
-}
 
 void HealDisplay(const host::Ref& application) {
   Optional([&] {
@@ -52,13 +37,11 @@ DisplayHold::~DisplayHold() {
   }
 }
 
-void DisplayHold::hold(host::Ref application, StopRequests& stop_requests) {
+void DisplayHold::hold(host::Ref application) {
   Optional([&] { refresh_display_ = host::RefreshDisplay(application); });
   Optional([&] { status_bar_ = host::StatusBar(application); });
   if (refresh_display_) Optional([&] { host::SetRefreshDisplay(application, false); });
   application_ = std::move(application);
-  stop_requests_ = &stop_requests;
-  stop_requests_->setOpen(true);
 }
 
 void DisplayHold::showProgress(const Progress& progress) {
@@ -66,14 +49,7 @@ void DisplayHold::showProgress(const Progress& progress) {
   Optional([&] { host::SetStatusBar(application_, ProgressText(progress)); });
 }
 
-bool DisplayHold::stopRequested(int32_t transferred) const {
-  return stop_requests_ != nullptr && stop_requests_->requested(transferred);
-}
-
-host::Ref DisplayHold::end() {
-  if (stop_requests_ != nullptr) std::exchange(stop_requests_, nullptr)->setOpen(false);
-  return std::exchange(application_, host::Ref());
-}
+host::Ref DisplayHold::end() { return std::exchange(application_, host::Ref()); }
 
 void DisplayHold::restore() {
   const host::Ref application = end();

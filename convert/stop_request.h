@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 namespace convert {
 
 // A converting run can be asked to stop: on Windows by a second start of the
@@ -13,25 +10,29 @@ class StopRequests {
  public:
   virtual ~StopRequests() = default;
 
-  // Opened when the run starts converting and closed when it has given the
-  // display back: only in between can a stop be asked for.
+  // Opened when the run starts converting and closed when it ends converting
+  // (StopWindow): only in between can a stop be asked for.
   virtual void setOpen(bool open) = 0;
 
-  // True when a stop has been asked for, now that `transferred` open bodies
-  // of this run are in their part children. Makes no host call.
-  virtual bool requested(int32_t transferred) const = 0;
+  // True once a stop has been asked for. Makes no host call.
+  virtual bool requested() const = 0;
 };
 
-// Stops once `limit` open bodies have been transferred (0: at the first check
-// point); without a limit, never.
-class StopAfter final : public StopRequests {
+// The window in which a run can be stopped, open for the life of the object:
+// from the moment the run starts converting to the moment it gives the
+// display back, whether or not the display could be held.
+class StopWindow {
  public:
-  explicit StopAfter(std::optional<int32_t> limit = std::nullopt) : limit_(limit) {}
-  void setOpen(bool) override {}
-  bool requested(int32_t transferred) const override { return limit_ && transferred >= *limit_; }
+  explicit StopWindow(StopRequests& requests) : requests_(requests) { requests_.setOpen(true); }
+  StopWindow(const StopWindow&) = delete;
+  StopWindow& operator=(const StopWindow&) = delete;
+  ~StopWindow() { requests_.setOpen(false); }
+
+  // True when a stop has been asked for while the window is open.
+  bool requested() const { return requests_.requested(); }
 
  private:
-  std::optional<int32_t> limit_;
+  StopRequests& requests_;
 };
 
 }  // namespace convert

@@ -1,7 +1,10 @@
+// The transfer's call plan is deliberate, and the tests pin it call by call:
+// every selection and every collection is asked for at the moment it is
+// used, and nothing is held across steps but the context's own fields.
+
 #include "convert/transfer.h"
 
 #include "convert/body_component.h"
-#include "convert/display_hold.h"
 #include "convert/names.h"
 #include "convert/window_steps.h"
 #include "host/members.h"
@@ -71,16 +74,21 @@ void TransferOpenBody(ConversionContext& context, std::u16string_view body_name,
 
 }  // namespace
 
+void EndConverting(ConversionContext& context) {
+  context.stopWindow.reset();
+  context.display.restore();
+}
+
 TransferEnd TransferBodies(ConversionContext& context) {
   {
     const host::Ref part = host::PartOf(context.partDocument);
     context.bodies = host::BodiesOf(part);
   }
-  // A check point: on a stop request the hold ends here, as after the last
-  // body.
+  // A check point: on a stop request the conversion ends here, as after the
+  // last body.
   const auto stop_here = [&context] {
-    if (!context.display.stopRequested(context.transferredOpenBodies)) return false;
-    context.display.restore();
+    if (!context.stopWindow || !context.stopWindow->requested()) return false;
+    EndConverting(context);
     return true;
   };
   const int32_t body_count = host::Count(context.bodies);
@@ -103,7 +111,7 @@ TransferEnd TransferBodies(ConversionContext& context) {
   }
   // The root product's update and the reframe run with the user's own
   // display settings.
-  context.display.restore();
+  EndConverting(context);
   host::FinishProduct(context.rootProduct);
   FinishView(context);
   return TransferEnd::kComplete;

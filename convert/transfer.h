@@ -19,12 +19,17 @@ enum class TransferEnd {
 // back and finishes the root product and the view.
 //
 // Before a body's component and before every further open body of that body,
-// asks the display hold whether a stop has been requested; on a stop it
-// transfers nothing more, gives the display settings back and returns
-// kStopped. A run whose display is not held is never stopped.
+// asks the stop window whether a stop has been requested; on a stop it
+// transfers nothing more, ends converting and returns kStopped. A run without
+// an open stop window is never stopped.
 // REQUIRES: the part document, product document, root product and side
 // products are set.
 TransferEnd TransferBodies(ConversionContext& context);
+
+// The conversion's end, after the last body, at a stop, or when the run fails
+// with CATIA still there: closes the stop window, then gives the user's
+// display settings back.
+void EndConverting(ConversionContext& context);
 
 // The part of the part child named `part_child_name`, found through
 // `product_document`: its item of that name, that item's parent (the part

@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "app/main.h"
-#include "app/scripted_dialogs.h"
 #include "host/sim/fixture.h"
 #include "host/sim/session.h"
 #include "host/text.h"
+#include "tools/sim/scripted_dialogs.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "host/text.h"
+
 namespace host {
 
 // A failure reported by the host or by the program's own use of it: a number
@@ -12,15 +14,17 @@ namespace host {
 class Error : public std::exception {
  public:
   Error(int32_t number, std::u16string description)
-      : number_(number), description_(std::move(description)) {}
+      : number_(number), description_(std::move(description)), what_(ToUtf8(description_)) {}
 
   int32_t number() const { return number_; }
   const std::u16string& description() const { return description_; }
-  const char* what() const noexcept override { return "host::Error"; }
+  // The description in UTF-8.
+  const char* what() const noexcept override { return what_.c_str(); }
 
  private:
   int32_t number_;
   std::u16string description_;
+  std::string what_;
 };
 
 // The HRESULT values this program and the simulated host raise themselves.

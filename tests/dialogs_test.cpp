@@ -4,15 +4,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/scripted_dialogs.h"
-#include "app/terminal_dialogs.h"
 #include "app/texts.h"
+#include "tools/sim/scripted_dialogs.h"
+#include "tools/sim/terminal_dialogs.h"
 
 namespace app {
 namespace {
 
 constexpr int32_t kOkCancelInfo = 65;
 constexpr int32_t kOkWarning = 48;
+constexpr int32_t kYesNoQuestion = 292;  // No the default
 
 TEST(RepliesTest, ParsesCommaList) {
   EXPECT_EQ(ParseReplies("ok,cancel,close"),
@@ -27,11 +28,18 @@ TEST(RepliesTest, AnswerCodesFollowTheSystemBox) {
     Reply reply;
     int32_t style, answer;
   } cases[] = {
-      {Reply::kOk, kOkCancelInfo, kAnswerOk},        {Reply::kCancel, kOkCancelInfo, kAnswerCancel},
-      {Reply::kClose, kOkCancelInfo, kAnswerCancel}, {Reply::kOk, kOkWarning, kAnswerOk},
-      {Reply::kClose, kOkWarning, kAnswerOk},        {Reply::kCancel, 16, kAnswerOk},
+      {Reply::kOk, kOkCancelInfo, kAnswerOk},
+      {Reply::kCancel, kOkCancelInfo, kAnswerCancel},
+      {Reply::kClose, kOkCancelInfo, kAnswerCancel},
+      {Reply::kOk, kOkWarning, kAnswerOk},
+      {Reply::kClose, kOkWarning, kAnswerOk},
+      {Reply::kCancel, 16, kAnswerOk},
+      // A Yes/No box closed answers as Windows does (tests/e2e/README.md): never Yes.
+      {Reply::kClose, kYesNoQuestion, kAnswerCancel},
   };
-  for (const auto& c : cases) EXPECT_EQ(AnswerFor(c.reply, c.style), c.answer);
+  for (const auto& c : cases)
+    EXPECT_EQ(AnswerFor(c.reply, c.style), c.answer)
+        << "reply " << static_cast<int>(c.reply) << " on style " << c.style;
 }
 
 TEST(ScriptedDialogsTest, RecordsBoxesAndClosesWhenScriptRunsOut) {
@@ -62,6 +70,7 @@ std::pair<int32_t, std::string> RunTerminal(const std::string& input, const Box&
 TEST(TerminalDialogsTest, KeysAndEndOfInput) {
   const Box info{u"Info zu Gliederwerk", u"Zeile 1\rZeile 2", kOkCancelInfo};
   const Box warning{u"Gliederwerk", u"CATIA ist nicht gestartet!", kOkWarning};
+  const Box question{u"Gliederwerk", u"Anhalten?", kYesNoQuestion};
   const struct {
     std::string input;
     const Box* box;
@@ -74,6 +83,7 @@ TEST(TerminalDialogsTest, KeysAndEndOfInput) {
       {"OK\n", &info, kAnswerOk},       {"x\n\n", &info, kAnswerOk},  // asks again
       {"", &warning, kAnswerOk},        {"\x1b\n", &warning, kAnswerOk},
       {"a\nok\n", &warning, kAnswerOk},  // no Cancel on an OK-only box
+      {"", &question, kAnswerCancel},   {"\x1b\n", &question, kAnswerCancel},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RunTerminal(c.input, *c.box).first, c.answer)

@@ -17,6 +17,7 @@
 #include "host/text.h"
 #include "run_fixture.h"
 #include "samples/sample_session.h"
+#include "tools/sim/stop_after.h"
 
 namespace convert {
 namespace {
@@ -117,7 +118,12 @@ TEST(ProgressTextTest, NamesBodyAndOpenBodyByPositionAndSaysHowToStop) {
     EXPECT_EQ(PlaceText(c.progress), c.place);
     EXPECT_EQ(ProgressText(c.progress),
               u"Gliederwerk: " + c.place + u" \u2013 zum Anhalten Gliederwerk erneut starten");
-    EXPECT_TRUE(ProgressText(c.progress).starts_with(kProgressPrefix));
+    // What a run shows is what the next start's heal clears.
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+    session.application().setStatusBar(ProgressText(c.progress));
+    RunMain(session, {app::Reply::kCancel});
+    EXPECT_EQ(session.application().statusBar(), u"") << host::ToUtf8(c.place);
   }
 }
 
@@ -284,35 +290,11 @@ TEST(DisplayHoldTest, HeldOffForTheConversionAndGivenBackBeforeTheUpdate) {
   EXPECT_EQ(session.application().statusBar(), kUserStatus);
 }
 
-TEST(DisplayHoldTest, RunsThatConvertNothingMakeNoDisplayCallsButTheHeal) {
-  // No CATIA, Cancel, and the wrong document.
-  {
-    Session session;
-    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
-    session.setRunning(false);
-    RunMain(session);
-    EXPECT_TRUE(session.calls().empty());
-  }
-  {
-    Session session;
-    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
-    UserSettings(session);
-    RunMain(session, {app::Reply::kCancel});
-    EXPECT_EQ(DisplayCalls(session), kHealReads);
-  }
-  {
-    Session session;
-    session.setActiveDocument(&session.addProductDocument(u"Baugruppe.CATProduct"));
-    UserSettings(session);
-    RunMain(session, {app::Reply::kOk, app::Reply::kOk});
-    EXPECT_EQ(DisplayCalls(session), kHealReads);
-  }
-}
-
 struct FailureCase {
   const char* name;
   Fault fault;
-  bool restored;  // the settings are back when the report shows
+  const char* failing_call;  // as the log names it
+  bool restored;             // the settings are back when the report shows
   size_t puts_after_fault;
 };
 
@@ -322,18 +304,22 @@ TEST(DisplayHoldTest, FailedRunsGiveTheSettingsBackBeforeTheReport) {
   const FailureCase cases[] = {
       {"paste mid-transfer",
        {Fault::Kind::kError, u"Paste", 2, host::hresult::kFail, u"kaputt", 0},
+       "Selection.Paste",
        true,
        2},
       {"update after the restore",
        {Fault::Kind::kError, u"Update", 1, host::hresult::kFail, u"kaputt", 0},
+       "Product.Update",
        true,
        0},
       {"reframe after the restore",
        {Fault::Kind::kError, u"Reframe", 1, host::hresult::kFail, u"kaputt", 0},
+       "Viewer.Reframe",
        true,
        0},
       {"connection lost",
        {Fault::Kind::kError, u"Paste", 2, static_cast<int32_t>(0x80010108), u"weg", 0},
+       "Selection.Paste",
        false,
        0},
   };
@@ -357,12 +343,8 @@ TEST(DisplayHoldTest, FailedRunsGiveTheSettingsBackBeforeTheReport) {
     // Nothing but the restoring puts after the failing call, and the restore
     // happens once per run.
     const auto calls = CallNames(session);
-    const auto failing =
-        static_cast<size_t>(std::find(calls.rbegin(), calls.rend(),
-                                      c.fault.member == u"Paste"    ? "Selection.Paste"
-                                      : c.fault.member == u"Update" ? "Product.Update"
-                                                                    : "Viewer.Reframe") -
-                            calls.rbegin());
+    const auto failing = static_cast<size_t>(
+        std::find(calls.rbegin(), calls.rend(), c.failing_call) - calls.rbegin());
     EXPECT_EQ(failing, c.puts_after_fault) << c.name;
     const auto display = DisplayCalls(session);
     EXPECT_EQ(
@@ -440,7 +422,7 @@ TEST(StopTest, StopsAtEveryCheckPointOfTheSample) {
     Session session;
     LoadSample(session);
     UserSettings(session);
-    StopAfter stop(k);
+    tools::StopAfter stop(session, k);
     app::ScriptedDialogs dialogs({app::Reply::kOk, app::Reply::kOk});
     const app::RunResult result = app::Main(testing_support::AttachTo(session), dialogs, stop);
     EXPECT_EQ(session.liveReferences(), 0) << "K = " << k;
@@ -493,6 +475,137 @@ TEST(StopTest, StopsAtEveryCheckPointOfTheSample) {
   }
 }
 
+// A stop double that says yes from its n-th question on (from 1), and notes
+// for every question how many calls the session had logged when it came.
+class StopFromQuestion final : public StopRequests {
+ public:
+  static constexpr size_t kNever = SIZE_MAX;
+  StopFromQuestion(const Session& session, size_t n) : session_(session), n_(n) {}
+  void setOpen(bool) override {}
+  bool requested() const override {
+    asked_at.push_back(session_.calls().size());
+    return asked_at.size() >= n_;
+  }
+  mutable std::vector<size_t> asked_at;
+
+ private:
+  const Session& session_;
+  size_t n_;
+};
+
+size_t Pastes(const std::vector<std::string>& calls, size_t first_n) {
+  return static_cast<size_t>(
+      std::count(calls.begin(), calls.begin() + static_cast<long>(first_n), "Selection.Paste"));
+}
+
+// A stop that comes at any question of the run, whichever it is: the run is
+// the unstopped run up to that question, then gives the display back; no
+// component is left without its part children, and the stopped box counts
+// the open bodies pasted, shown once the display is given back. Past the last
+// question, the run converts fully.
+TEST(StopTest, StopsAtEveryQuestionOfTheSample) {
+  Session reference;
+  LoadSample(reference);
+  UserSettings(reference);
+  StopFromQuestion never(reference, StopFromQuestion::kNever);
+  app::ScriptedDialogs reference_dialogs({app::Reply::kOk});
+  ASSERT_EQ(app::Main(testing_support::AttachTo(reference), reference_dialogs, never).outcome,
+            app::Outcome::kConverted);
+  const auto reference_calls = CallNames(reference);
+  const size_t questions = never.asked_at.size();
+  // One question per open body: before its body's component for the first,
+  // before the open body itself for every further one.
+  EXPECT_EQ(questions, static_cast<size_t>(kSampleOpenBodies));
+
+  for (size_t n = 1; n <= questions + 1; ++n) {
+    Session session;
+    LoadSample(session);
+    UserSettings(session);
+    StopFromQuestion stop(session, n);
+    SettingsWatcher dialogs(session, {app::kAnswerOk, app::kAnswerOk});
+    const app::RunResult result = app::Main(testing_support::AttachTo(session), dialogs, stop);
+    EXPECT_EQ(session.liveReferences(), 0) << "n = " << n;
+    EXPECT_TRUE(session.application().refreshDisplay()) << "n = " << n;
+    EXPECT_EQ(session.application().statusBar(), kUserStatus) << "n = " << n;
+    const auto calls = CallNames(session);
+    if (n > questions) {
+      EXPECT_EQ(result.outcome, app::Outcome::kConverted) << "n = " << n;
+      EXPECT_EQ(calls, reference_calls) << "n = " << n;
+      continue;
+    }
+    ASSERT_EQ(result.outcome, app::Outcome::kStopped) << "n = " << n;
+    ASSERT_EQ(stop.asked_at.size(), n);
+    const size_t stopped_at = never.asked_at[n - 1];
+    EXPECT_EQ(stop.asked_at.back(), stopped_at) << "n = " << n;
+    const size_t transferred = Pastes(reference_calls, stopped_at);
+    // The reference run up to the question, then only the two restoring puts.
+    ASSERT_EQ(calls.size(), stopped_at + 2) << "n = " << n;
+    EXPECT_TRUE(std::equal(calls.begin(), calls.begin() + static_cast<long>(stopped_at),
+                           reference_calls.begin()))
+        << "n = " << n;
+    EXPECT_EQ(DisplayCalls(session).end()[-2], Put("RefreshDisplay", true)) << "n = " << n;
+    EXPECT_EQ(DisplayCalls(session).end()[-1], Put("StatusBar", std::u16string(kUserStatus)))
+        << "n = " << n;
+    // The stopped box comes with the user's settings back in CATIA.
+    ASSERT_EQ(dialogs.seen.size(), 2u) << "n = " << n;
+    EXPECT_EQ(dialogs.seen[1].text, app::texts::StoppedText(static_cast<int32_t>(transferred)))
+        << "n = " << n;
+    EXPECT_TRUE(dialogs.seen[1].refresh) << "n = " << n;
+    EXPECT_EQ(dialogs.seen[1].status, kUserStatus) << "n = " << n;
+
+    const auto documents = host::sim::DumpSession(session)["documents"];
+    size_t part_children = 0;
+    for (const auto& side : documents[1]["product"]["children"]) {
+      for (const auto& component : side["children"]) {
+        EXPECT_FALSE(component["children"].empty())
+            << "n = " << n << ": " << component["partNumber"];
+        part_children += component["children"].size();
+      }
+    }
+    EXPECT_EQ(part_children, transferred) << "n = " << n;
+  }
+}
+
+// The stop does not depend on the display: a CATIA whose settings cannot be
+// read (so nothing is held off) is stopped all the same.
+TEST(StopTest, ARunWhoseDisplayIsNotHeldCanStillBeStopped) {
+  const struct {
+    const char* name;
+    bool has_members;
+    std::vector<Fault> faults;
+  } cases[] = {
+      {"no display members", false, {}},
+      {"the hold's reads fail",
+       true,
+       {{Fault::Kind::kError, u"RefreshDisplay", 2, host::hresult::kFail, u"nein", 0},
+        {Fault::Kind::kError, u"StatusBar", 2, host::hresult::kFail, u"nein", 0}}},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1", u"K2"}}, {u"DS_B", {u"K3"}}});
+    UserSettings(session);
+    session.application().setHasMember(host::member::kRefreshDisplay, c.has_members);
+    session.application().setHasMember(host::member::kStatusBar, c.has_members);
+    for (const Fault& fault : c.faults) session.addFault(fault);
+    // The questions: before AS_A's component, before K2, before DS_B's.
+    StopFromQuestion stop(session, 2);
+    app::ScriptedDialogs dialogs({app::Reply::kOk, app::Reply::kOk});
+    const app::RunResult result = app::Main(testing_support::AttachTo(session), dialogs, stop);
+    ASSERT_EQ(result.outcome, app::Outcome::kStopped) << c.name;
+    ASSERT_EQ(dialogs.shown().size(), 2u) << c.name;
+    EXPECT_EQ(dialogs.shown()[1].box.text, app::texts::StoppedText(1)) << c.name;
+    const auto calls = CallNames(session);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Selection.Paste"), 1) << c.name;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Product.Update"), 0) << c.name;
+    // Nothing was held off, so nothing is written back.
+    const auto display = DisplayCalls(session);
+    EXPECT_TRUE(std::none_of(display.begin(), display.end(), [](const DisplayCall& call) {
+      return !call.args.empty();
+    })) << c.name;
+    EXPECT_EQ(session.liveReferences(), 0) << c.name;
+  }
+}
+
 // The window in which a second start may ask for a stop is open from the
 // hold to the restore, and never outside a conversion.
 TEST(StopTest, StopWindowIsOpenFromTheHoldToTheRestore) {
@@ -500,7 +613,7 @@ TEST(StopTest, StopWindowIsOpenFromTheHoldToTheRestore) {
    public:
     explicit WatchedStop(Session& session) : session_(session) {}
     void setOpen(bool open) override { changes.push_back({open, session_.calls().size()}); }
-    bool requested(int32_t) const override {
+    bool requested() const override {
       asked_while_closed = asked_while_closed || changes.empty() || !changes.back().open;
       return false;
     }

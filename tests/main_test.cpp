@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "app/texts.h"
 #include "host/error.h"
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
+#include "host/text.h"
 #include "run_fixture.h"
 #include "samples/sample_session.h"
 
@@ -23,30 +27,52 @@ void LoadSample(Session& session) {
   host::sim::LoadFixtureText(session, samples::kSampleSession, "sample");
 }
 
-TEST(MainTest, NoCatiaShowsOnlyTheHostMissingBox) {
-  Session session;
-  LoadSample(session);
-  session.setRunning(false);
-  const auto run = RunMain(session, {Reply::kOk, Reply::kOk});
-  EXPECT_EQ(run.result.outcome, Outcome::kHostMissing);
-  ASSERT_EQ(run.boxes.size(), 1u);
-  EXPECT_EQ(run.boxes[0].box.title, u"Gliederwerk");
-  EXPECT_EQ(run.boxes[0].box.text, u"CATIA ist nicht gestartet!");
-  EXPECT_EQ(run.boxes[0].box.style, 48);
-  EXPECT_TRUE(session.calls().empty());
+// A user whose display settings differ from what a run holds (refresh off)
+// and shows (its progress): a run that converts nothing only reads them.
+void UserSettings(Session& session) {
+  session.application().setRefreshDisplay(true);
+  session.application().setStatusBar(u"Bereit f\u00fcr die Formteilung");
 }
 
-TEST(MainTest, EveryAttachFailureMeansHostMissing) {
-  const AttachHost attaches[] = {
-      [](std::u16string_view) -> host::Ref { throw host::Error(-1, u"kaputt"); },
-      [](std::u16string_view) -> host::Ref { throw std::runtime_error("anything"); },
-      [](std::u16string_view) { return host::Ref(); },
+// Every display call of the run was a read: nothing was written.
+void ExpectNoDisplayPut(const Session& session, const std::string& name) {
+  const auto calls = CallNames(session);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i] == "Application.RefreshDisplay" || calls[i] == "Application.StatusBar") {
+      EXPECT_TRUE(session.calls()[i].args.empty()) << name << ": " << calls[i] << " written";
+    }
+  }
+}
+
+// Whatever keeps the run from reaching a CATIA: one box, and no call at all.
+TEST(MainTest, EveryAttachFailureShowsOnlyTheHostMissingBox) {
+  const struct {
+    const char* name;
+    std::function<AttachHost(Session&)> attach;
+  } cases[] = {
+      {"CATIA not running", [](Session& session) { return testing_support::AttachTo(session); }},
+      {"host error",
+       [](Session&) -> AttachHost {
+         return [](std::u16string_view) -> host::Ref { throw host::Error(-1, u"kaputt"); };
+       }},
+      {"other exception",
+       [](Session&) -> AttachHost {
+         return [](std::u16string_view) -> host::Ref { throw std::runtime_error("anything"); };
+       }},
+      {"empty reference",
+       [](Session&) -> AttachHost { return [](std::u16string_view) { return host::Ref(); }; }},
   };
-  for (const AttachHost& attach : attaches) {
-    ScriptedDialogs dialogs({Reply::kOk});
-    EXPECT_EQ(Main(attach, dialogs).outcome, Outcome::kHostMissing);
-    ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.shown()[0].box.text, texts::kHostMissing);
+  for (const auto& c : cases) {
+    Session session;
+    LoadSample(session);
+    session.setRunning(false);
+    ScriptedDialogs dialogs({Reply::kOk, Reply::kOk});
+    EXPECT_EQ(Main(c.attach(session), dialogs).outcome, Outcome::kHostMissing) << c.name;
+    ASSERT_EQ(dialogs.shown().size(), 1u) << c.name;
+    EXPECT_EQ(dialogs.shown()[0].box.title, u"Gliederwerk") << c.name;
+    EXPECT_EQ(dialogs.shown()[0].box.text, u"CATIA ist nicht gestartet!") << c.name;
+    EXPECT_EQ(dialogs.shown()[0].box.style, 48) << c.name;
+    EXPECT_TRUE(session.calls().empty()) << c.name;
   }
 }
 
@@ -54,6 +80,7 @@ TEST(MainTest, CancelOrClosingTheInfoDialogChangesNothing) {
   for (const Reply reply : {Reply::kCancel, Reply::kClose}) {
     Session session;
     LoadSample(session);
+    UserSettings(session);
     const auto run = RunMain(session, {reply, Reply::kOk});
     EXPECT_EQ(run.result.outcome, Outcome::kCancelled);
     ASSERT_EQ(run.boxes.size(), 1u);
@@ -64,58 +91,121 @@ TEST(MainTest, CancelOrClosingTheInfoDialogChangesNothing) {
     // No host operation after the heal's two reads.
     EXPECT_EQ(CallNames(session),
               (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar"}));
+    ExpectNoDisplayPut(session, "cancel");
     EXPECT_EQ(session.documents().size(), 1u);
     EXPECT_EQ(session.liveReferences(), 0);
   }
 }
 
-TEST(MainTest, OtherDocumentsGetTheWrongDocumentBoxAfterTheInfoDialog) {
-  const std::u16string_view types[] = {u"ProductDocument", u"DrawingDocument", u"Partdocument",
-                                       u"partDocument",    u"PartDocument ",   u" PartDocument"};
-  for (const auto type : types) {
+// An active document that is no part document, none at all, or one that
+// cannot be had: after the info dialog, one box, and the display only read.
+TEST(MainTest, ActiveDocumentsThatAreNoPartEndAfterTheInfoDialog) {
+  // The active document: one of a type of its own name, or in a mode of the
+  // session for a part that cannot be had.
+  const struct {
+    const char* name;
+    std::u16string_view type;
+    host::sim::ActiveDocumentMode mode;
+    Outcome outcome;
+  } cases[] = {
+      {"product document", u"ProductDocument", {}, Outcome::kWrongDocument},
+      {"drawing document", u"DrawingDocument", {}, Outcome::kWrongDocument},
+      {"type name in other case", u"Partdocument", {}, Outcome::kWrongDocument},
+      {"type name with a small first letter", u"partDocument", {}, Outcome::kWrongDocument},
+      {"type name with a trailing space", u"PartDocument ", {}, Outcome::kWrongDocument},
+      {"type name with a leading space", u" PartDocument", {}, Outcome::kWrongDocument},
+      {"no active document", u"", host::sim::ActiveDocumentMode::kEmpty, Outcome::kWrongDocument},
+      {"the active document fails", u"", host::sim::ActiveDocumentMode::kFails, Outcome::kFailed},
+  };
+  for (const auto& c : cases) {
     Session session;
-    if (type == u"ProductDocument") {
+    if (c.type == u"ProductDocument") {
       session.setActiveDocument(&session.addProductDocument(u"Baugruppe.CATProduct"));
+    } else if (!c.type.empty()) {
+      session.setActiveDocument(&session.addOtherDocument(u"x", std::u16string(c.type)));
     } else {
-      session.setActiveDocument(&session.addOtherDocument(u"x", std::u16string(type)));
+      LoadSample(session);
+      session.setActiveDocumentMode(c.mode);
     }
+    UserSettings(session);
     const auto run = RunMain(session);
-    EXPECT_EQ(run.result.outcome, Outcome::kWrongDocument);
-    ASSERT_EQ(run.boxes.size(), 2u);
-    EXPECT_EQ(run.boxes[0].box.title, u"Info zu Gliederwerk");
-    EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk");
-    EXPECT_EQ(run.boxes[1].box.text, u"Fehler!\rDieses Document ist kein <CATPart>!");
-    EXPECT_EQ(run.boxes[1].box.style, 16);
+    EXPECT_EQ(run.result.outcome, c.outcome) << c.name;
+    ASSERT_EQ(run.boxes.size(), 2u) << c.name;
+    EXPECT_EQ(run.boxes[0].box.title, u"Info zu Gliederwerk") << c.name;
+    EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk") << c.name;
+    EXPECT_EQ(run.boxes[1].box.style, 16) << c.name;
+    if (c.outcome == Outcome::kFailed) {
+      ASSERT_TRUE(run.result.error.has_value()) << c.name;
+      EXPECT_EQ(run.result.error->number(), host::hresult::kFail) << c.name;
+      EXPECT_NE(run.boxes[1].box.text.find(u"-2147467259"), std::u16string::npos) << c.name;
+    } else {
+      EXPECT_FALSE(run.result.error.has_value()) << c.name;
+      EXPECT_EQ(run.boxes[1].box.text, u"Fehler!\rDieses Document ist kein <CATPart>!") << c.name;
+    }
     EXPECT_EQ(CallNames(session),
               (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar",
-                                        "Application.ActiveDocument"}));
-    EXPECT_EQ(session.documents().size(), 1u);
-    EXPECT_EQ(session.liveReferences(), 0);
+                                        "Application.ActiveDocument"}))
+        << c.name;
+    ExpectNoDisplayPut(session, c.name);
+    EXPECT_EQ(session.documents().size(), 1u) << c.name;
+    EXPECT_EQ(session.liveReferences(), 0) << c.name;
   }
 }
 
-TEST(MainTest, EmptyActiveDocumentIsTheWrongKind) {
-  Session session;
-  LoadSample(session);
-  session.setActiveDocumentMode(host::sim::ActiveDocumentMode::kEmpty);
-  const auto run = RunMain(session);
-  EXPECT_EQ(run.result.outcome, Outcome::kWrongDocument);
-  EXPECT_EQ(run.boxes.size(), 2u);
-}
+// An application object whose every call throws what `thrower` throws.
+class ThrowingApplication final : public host::Object {
+ public:
+  explicit ThrowingApplication(std::function<void()> thrower) : thrower_(std::move(thrower)) {}
+  void addRef() override {}
+  void release() override {}
+  host::Value invoke(std::u16string_view, host::CallKind, std::span<const host::Value>,
+                     host::Answer) override {
+    thrower_();
+    return {};
+  }
+  std::u16string typeName() override { return u"Application"; }
+  bool isA(std::u16string_view kind) override { return kind == u"Application"; }
 
-TEST(MainTest, FailingActiveDocumentEndsWithTheErrorReport) {
-  Session session;
-  LoadSample(session);
-  session.setActiveDocumentMode(host::sim::ActiveDocumentMode::kFails);
-  const auto run = RunMain(session);
-  EXPECT_EQ(run.result.outcome, Outcome::kFailed);
-  ASSERT_TRUE(run.result.error.has_value());
-  EXPECT_EQ(run.result.error->number(), host::hresult::kFail);
-  ASSERT_EQ(run.boxes.size(), 2u);
-  EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk");
-  EXPECT_EQ(run.boxes[1].box.style, 16);
-  EXPECT_NE(run.boxes[1].box.text.find(u"-2147467259"), std::u16string::npos);
-  EXPECT_EQ(session.liveReferences(), 0);
+ private:
+  std::function<void()> thrower_;
+};
+
+// Whatever a host call throws ends in the one error report: a host error as
+// it is, a lack of memory as E_OUTOFMEMORY, any other exception as
+// E_UNEXPECTED with its text, every byte outside ASCII shown as "?".
+TEST(MainTest, EveryExceptionOfAHostCallEndsInTheErrorReport) {
+  const struct {
+    const char* name;
+    std::function<void()> thrower;
+    int32_t number;
+    std::u16string description;
+    size_t boxes;  // the heal gets past a host error, and the info dialog comes
+  } cases[] = {
+      {"host error", [] { throw host::Error(-5, u"Fehler \u00df"); }, -5, u"Fehler \u00df", 2},
+      {"out of memory", [] { throw std::bad_alloc(); }, host::hresult::kOutOfMemory,
+       u"Not enough memory", 1},
+      {"runtime error", [] { throw std::runtime_error("kaputt"); }, host::hresult::kUnexpected,
+       u"kaputt", 1},
+      // "kaputt ä" in the system's ANSI code page (Windows-1252).
+      {"text outside ASCII", [] { throw std::logic_error("kaputt \xe4"); },
+       host::hresult::kUnexpected, u"kaputt ?", 1},
+  };
+  for (const auto& c : cases) {
+    ThrowingApplication application(c.thrower);
+    ScriptedDialogs dialogs({Reply::kOk, Reply::kOk});
+    const RunResult result =
+        Main([&application](std::u16string_view) { return host::Ref(&application); }, dialogs);
+    ASSERT_EQ(result.outcome, Outcome::kFailed) << c.name;
+    ASSERT_TRUE(result.error.has_value()) << c.name;
+    EXPECT_EQ(result.error->number(), c.number) << c.name;
+    EXPECT_EQ(result.error->description(), c.description) << c.name;
+    ASSERT_EQ(dialogs.shown().size(), c.boxes) << c.name;
+    const std::u16string& report = dialogs.shown().back().box.text;
+    EXPECT_NE(report.find(u"Fehlernummer: " + host::DecimalText(c.number) + u" ("),
+              std::u16string::npos)
+        << c.name;
+    EXPECT_TRUE(report.ends_with(u"\rBeschreibung: " + c.description)) << c.name;
+  }
 }
 
 TEST(MainTest, ConvertsTheSampleWithoutClosingMessage) {

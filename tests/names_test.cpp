@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/side.h"
+#include "host/text.h"
 
 namespace convert {
 namespace {
@@ -49,6 +50,16 @@ TEST(PartChildNameTest, JoinsBodyAndTrimmedOpenBody) {
   EXPECT_EQ(PartChildName(u"AS_Platte", u"  Kontur  "), u"AS_Platte_Kontur");
   EXPECT_EQ(PartChildName(u"A B", u" C D "), u"A B_C D");
   EXPECT_EQ(PartChildName(u"Body", u""), u"Body_");
+}
+
+// The side products' names are not recorded among the part numbers, which
+// holds only while no part child can be named like one: every part child name
+// holds a "_", and no side name does.
+TEST(PartChildNameTest, NoPartChildIsNamedLikeASide) {
+  for (const std::u16string_view side : {kEjectorSideName, kNozzleSideName, kOtherSideName}) {
+    EXPECT_EQ(side.find(u'_'), std::u16string_view::npos) << host::ToUtf8(side);
+  }
+  EXPECT_NE(PartChildName(u"", u"").find(u'_'), std::u16string::npos);
 }
 
 TEST(PartNumbersTest, KeepsPartChildNamesUnique) {

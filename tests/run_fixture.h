@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "app/main.h"
-#include "app/scripted_dialogs.h"
 #include "host/sim/session.h"
 #include "host/text.h"
 #include "session_builder.h"
+#include "tools/sim/scripted_dialogs.h"
 
 namespace testing_support {
 

@@ -158,6 +158,48 @@ TEST(SimSelectionTest, CopyPastesADeepCopyIntoTheSelectedPart) {
             std::vector<std::u16string>{u"Kontur.Element"});
 }
 
+// Paste takes what Copy put on the clipboard into exactly one selected part;
+// anything else is refused, and no part changes.
+TEST(SimSelectionTest, PasteRefusesAnythingButOnePartAndACopy) {
+  const struct {
+    const char* name;
+    bool copied;
+    int targets;  // parts selected
+    bool refused;
+  } cases[] = {
+      {"one part, something copied", true, 1, false},
+      {"nothing copied", false, 1, true},
+      {"two parts", true, 2, true},
+      {"no part", true, 0, true},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+    PartDocument& first = session.addPartDocument(u"Erstes.CATPart");
+    PartDocument& second = session.addPartDocument(u"Zweites.CATPart");
+    const Ref application = session.attach(kApplicationClass);
+    const Ref document = ActiveDocument(application);
+    if (c.copied) {
+      SelectionAdd(
+          SelectionOf(document),
+          As(Item(HybridBodies(Item(BodiesOf(PartOf(document)), 1)), 1), kind::kAnyObject));
+      SelectionCopy(SelectionOf(document));
+      SelectionClear(SelectionOf(document));
+    }
+    const Ref selection = SelectionOf(document);
+    const std::u16string_view targets[] = {u"Erstes.CATPart", u"Zweites.CATPart"};
+    for (int i = 0; i < c.targets; ++i)
+      SelectionAdd(selection, PartOf(Item(Documents(application), targets[i])));
+    if (c.refused) {
+      EXPECT_EQ(ErrorNumberOf([&] { SelectionPaste(selection); }), hresult::kFail) << c.name;
+    } else {
+      SelectionPaste(selection);
+    }
+    EXPECT_EQ(first.part().hybridBodies().items().size(), c.refused ? 0u : 1u) << c.name;
+    EXPECT_TRUE(second.part().hybridBodies().items().empty()) << c.name;
+  }
+}
+
 TEST(SimFaultTest, FailsTheChosenCallAndLogsIt) {
   const struct {
     std::optional<std::u16string> member;

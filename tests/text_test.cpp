@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/error.h"
+
 namespace host {
 namespace {
 
@@ -148,6 +150,29 @@ TEST(TextTest, DecimalTextOfIntegers) {
   EXPECT_EQ(DecimalText(10000), u"10000");
   EXPECT_EQ(DecimalText(-7), u"-7");
   EXPECT_EQ(DecimalText(INT64_MIN), u"-9223372036854775808");
+}
+
+// A host error says what went wrong in what() too, as UTF-8, for whoever
+// catches it as a std::exception; the description stays as it came.
+TEST(HostErrorTest, WhatIsTheDescriptionInUtf8) {
+  const struct {
+    std::u16string description;
+    std::string what;
+  } cases[] = {
+      {u"Einf\u00fcgen fehlgeschlagen", "Einf\xC3\xBCgen fehlgeschlagen"},
+      {u"\u201cAS\u201d \U0001F600",
+       "\xE2\x80\x9C"
+       "AS\xE2\x80\x9D \xF0\x9F\x98\x80"},
+      {u"", ""},
+  };
+  for (const auto& c : cases) {
+    const Error error(hresult::kFail, c.description);
+    const std::exception& as_exception = error;
+    EXPECT_EQ(std::string(as_exception.what()), c.what) << Hex(c.what);
+    EXPECT_EQ(error.description(), c.description) << Hex(c.what);
+    const Error copy = error;  // what() belongs to each copy
+    EXPECT_EQ(std::string(copy.what()), c.what) << Hex(c.what);
+  }
 }
 
 }  // namespace

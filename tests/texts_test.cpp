@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "app/boxes.h"
+#include "convert/progress.h"
+#include "host/error.h"
 #include "host/text.h"
 
 namespace app::texts {
@@ -52,24 +58,105 @@ TEST(InfoTextTest, SixteenLinesJoinedBySingleCarriageReturns) {
   EXPECT_EQ(Lines(text), expected);
 }
 
-TEST(MessageTextsTest, FixedBoxesAndStyles) {
-  EXPECT_EQ(kHostMissing, u"CATIA ist nicht gestartet!");
-  EXPECT_EQ(kHostMissingStyle, 48);
-  EXPECT_EQ(Lines(kWrongDocument),
-            (std::vector<std::u16string>{u"Fehler!", u"Dieses Document ist kein <CATPart>!"}));
-  EXPECT_EQ(kWrongDocumentStyle, 16);
-  EXPECT_EQ(kInfoStyle, 65);
-  EXPECT_EQ(kInfoTitle, u"Info zu Gliederwerk");
-  EXPECT_EQ(kApplicationTitle, u"Gliederwerk");
-  EXPECT_EQ(kAlreadyRunning, u"Gliederwerk l\u00e4uft bereits!");
-  EXPECT_EQ(kAlreadyRunningStyle, 48);
-  EXPECT_EQ(Lines(StopQuestionText()),
-            (std::vector<std::u16string>{
-                u"Gliederwerk l\u00e4uft bereits!",
-                u"Soll die laufende Umwandlung nach dem aktuellen offenen K\u00f6rper angehalten "
-                u"werden?"}));
-  EXPECT_EQ(kStopQuestionStyle, 292);
-  EXPECT_EQ(kStoppedStyle, 64);
+// What the system's message box makes of a style value: its buttons, its
+// icon and which button is the default, decoded bit by bit as MessageBoxW
+// defines them; anything else set in the style is kept in `rest`.
+struct Decoded {
+  std::vector<std::string> buttons;
+  std::string icon;
+  std::string default_button;
+  int32_t rest = 0;
+  bool operator==(const Decoded&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Decoded& d) {
+  out << "[";
+  for (const auto& button : d.buttons) out << button << " ";
+  return out << "] icon " << d.icon << ", default " << d.default_button << ", rest " << d.rest;
+}
+
+Decoded Decode(int32_t style) {
+  // The style bits as MessageBoxW defines them.
+  static const std::map<int32_t, std::vector<std::string>> kButtons = {
+      {0x0, {"OK"}},            // MB_OK
+      {0x1, {"OK", "Cancel"}},  // MB_OKCANCEL
+      {0x4, {"Yes", "No"}},     // MB_YESNO
+  };
+  static const std::map<int32_t, std::string> kIcons = {
+      {0x00, "none"},         // no icon
+      {0x10, "stop"},         // MB_ICONHAND
+      {0x20, "question"},     // MB_ICONQUESTION
+      {0x30, "exclamation"},  // MB_ICONEXCLAMATION
+      {0x40, "information"},  // MB_ICONASTERISK
+  };
+  Decoded decoded;
+  const auto buttons = kButtons.find(style & 0xF);
+  decoded.buttons = buttons != kButtons.end() ? buttons->second : std::vector<std::string>{"?"};
+  const auto icon = kIcons.find(style & 0xF0);
+  decoded.icon = icon != kIcons.end() ? icon->second : "?";
+  const size_t default_index = static_cast<size_t>((style & 0xF00) >> 8);  // MB_DEFBUTTONn
+  decoded.default_button =
+      default_index < decoded.buttons.size() ? decoded.buttons[default_index] : "?";
+  decoded.rest = style & ~0xFFF;
+  return decoded;
+}
+
+// Every box the program shows, built as the run builds it: its title and
+// text, and what the system's box shows for its style.
+TEST(BoxesTest, EveryBoxWithItsButtonsIconAndDefault) {
+  const std::u16string place = u"K\u00f6rper 3 von 9 (AS_Platte), offener K\u00f6rper 2 von 5";
+  const struct {
+    const char* name;
+    Box box;
+    std::u16string title;
+    std::vector<std::u16string> lines;  // none: the text is checked elsewhere
+    Decoded decoded;
+  } cases[] = {
+      {"host missing",
+       HostMissingBox(),
+       u"Gliederwerk",
+       {u"CATIA ist nicht gestartet!"},
+       {{"OK"}, "exclamation", "OK"}},
+      {"info", InfoBox(), u"Info zu Gliederwerk", {}, {{"OK", "Cancel"}, "information", "OK"}},
+      {"wrong document",
+       WrongDocumentBox(),
+       u"Gliederwerk",
+       {u"Fehler!", u"Dieses Document ist kein <CATPart>!"},
+       {{"OK"}, "stop", "OK"}},
+      {"error report",
+       ErrorReportBox(host::Error(-2147467259, u"kaputt"),
+                      convert::Progress{3, 9, u"AS_Platte", 2, 5}),
+       u"Gliederwerk",
+       {u"Fehler!", u"Gliederwerk wurde wegen eines Fehlers abgebrochen.", u"Stelle: " + place,
+        u"Fehlernummer: -2147467259 (0x80004005)", u"Beschreibung: kaputt"},
+       {{"OK"}, "stop", "OK"}},
+      {"stopped",
+       StoppedBox(7),
+       u"Gliederwerk",
+       {u"Gliederwerk wurde angehalten.", u"\u00dcbertragene offene K\u00f6rper: 7",
+        u"Was bis dahin erstellt wurde, bleibt in CATIA."},
+       {{"OK"}, "information", "OK"}},
+      {"already running",
+       AlreadyRunningBox(),
+       u"Gliederwerk",
+       {u"Gliederwerk l\u00e4uft bereits!"},
+       {{"OK"}, "exclamation", "OK"}},
+      {"stop question",
+       StopQuestionBox(),
+       u"Gliederwerk",
+       {u"Gliederwerk l\u00e4uft bereits!",
+        u"Soll die laufende Umwandlung nach dem aktuellen offenen K\u00f6rper angehalten "
+        u"werden?"},
+       {{"Yes", "No"}, "question", "No"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.box.title, c.title) << c.name;
+    if (!c.lines.empty()) {
+      EXPECT_EQ(Lines(c.box.text), c.lines) << c.name;
+    }
+    EXPECT_EQ(Decode(c.box.style), c.decoded) << c.name << ": style " << c.box.style;
+  }
+  EXPECT_EQ(InfoBox().text, InfoText());
 }
 
 TEST(MessageTextsTest, StoppedTextCountsTheTransferredOpenBodies) {
@@ -83,13 +170,69 @@ TEST(MessageTextsTest, StoppedTextCountsTheTransferredOpenBodies) {
   }
 }
 
-TEST(ErrorReportTextTest, ShowsNumberAndDescription) {
-  const std::u16string text = ErrorReportText(-2147467259, u"Einf\u00fcgen fehlgeschlagen");
-  EXPECT_NE(text.find(u"-2147467259"), std::u16string::npos);
-  EXPECT_NE(text.find(u"0x80004005"), std::u16string::npos);
-  EXPECT_NE(text.find(u"Einf\u00fcgen fehlgeschlagen"), std::u16string::npos);
-  EXPECT_EQ(text.find(u'\n'), std::u16string::npos);
-  EXPECT_NE(text.back(), u'\r');
+// The report line by line: the number in decimal and as an HRESULT of eight
+// hex digits, the lost-connection line where it applies, the place line after
+// the line that the run was abandoned (and the lost-connection line), before
+// the number, and none without a place; the host's line breaks become single
+// CRs, and the text ends with text.
+TEST(ErrorReportTextTest, LinesOfTheReport) {
+  const std::u16string place = u"K\u00f6rper 3 von 9 (AS_Platte), offener K\u00f6rper 2 von 5";
+  const std::u16string fehler = u"Fehler!";
+  const std::u16string abgebrochen = u"Gliederwerk wurde wegen eines Fehlers abgebrochen.";
+  const std::u16string lost = u"Die Verbindung zu CATIA ist abgebrochen.";
+  const struct {
+    const char* name;
+    int32_t number;
+    std::u16string description;
+    std::u16string place;
+    std::vector<std::u16string> lines;
+  } cases[] = {
+      {"a failure",
+       -2147467259,
+       u"Einf\u00fcgen fehlgeschlagen",
+       u"",
+       {fehler, abgebrochen, u"Fehlernummer: -2147467259 (0x80004005)",
+        u"Beschreibung: Einf\u00fcgen fehlgeschlagen"}},
+      {"a small number",
+       5,
+       u"x",
+       u"",
+       {fehler, abgebrochen, u"Fehlernummer: 5 (0x00000005)", u"Beschreibung: x"}},
+      {"the largest number",
+       0x7FFFFFFF,
+       u"x",
+       u"",
+       {fehler, abgebrochen, u"Fehlernummer: 2147483647 (0x7FFFFFFF)", u"Beschreibung: x"}},
+      {"with a place",
+       -2147467259,
+       u"kaputt",
+       place,
+       {fehler, abgebrochen, u"Stelle: " + place, u"Fehlernummer: -2147467259 (0x80004005)",
+        u"Beschreibung: kaputt"}},
+      {"connection lost, with a place",
+       static_cast<int32_t>(0x80010108),
+       u"weg",
+       place,
+       {fehler, abgebrochen, lost, u"Stelle: " + place, u"Fehlernummer: -2147417848 (0x80010108)",
+        u"Beschreibung: weg"}},
+      {"the host's line breaks",
+       5,
+       u"erste Zeile\r\nzweite Zeile\nEnde\r\n",
+       u"",
+       {fehler, abgebrochen, u"Fehlernummer: 5 (0x00000005)", u"Beschreibung: erste Zeile",
+        u"zweite Zeile", u"Ende"}},
+      {"no description",
+       5,
+       u"",
+       u"",
+       {fehler, abgebrochen, u"Fehlernummer: 5 (0x00000005)", u"Beschreibung: (keine)"}},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = ErrorReportText(c.number, c.description, c.place);
+    EXPECT_EQ(Lines(text), c.lines) << c.name;
+    EXPECT_EQ(text.find(u'\n'), std::u16string::npos) << c.name;
+    EXPECT_NE(text.back(), u'\r') << c.name;
+  }
 }
 
 TEST(ErrorReportTextTest, NamesALostConnection) {
@@ -97,40 +240,23 @@ TEST(ErrorReportTextTest, NamesALostConnection) {
   const struct {
     uint32_t number;
     bool lost;
-  } cases[] = {{0x800706BE, true},
-               {0x80010108, true},
-               {0x800706BA, true},
-               {0x80004005, false},
-               {0x80020006, false}};
+  } cases[] = {
+      {0x80010108, true},   // RPC_E_DISCONNECTED
+      {0x80010007, true},   // RPC_E_SERVER_DIED
+      {0x80010012, true},   // RPC_E_SERVER_DIED_DNE
+      {0x800401FD, true},   // CO_E_OBJNOTCONNECTED
+      {0x800706BA, true},   // RPC_S_SERVER_UNAVAILABLE
+      {0x800706BE, true},   // RPC_S_CALL_FAILED
+      {0x800706BF, true},   // RPC_S_CALL_FAILED_DNE
+      {0x80004005, false},  // E_FAIL
+      {0x80020006, false},  // DISP_E_UNKNOWNNAME
+      {0x80010001, false},  // RPC_E_CALL_REJECTED: CATIA is busy, not gone
+      {0x000006BA, false},  // the Win32 code of an unavailable server, not as an HRESULT
+  };
   for (const auto& c : cases) {
     const std::u16string text = ErrorReportText(static_cast<int32_t>(c.number), u"x");
     EXPECT_EQ(text.find(line) != std::u16string::npos, c.lost) << std::hex << c.number;
   }
-}
-
-// The place line stands after the line that the run was abandoned (and the
-// lost-connection line), before the number; without a place there is none.
-TEST(ErrorReportTextTest, PlaceLineStandsBeforeTheNumber) {
-  const std::u16string place = u"K\u00f6rper 3 von 9 (AS_Platte), offener K\u00f6rper 2 von 5";
-  EXPECT_EQ(
-      Lines(ErrorReportText(-2147467259, u"kaputt", place)),
-      (std::vector<std::u16string>{
-          u"Fehler!", u"Gliederwerk wurde wegen eines Fehlers abgebrochen.", u"Stelle: " + place,
-          u"Fehlernummer: -2147467259 (0x80004005)", u"Beschreibung: kaputt"}));
-  EXPECT_EQ(Lines(ErrorReportText(static_cast<int32_t>(0x80010108), u"weg", place)),
-            (std::vector<std::u16string>{
-                u"Fehler!", u"Gliederwerk wurde wegen eines Fehlers abgebrochen.",
-                u"Die Verbindung zu CATIA ist abgebrochen.", u"Stelle: " + place,
-                u"Fehlernummer: -2147417848 (0x80010108)", u"Beschreibung: weg"}));
-  EXPECT_EQ(ErrorReportText(5, u"x").find(u"Stelle"), std::u16string::npos);
-}
-
-TEST(ErrorReportTextTest, HostLineBreaksBecomeSingleCarriageReturns) {
-  const std::u16string text = ErrorReportText(5, u"erste Zeile\r\nzweite Zeile\nEnde\r\n");
-  EXPECT_EQ(text.find(u'\n'), std::u16string::npos);
-  EXPECT_NE(text.find(u"erste Zeile\rzweite Zeile\rEnde"), std::u16string::npos);
-  EXPECT_NE(text.back(), u'\r');
-  EXPECT_NE(ErrorReportText(5, u"").find(u"(keine)"), std::u16string::npos);
 }
 
 // The description as the box shows it: after "Beschreibung: ", to the end.

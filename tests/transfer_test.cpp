@@ -137,28 +137,36 @@ TEST(TransferTest, BodiesWithoutOpenBodiesAreSkippedWithoutHostChanges) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Products.AddNewProduct"), 1);
 }
 
+// What stays selected when the run is done. On the part document's
+// selection, one clear per open body before its copy, and for the last body's
+// open bodies a second one after it.
 TEST(TransferTest, SelectionStateAtTheEnd) {
-  // The last body holds open bodies: its copies are cleared at once.
-  {
+  const struct {
+    const char* name;
+    std::initializer_list<testing_support::WantedBody> bodies;
+    Json part_selection;
+    size_t part_clears;
+  } cases[] = {
+      {"the last body holds open bodies: its copies are cleared at once",
+       {{u"AS_A", {u"K1"}}, {u"DS_B", {u"K2", u"K3"}}},
+       Json::array(),
+       1u + 2u * 2u},
+      {"the last body holds none: the last open body copied stays selected",
+       {{u"AS_A", {u"K1", u"K2"}}, {u"Leer", {}}},
+       Json{"K2"},
+       2u},
+  };
+  for (const auto& c : cases) {
     Session session;
-    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1"}}, {u"DS_B", {u"K2", u"K3"}}});
+    AddPart(session, u"W.CATPart", c.bodies);
     const Json dump = Converted(session);
-    EXPECT_TRUE(DocumentDump(dump, "W.CATPart")["selection"].empty());
-    EXPECT_TRUE(DocumentDump(dump, "Product1.CATProduct")["selection"].empty());
+    EXPECT_EQ(DocumentDump(dump, "W.CATPart")["selection"], c.part_selection) << c.name;
+    EXPECT_TRUE(DocumentDump(dump, "Product1.CATProduct")["selection"].empty()) << c.name;
     const auto calls = CallNames(session);
-    // Three clears per open body on the part document's selection, four on the last body's.
     size_t part_clears = 0;
     for (size_t i = 1; i < calls.size(); ++i)
       part_clears += calls[i] == "Selection.Clear" && calls[i - 1] == "PartDocument.Selection";
-    EXPECT_EQ(part_clears, 1u + 2u * 2u);
-  }
-  // The last body holds none: the last open body copied stays selected.
-  {
-    Session session;
-    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1", u"K2"}}, {u"Leer", {}}});
-    const Json dump = Converted(session);
-    EXPECT_EQ(DocumentDump(dump, "W.CATPart")["selection"], Json{"K2"});
-    EXPECT_TRUE(DocumentDump(dump, "Product1.CATProduct")["selection"].empty());
+    EXPECT_EQ(part_clears, c.part_clears) << c.name;
   }
 }
 
@@ -197,6 +205,10 @@ TEST(TransferTest, CoincidingPartChildNamesStayUnique) {
        u"W.CATPart",
        {{u"A", {u"B"}}, {u"A_B", {u"C"}}},
        {{"A_B", {"B.Element"}}, {"A_B_C", {"C.Element"}}}},
+      {"a component named before a part child of its name",
+       u"W.CATPart",
+       {{u"A_B", {u"C"}}, {u"A", {u"B"}}},
+       {{"A_B_C", {"C.Element"}}, {"A_B_2", {"B.Element"}}}},
       {"a part child named like a later suffix",
        u"W.CATPart",
        {{u"A", {u"B", u"B", u"B_2"}}},

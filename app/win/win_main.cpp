@@ -17,12 +17,15 @@ namespace {
 // A second start while another run holds the lock: it never touches CATIA.
 // While that run converts, it may ask it to stop; otherwise it only says that
 // Gliederwerk is running.
+// The answer concerns the run that converted when the question came, and no
+// other.
 void SecondStart(app::Dialogs& dialogs) {
   try {
-    if (!app::RunIsConverting()) {
+    const app::ConvertingRun asked;
+    if (!asked.found()) {
       dialogs.show(app::AlreadyRunningBox());
     } else if (dialogs.show(app::StopQuestionBox()) == app::kAnswerYes) {
-      app::RequestStop();
+      asked.requestStop();
     }
   } catch (...) {
     // Nothing is left to tell: this start ends either way.

@@ -23,11 +23,11 @@
 #include <string>
 
 #include "app/main.h"
-#include "app/scripted_dialogs.h"
 #include "bench/win/floor_binding.h"
 #include "host/com/attach.h"
 #include "host/com/message_filter.h"
 #include "host/text.h"
+#include "tools/sim/scripted_dialogs.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

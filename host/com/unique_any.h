@@ -53,6 +53,8 @@ class UniqueAny {
 using UniqueHandle = UniqueAny<HANDLE, &CloseHandle>;
 using UniqueHkey = UniqueAny<HKEY, &RegCloseKey>;
 using UniqueHook = UniqueAny<HHOOK, &UnhookWindowsHookEx>;
+// A view of a file mapping, of MapViewOfFile.
+using UniqueView = UniqueAny<void*, &UnmapViewOfFile>;
 // A buffer that the system allocated with LocalAlloc for the caller
 // (FormatMessage's FORMAT_MESSAGE_ALLOCATE_BUFFER).
 template <typename T>

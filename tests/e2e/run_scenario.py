@@ -27,6 +27,14 @@ the exe as the Task Manager does (SIGKILL to its process). Then the server is
 told to go on. With --next-answer the exe is started once more against the
 same server after the first has ended; the result records it under "next".
 
+With --at-pause second-outlives the second start's question outlives the
+first run: while the server holds the first exe, the second start is made and
+its box waits unanswered; the server lets the first go on, the first answers
+--first-after-pause and ends; the exe is started once more (--next-answer)
+until the server holds it at its next pause; only then is the second start's
+box answered (--second-answer), and once the second start has ended the
+server lets the next run go on to its end.
+
 The result (also written to OUT/result.json) records what happened; whether
 the boxes had the right content is for the caller to check. "ok" is true when
 the run went as planned: every expected box came, no other box came, the exe
@@ -86,8 +94,11 @@ class Scenario:
     second_args: list[str] | None = None  # None: the first one's arguments
     second_answers: list[str] = field(default_factory=list)
     # While the server holds the exe inside a call, after the exe's box number
-    # pause_after was answered: "second" (the second start) or "kill".
+    # pause_after was answered: "second" (the second start), "kill", or
+    # "second-outlives" (the second start's question outlives the first run).
     at_pause: str | None = None
+    # second-outlives: the first exe's answers once the server let it go on.
+    first_after_pause: list[str] = field(default_factory=list)
     pause_after: int = 1
     pause_timeout_s: float = 60.0  # from that answer until the server has paused
     # A further start of the exe against the same server once the first ended.
@@ -343,6 +354,9 @@ def _at_pause(s: Scenario, exe: subprocess.Popen, first_pid: int | None,
         result["errors"].append("the server did not pause within %.0f s" % s.pause_timeout_s)
         return
     pause["paused"] = True
+    if s.at_pause == "second-outlives":
+        _second_outlives(s, exe, first_pid, server, reader, result)
+        return
     if s.at_pause == "second":
         _run_second(s, first_pid, result)
     elif s.at_pause == "kill":
@@ -355,6 +369,82 @@ def _at_pause(s: Scenario, exe: subprocess.Popen, first_pid: int | None,
         server.stdin.flush()
     except OSError:
         result["errors"].append("the server is gone while paused")
+
+
+def _go(server: subprocess.Popen, result: dict) -> None:
+    """Lets the call the server holds go on."""
+    try:
+        server.stdin.write(b"go\n")
+        server.stdin.flush()
+    except OSError:
+        result["errors"].append("the server is gone while paused")
+
+
+def _second_outlives(s: Scenario, exe: subprocess.Popen, first_pid: int | None,
+                     server: subprocess.Popen, reader: LineReader, result: dict) -> None:
+    """The second start asks while the first exe is held; the first ends and the
+    next start converts (held at the server's next pause) before the answer."""
+    errors = result["errors"]
+    name = Path(s.exe).name
+    second: dict = {"args": list(s.exe_args if s.second_args is None else s.second_args),
+                    "answers": list(s.second_answers), "first_pid": first_pid, "boxes": [],
+                    "unexpected_boxes": [], "exe_exit_code": None, "exe_killed": False}
+    following: dict = {"answers": list(s.next_answers or []), "boxes": [],
+                       "unexpected_boxes": [], "exe_exit_code": None, "exe_killed": False}
+    result["second"] = second
+    result["next"] = following
+    if first_pid is None or len(s.second_answers) != 1:
+        errors.append("second-outlives needs the first exe's pid and one second answer")
+        _go(server, result)
+        return
+    second_driver = Driver(s.driver, name, not_pid=first_pid, wine_prefix=s.wine_prefix)
+    second_exe = _start_exe(s, second["args"], "second-")
+    try:
+        box = _wait_box(second_driver, second_exe, s.box_timeout_s)
+        if box is None:
+            errors.append("second exe: its box did not appear")
+            _go(server, result)
+            return
+        entry = _record_box(s, 1, box, "second-")
+        entry["answer"] = s.second_answers[0]
+        second["boxes"].append(entry)
+        second_pid = box.get("pid")
+
+        # The first run goes on and ends while the question is on screen.
+        _go(server, result)
+        first_driver = Driver(s.driver, name, not_pid=second_pid, wine_prefix=s.wine_prefix)
+        _answer_boxes(first_driver, s, exe, s.first_after_pause, result, errors,
+                      label="first exe: ", prefix="first-")
+        code, killed = _end(exe, s.exit_timeout_s)
+        if killed:
+            errors.append("first exe did not end while the second start asked; killed")
+
+        # The next start converts, held by the server, when the answer comes.
+        next_exe = _start_exe(s, s.exe_args, "next-")
+        try:
+            _answer_boxes(first_driver, s, next_exe, following["answers"], following, errors,
+                          label="next exe: ", prefix="next-")
+            if not reader.wait_for("paused", s.pause_timeout_s):
+                errors.append("the server did not hold the next exe within %.0f s"
+                              % s.pause_timeout_s)
+            else:
+                entry["press"] = second_driver.press(s.second_answers[0], pid=second_pid)
+                if entry["press"]["exit_code"] != 0:
+                    errors.append("second exe: %s failed: %s"
+                                  % (s.second_answers[0], entry["press"]["stderr"]))
+                code, killed = _end(second_exe, s.exit_timeout_s)
+                second["exe_exit_code"], second["exe_killed"] = code, killed
+                if killed:
+                    errors.append("second exe did not end by itself; killed")
+                _go(server, result)
+            _watch_exit(first_driver, s, next_exe, following, errors, label="next exe: ",
+                        prefix="next-")
+        finally:
+            if next_exe.poll() is None:
+                _end(next_exe, 0)
+    finally:
+        if second_exe.poll() is None:
+            _end(second_exe, 0)
 
 
 def _run_next(s: Scenario, result: dict) -> None:
@@ -403,7 +493,7 @@ def run(s: Scenario) -> dict:
             result["exe_exit_code"], result["exe_killed"] = exe.poll(), True
         else:
             _watch_exit(driver, s, exe, result, result["errors"])
-        if s.next_answers is not None:
+        if s.next_answers is not None and "next" not in result:
             _run_next(s, result)
     finally:
         if exe.poll() is None:
@@ -452,10 +542,12 @@ def main(argv: list[str] | None = None) -> int:
                    help="argument for the second start (default: the first one's)")
     p.add_argument("--second-answer", action="append", default=[],
                    help="answers for the second start's boxes, in order")
-    p.add_argument("--at-pause", choices=["second", "kill"],
+    p.add_argument("--at-pause", choices=["second", "kill", "second-outlives"],
                    help="what to do while the server holds the exe inside a call")
     p.add_argument("--pause-after", type=int, default=1,
                    help="the exe's box (1-based) after whose answer the server pauses")
+    p.add_argument("--first-after-pause", action="append", default=[],
+                   help="second-outlives: the first exe's answers once the server let it go")
     p.add_argument("--next-answer", action="append", default=None,
                    help="start the exe once more after the first ended; answers for its boxes")
     p.add_argument("--wine-prefix", default="",
@@ -473,6 +565,7 @@ def main(argv: list[str] | None = None) -> int:
                  screenshots=not a.no_screenshots, second_at=a.second_at,
                  second_args=a.second_arg, second_answers=a.second_answer,
                  at_pause=a.at_pause, pause_after=a.pause_after, next_answers=a.next_answer,
+                 first_after_pause=a.first_after_pause,
                  wine_prefix=shlex.split(a.wine_prefix))
     result = run(s)
     print(json.dumps(result, ensure_ascii=False))

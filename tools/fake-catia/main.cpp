@@ -1,7 +1,7 @@
 // fake-catia.exe: the simulated CATIA served over COM, for the end-to-end
 // tests of Gliederwerk.exe (test-only; Windows and Wine).
 //
-//   fake-catia.exe FIXTURE.json --report REPORT.json [--pause-at-call N]
+//   fake-catia.exe FIXTURE.json --report REPORT.json [--pause-at-call N]...
 //                  [--span-leaves-out N]
 //
 // Loads the fixture into a simulated session, registers "CATIA.Application"
@@ -12,8 +12,9 @@
 // failure of the server itself, 3 when an exit fault of the fixture ends it.
 //
 // --pause-at-call N: prints "paused" right before serving the N-th member call
-// (from 1, over all member calls) and holds its client in that call until the
-// line "go" arrives (or stdin ends).
+// (from 1, over all member calls of all clients) and holds its client in that
+// call until the line "go" arrives (or stdin ends). Given more than once, it
+// pauses at each of the calls, one "go" each.
 // --span-leaves-out N: the served span of the report begins after the first N
 // member calls (a client's calls before it shows a box, say).
 
@@ -30,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +53,8 @@ namespace {
 using Microsoft::WRL::ComPtr;
 
 constexpr UINT kStopMessage = WM_APP + 1;
+// What the end of stdin releases the resume semaphore by: every pause to come.
+constexpr LONG kResumeForGood = 1 << 20;
 // The registry keys of the application class: HKCR\<class> and its CLSID.
 const std::wstring kClassKey(host::com::WideView(host::kApplicationClass));
 const std::wstring kClassIdKey = kClassKey + L"\\CLSID";
@@ -107,9 +111,9 @@ class ActiveObject {
   DWORD cookie_ = 0;
 };
 
-// Reads stdin on its own thread: the line "go" sets `resume`; the line
-// "stop", or the end of stdin, sets it too and tells the serving thread to
-// stop.
+// Reads stdin on its own thread: the line "go" releases `resume` once; the
+// line "stop", or the end of stdin, releases it for good and tells the
+// serving thread to stop.
 class StopReader {
  public:
   StopReader(DWORD serving_thread, HANDLE resume)
@@ -124,14 +128,14 @@ class StopReader {
               if (buffer[i] == '\n') {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 stop = line == "stop";
-                if (line == "go") SetEvent(resume);
+                if (line == "go") ReleaseSemaphore(resume, 1, nullptr);
                 line.clear();
               } else {
                 line += buffer[i];
               }
             }
           }
-          SetEvent(resume);
+          ReleaseSemaphore(resume, kResumeForGood, nullptr);
           PostThreadMessageW(serving_thread, kStopMessage, 0, 0);
         }) {}
   StopReader(const StopReader&) = delete;
@@ -144,11 +148,12 @@ class StopReader {
   std::thread thread_;
 };
 
-// A manual-reset event without a name, closed with its owner.
+// A semaphore without a name, closed with its owner: each "go" lets one
+// paused call go on.
 class ResumeEvent {
  public:
-  ResumeEvent() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    if (!event_) throw Failure{"CreateEventW", HRESULT_FROM_WIN32(GetLastError())};
+  ResumeEvent() : event_(CreateSemaphoreW(nullptr, 0, kResumeForGood, nullptr)) {
+    if (!event_) throw Failure{"CreateSemaphoreW", HRESULT_FROM_WIN32(GetLastError())};
   }
   HANDLE get() const { return event_.get(); }
 
@@ -197,7 +202,7 @@ nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrar
 struct Options {
   std::string fixture;
   std::string report;
-  int64_t pause_at_call = 0;    // 0: never
+  std::vector<int64_t> pause_at_calls;
   int64_t span_leaves_out = 0;  // member calls before the span
 };
 
@@ -222,8 +227,8 @@ int Run(const Options& options) {
     fake_catia::Server server(session, types);
     const ResumeEvent resume;
     server.leaveOutOfSpan(options.span_leaves_out);
-    if (options.pause_at_call > 0) {
-      server.pauseBefore(options.pause_at_call, [&resume] {
+    if (!options.pause_at_calls.empty()) {
+      server.pauseBefore(options.pause_at_calls, [&resume] {
         std::fputs("paused\n", stdout);
         std::fflush(stdout);
         WaitForSingleObject(resume.get(), INFINITE);
@@ -260,7 +265,7 @@ int Run(const Options& options) {
 
 int Usage() {
   std::fputs(
-      "usage: fake-catia.exe FIXTURE.json --report REPORT.json [--pause-at-call N]"
+      "usage: fake-catia.exe FIXTURE.json --report REPORT.json [--pause-at-call N]..."
       " [--span-leaves-out N]\n",
       stderr);
   return 2;
@@ -286,7 +291,11 @@ int main(int argc, char** argv) {
     } else if ((arg == "--pause-at-call" || arg == "--span-leaves-out") && has_value) {
       const std::optional<int64_t> count = Count(argv[++i], arg == "--pause-at-call" ? 1 : 0);
       if (!count) return Usage();
-      (arg == "--pause-at-call" ? options.pause_at_call : options.span_leaves_out) = *count;
+      if (arg == "--pause-at-call") {
+        options.pause_at_calls.push_back(*count);
+      } else {
+        options.span_leaves_out = *count;
+      }
     } else if (!arg.empty() && arg[0] != '-' && options.fixture.empty()) {
       options.fixture = arg;
     } else {

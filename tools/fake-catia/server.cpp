@@ -1,5 +1,7 @@
 #include "tools/fake-catia/server.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -320,7 +322,9 @@ void Server::disconnectAll() {
 }
 
 void Server::beforeMemberCall() {
-  if (pause_ && session_.callCount() + 1 == pause_call_) std::exchange(pause_, nullptr)();
+  const int64_t next = session_.callCount() + 1;
+  if (pause_ && std::find(pause_calls_.begin(), pause_calls_.end(), next) != pause_calls_.end())
+    pause_();
 }
 
 void Server::onBusy(const host::sim::Fault& fault) {

@@ -88,11 +88,11 @@ class Server final : public host::sim::FaultHandler {
   // of the run, before the session goes.
   void disconnectAll();
 
-  // Calls `pause` once, right before the member call numbered `call` (from 1,
+  // Calls `pause` right before each member call numbered in `calls` (from 1,
   // over all member calls) goes to the session: a test holds the client
   // inside that call while it looks around.
-  void pauseBefore(int64_t call, std::function<void()> pause) {
-    pause_call_ = call;
+  void pauseBefore(std::vector<int64_t> calls, std::function<void()> pause) {
+    pause_calls_ = std::move(calls);
     pause_ = std::move(pause);
   }
 
@@ -112,7 +112,7 @@ class Server final : public host::sim::FaultHandler {
   ServedSpan span_;
   int64_t span_leaves_out_ = 0;
   std::vector<BusyState> busy_;
-  int64_t pause_call_ = 0;
+  std::vector<int64_t> pause_calls_;
   std::function<void()> pause_;
   // Not owning: an object removes itself when its last reference goes.
   std::unordered_map<host::sim::Node*, ServedObject*> objects_;

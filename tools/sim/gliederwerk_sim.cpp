@@ -1,6 +1,6 @@
 // gliederwerk-sim: one whole Gliederwerk run against the simulated CATIA.
 //
-//   gliederwerk-sim [FIXTURE.json] [--answers LIST] [--json]
+//   gliederwerk-sim [FIXTURE.json] [--answers LIST] [--stop-after K] [--json]
 //
 // Without a fixture it runs on the bundled sample session. The boxes are
 // shown in the terminal, or answered from LIST (a comma list of ok, cancel
@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "app/main.h"
-#include "app/scripted_dialogs.h"
-#include "app/terminal_dialogs.h"
-#include "convert/stop_request.h"
 #include "host/sim/fixture.h"
 #include "host/sim/session.h"
 #include "samples/sample_session.h"
 #include "tools/sim/report.h"
+#include "tools/sim/scripted_dialogs.h"
+#include "tools/sim/stop_after.h"
+#include "tools/sim/terminal_dialogs.h"
 #include "tools/sim/tree.h"
 
 namespace {
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   app::RecordingDialogs recorded(terminal);
   app::Dialogs& dialogs = options->answers ? static_cast<app::Dialogs&>(scripted) : recorded;
 
-  convert::StopAfter stop_requests(options->stopAfter);
+  tools::StopAfter stop_requests(session, options->stopAfter);
   const app::RunResult result =
       app::Main([&session](std::u16string_view class_name) { return session.attach(class_name); },
                 dialogs, stop_requests);

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/main.h"
-#include "app/scripted_dialogs.h"
 #include "host/sim/session.h"
+#include "tools/sim/scripted_dialogs.h"
 
 namespace tools {
 

@@ -2,74 +2,104 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-#include "host/com/unique_any.h"
 #include "host/com/wide.h"
 #include "host/text.h"
 
 namespace app {
 namespace {
 
-using host::com::UniqueHandle;
-
-// Names of the test's own, so that neither a running Gliederwerk nor another
-// test case shares the events.
-struct TestNames {
-  std::wstring converting;
-  std::wstring stop;
-};
-
-TestNames Names() {
+// A name of the test's own, so that neither a running Gliederwerk nor another
+// test case shares the state or the events.
+std::wstring Name() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::wstring base = L"Local\\Gliederwerk.StopEventsTest.";
-  base += host::com::WideView(host::FromUtf8(test->name()));
-  base += L"." + std::to_wstring(GetCurrentProcessId());
-  return {base + L".Converting", base + L".Stop"};
+  std::wstring name = L"Local\\Gliederwerk.StopEventsTest.";
+  name += host::com::WideView(host::FromUtf8(test->name()));
+  return name + L"." + std::to_wstring(GetCurrentProcessId());
 }
 
-// The window opens and closes with the conversion; a request reaches the run
-// only while it is open, and only through RequestStop.
+// The window opens and closes with the conversion; a second start finds the
+// run only while it is open, and its request reaches the run.
 TEST(StopEventsTest, ASecondStartSeesTheWindowAndItsRequestReachesTheRun) {
-  const TestNames names = Names();
-  EXPECT_FALSE(RunIsConverting(names.converting.c_str()));  // no run at all
-  RequestStop(names.stop.c_str());                          // nobody to ask: nothing happens
+  const std::wstring name = Name();
+  EXPECT_FALSE(ConvertingRun(name).found());  // no run at all
+  ConvertingRun(name).requestStop();          // nobody to ask: nothing happens
 
-  StopEvents run(names.converting.c_str(), names.stop.c_str());
-  EXPECT_FALSE(RunIsConverting(names.converting.c_str()));  // at its info box, say
-  EXPECT_FALSE(run.requested(0));
+  StopEvents run(name);
+  ASSERT_NE(run.run(), 0);
+  EXPECT_FALSE(ConvertingRun(name).found());  // at its info box, say
+  EXPECT_FALSE(run.requested());
 
   run.setOpen(true);
-  EXPECT_TRUE(RunIsConverting(names.converting.c_str()));
-  EXPECT_FALSE(run.requested(3));
-  RequestStop(names.stop.c_str());
-  EXPECT_TRUE(run.requested(3));
-  EXPECT_TRUE(run.requested(4));  // a request stays until the run has taken it
+  const ConvertingRun second(name);
+  EXPECT_TRUE(second.found());
+  EXPECT_FALSE(run.requested());
+  second.requestStop();
+  EXPECT_TRUE(run.requested());
+  EXPECT_TRUE(run.requested());  // a request stays until the run has taken it
 
   run.setOpen(false);
-  EXPECT_FALSE(RunIsConverting(names.converting.c_str()));
+  EXPECT_FALSE(ConvertingRun(name).found());
 }
 
-// A second start that kept the events open past the end of an earlier run
-// (its question still on screen) leaves them set; the next run starts from
-// unset all the same, and a request from before its window opened is void.
-TEST(StopEventsTest, ANewRunStartsFromUnsetEvents) {
-  const TestNames names = Names();
-  const UniqueHandle kept_converting(CreateEventW(nullptr, TRUE, TRUE, names.converting.c_str()));
-  const UniqueHandle kept_stop(CreateEventW(nullptr, TRUE, TRUE, names.stop.c_str()));
-  ASSERT_TRUE(kept_converting);
-  ASSERT_TRUE(kept_stop);
+// The answer of a second start goes to the run it asked about: when that run
+// has ended and the next one converts by the time the user says yes, the next
+// one goes on; a second start that asks the next one stops it.
+TEST(StopEventsTest, TheAnswerStopsOnlyTheRunItAskedAbout) {
+  const std::wstring name = Name();
+  std::optional<ConvertingRun> asked_first;
+  int64_t first_number = 0;
   {
-    StopEvents run(names.converting.c_str(), names.stop.c_str());
-    EXPECT_FALSE(RunIsConverting(names.converting.c_str()));
-    EXPECT_FALSE(run.requested(0));
-    RequestStop(names.stop.c_str());  // answered before the run converts
-    run.setOpen(true);
-    EXPECT_FALSE(run.requested(0));
-    run.setOpen(true);  // converting, then ended without closing the window
+    StopEvents first(name);
+    first_number = first.run();
+    first.setOpen(true);
+    asked_first.emplace(name);  // the question is on screen
+    ASSERT_TRUE(asked_first->found());
+    first.setOpen(false);
+  }  // the first run ends while the question is open
+
+  StopEvents next(name);
+  EXPECT_NE(next.run(), first_number);
+  next.setOpen(true);
+  asked_first->requestStop();  // "Ja", too late for the first run
+  EXPECT_FALSE(next.requested());
+
+  const ConvertingRun asked_next(name);
+  ASSERT_TRUE(asked_next.found());
+  asked_next.requestStop();
+  EXPECT_TRUE(next.requested());
+}
+
+// A request made while the run was not converting is void, and a run starts
+// unset even when an earlier run left the state saying it converts (a run
+// killed in its window, while a second start kept the state open).
+TEST(StopEventsTest, ANewRunStartsFromUnsetState) {
+  const std::wstring name = Name();
+  std::optional<ConvertingRun> kept;
+  {
+    StopEvents earlier(name);
+    earlier.setOpen(true);
+    kept.emplace(name);
   }
-  // A run that ends closes its window.
-  EXPECT_EQ(WaitForSingleObject(kept_converting.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  StopEvents run(name);
+  EXPECT_FALSE(ConvertingRun(name).found());
+  EXPECT_FALSE(run.requested());
+  kept->requestStop();  // answered before this run converts
+  run.setOpen(true);
+  EXPECT_FALSE(run.requested());
+}
+
+// A run ends its window when it ends, also without closing it itself.
+TEST(StopEventsTest, ARunThatEndsClosesItsWindow) {
+  const std::wstring name = Name();
+  std::optional<StopEvents> run(std::in_place, name);
+  run->setOpen(true);
+  const ConvertingRun second(name);  // keeps the state open past the run
+  EXPECT_TRUE(ConvertingRun(name).found());
+  run.reset();
+  EXPECT_FALSE(ConvertingRun(name).found());
 }
 
 }  // namespace

@@ -563,6 +563,58 @@ def stop_requested(answer: str) -> Callable[[Context], Run]:
     return scenario
 
 
+def stop_asked_run_ended(ctx: Context) -> Run:
+    """The "Yes" of a second start stops the run it asked about and no other: the
+    asked run ends while the question is open (its new product cannot be made),
+    the next start converts by the time the answer comes, and converts fully."""
+    name = "stop-asked-run-ended"
+    fixture = fixture_with_faults(ctx, name, [
+        {"member": "Add", "call": 1, "number": -2147467259, "description": "kein Produkt"}],
+        application=USER_DISPLAY)
+    failed = ctx.sim_report(fixture, ["ok", "ok"])
+    full = ctx.sim_report(fixture_with_faults(ctx, name + "-full", [], application=USER_DISPLAY),
+                          ["ok"])
+    # The first run is held in its window, right before its Documents.Add; the
+    # next one inside its third open body's steps.
+    first_pause = next(i for i, c in enumerate(failed["calls"], start=1)
+                       if c["on"] == "Documents" and c["member"] == "Add")
+    next_pause = len(failed["calls"]) + pause_in_open_body(full, 3)
+    r = run(ctx, name, fixture, ["OK"],
+            server_args=["--pause-at-call", str(first_pause), "--pause-at-call", str(next_pause)],
+            at_pause="second-outlives", second_answers=["Yes"], first_after_pause=["OK"],
+            next_answers=["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, failed)
+    expect_box(r, 2, TITLE, "error", ["OK"], contains=["kein Produkt"])
+    expect_no_more_boxes(r, 2)
+    second = r.second()
+    second_boxes = [entry["box"] for entry in second["boxes"]]
+    expect_box(r, 1, TITLE, "question", ["Yes", "No"], text=STOP_QUESTION_TEXT,
+               boxes=second_boxes, what="second exe's box", default="No")
+    r.check(len(second_boxes) == 1 and second["exe_exit_code"] == 0,
+            "second exe: boxes %r, exit code %s" % ([b["text"] for b in second_boxes],
+                                                     second["exe_exit_code"]))
+    following = r.result.get("next") or {"boxes": [], "unexpected_boxes": []}
+    next_boxes = [entry["box"] for entry in following["boxes"]]
+    expect_box(r, 1, INFO_TITLE, "information", ["OK", "Cancel"], boxes=next_boxes,
+               what="next start's box", text=full["boxes"][0]["text"])
+    r.check(len(next_boxes) == 1 and not following["unexpected_boxes"]
+            and following.get("exe_exit_code") == 0,
+            "next start: boxes %r, unexpected %r, exit code %s"
+            % ([b["text"] for b in next_boxes],
+               [u["box"]["text"] for u in following["unexpected_boxes"]],
+               following.get("exe_exit_code")))
+    if expect_server_report(r):
+        calls = r.report["calls"]
+        r.check(calls[:len(failed["calls"])] == failed["calls"],
+                "the asked run's calls differ from the in-process run's")
+        r.check(calls[len(failed["calls"]):] == full["calls"],
+                "the next run did not convert fully (%d calls, in-process %d)"
+                % (len(calls) - len(failed["calls"]), len(full["calls"])))
+    expect_no_live_references(r)
+    return r
+
+
 # What the binding's "is a kind" check must accept for each probed object,
 # across the process boundary, follows from its type (served_kinds). The
 # objects the probe reaches in types.json, with their types; a document of a
@@ -679,6 +731,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "killed": killed,
     "stop-yes": stop_requested("Yes"),
     "stop-no": stop_requested("No"),
+    "stop-asked-run-ended": stop_asked_run_ended,
 }
 
 

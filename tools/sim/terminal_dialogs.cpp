@@ -1,4 +1,4 @@
-#include "app/terminal_dialogs.h"
+#include "tools/sim/terminal_dialogs.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/scripted_dialogs.h"
+#include "tools/sim/scripted_dialogs.h"
 
 #include <stdexcept>
 #include <string>
