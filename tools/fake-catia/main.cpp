@@ -42,6 +42,7 @@
 #include "host/sim/objects.h"
 #include "host/sim/session.h"
 #include "host/text.h"
+#include "tools/fake-catia/background_starter.h"
 #include "tools/fake-catia/busy_filter.h"
 #include "tools/fake-catia/server.h"
 #include "tools/fake-catia/type_library.h"
@@ -167,7 +168,22 @@ void Serve() {
   }
 }
 
-nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrary& types) {
+// The programs the application's SystemService started, each with its exit
+// code, or null while it still runs.
+nlohmann::ordered_json StartedReport(const fake_catia::BackgroundStarter& starter) {
+  nlohmann::ordered_json started = nlohmann::ordered_json::array();
+  for (const fake_catia::BackgroundStarter::Started& process : starter.started()) {
+    DWORD code = STILL_ACTIVE;
+    nlohmann::ordered_json exit_code = nullptr;
+    if (GetExitCodeProcess(process.process.get(), &code) && code != STILL_ACTIVE) exit_code = code;
+    started.push_back(
+        {{"commandLine", host::ToUtf8(process.command_line)}, {"exitCode", exit_code}});
+  }
+  return started;
+}
+
+nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrary& types,
+                              const fake_catia::BackgroundStarter& starter) {
   const fake_catia::Counters& c = server.counters();
   nlohmann::ordered_json counters = {
       {"GetIDsOfNames", c.get_ids_of_names}, {"Invoke", c.invoke},
@@ -191,7 +207,8 @@ nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrar
           {"counters", std::move(counters)},
           {"servedSpanMs", server.span().milliseconds()},
           {"busy", std::move(busy)},
-          {"madeTypes", std::move(made)}};
+          {"madeTypes", std::move(made)},
+          {"started", StartedReport(starter)}};
 }
 
 struct Options {
@@ -202,7 +219,9 @@ struct Options {
 };
 
 int Run(const Options& options) {
+  fake_catia::BackgroundStarter starter;
   host::sim::Session session;
+  session.setProcessStarter(&starter);
   try {
     host::sim::LoadFixtureFile(session, options.fixture);
   } catch (const host::sim::FixtureError& error) {
@@ -244,7 +263,7 @@ int Run(const Options& options) {
       Serve();
       active.revoke();
     }
-    report = Report(server, types);
+    report = Report(server, types, starter);
     server.disconnectAll();
   }
 
