@@ -3,8 +3,8 @@
 #include <string_view>
 
 // The CATIA automation member names that the program (and its launcher macro)
-// calls. Both bindings
-// answer to exactly these names; each is written here and nowhere else.
+// calls. Both bindings answer to exactly these names; each is written here and
+// nowhere else.
 namespace host::member {
 
 inline constexpr std::u16string_view kActiveDocument = u"ActiveDocument";
