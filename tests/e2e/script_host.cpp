@@ -28,7 +28,6 @@
 
 #include "host/com/attach.h"
 #include "host/com/bstr.h"
-#include "host/com/com_object.h"
 #include "host/com/wide.h"
 #include "host/members.h"
 #include "host/text.h"
@@ -84,15 +83,42 @@ bool ReadMacro(const wchar_t* path, std::wstring& text) {
   return true;
 }
 
-// The engine's site: hands out the named item and keeps the first script
-// error's text. Lives on the stack of the run, which outlives the engine.
-class Site final : public host::com::ComObject<host::com::Lifetime::kOwned, IActiveScriptSite,
-                                               IID_IActiveScriptSite> {
+// The engine's site: hands out the named item, keeps the first script
+// error's text, and gives the engine the window its message boxes belong to
+// (none: the desktop's; CATIA gives its main window). Lives on the stack of
+// the run, which outlives the engine; COM's references are counted, not owning.
+class Site final : public IActiveScriptSite, public IActiveScriptSiteWindow {
  public:
   explicit Site(IDispatch* application) : application_(application) {}
-  ~Site() override = default;
+  Site(const Site&) = delete;
+  Site& operator=(const Site&) = delete;
+  virtual ~Site() = default;
 
   const std::string& error() const { return error_; }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IActiveScriptSite) {
+      *object = static_cast<IActiveScriptSite*>(this);
+    } else if (iid == IID_IActiveScriptSiteWindow) {
+      *object = static_cast<IActiveScriptSiteWindow*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+  // IActiveScriptSiteWindow: the engine's MsgBox asks for it.
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+    if (window == nullptr) return E_POINTER;
+    *window = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
 
   HRESULT STDMETHODCALLTYPE GetLCID(LCID*) override { return E_NOTIMPL; }
 
@@ -163,6 +189,7 @@ class Site final : public host::com::ComObject<host::com::Lifetime::kOwned, IAct
  private:
   ComPtr<IDispatch> application_;
   std::string error_;
+  ULONG references_ = 0;
 };
 
 // Closes the engine when the run ends, however it ends: the engine drops its
@@ -234,7 +261,7 @@ int Run(const wchar_t* macro_path) {
       if (FAILED(result)) PrintError(std::string(what) + " failed: " + Hex(result));
       return SUCCEEDED(result);
     };
-    if (!step(engine->SetScriptSite(&site), "SetScriptSite") ||
+    if (!step(engine->SetScriptSite(static_cast<IActiveScriptSite*>(&site)), "SetScriptSite") ||
         !step(parse->InitNew(), "InitNew") ||
         !step(engine->AddNamedItem(kItemName, SCRIPTITEM_ISVISIBLE), "AddNamedItem"))
       return kExitHost;
