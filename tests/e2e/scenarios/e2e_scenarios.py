@@ -653,7 +653,8 @@ def expect_launched(r: Run, sim: dict, command_line: str) -> None:
     launcher = r.result.get("launcher") or {}
     r.check(launcher.get("exit_code") == 0, "macro host: %r" % launcher)
     r.check(launcher.get("ended_at_first_box") is True,
-            "the macro's host still ran when the program showed its first box: it waited")
+            "the macro's host had not returned when the program showed its first box"
+            " (or no box came): it waited")
     expect_info_box(r, sim)
     expect_no_more_boxes(r, len(sim["boxes"]))
     if not expect_server_report(r):
