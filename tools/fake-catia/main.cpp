@@ -8,6 +8,9 @@
 // for its class, puts its application object into the running object table,
 // prints "ready" and serves until the line "stop" arrives on stdin (or stdin
 // closes). Then it revokes the object, writes REPORT.json and exits 0.
+// The application's SystemService starts programs for real (CreateProcess,
+// without waiting); the report lists each one started ("started"), with its
+// exit code, or null while it still runs.
 // Exit codes: 2 for a fixture that cannot be loaded or bad arguments, 1 for a
 // failure of the server itself, 3 when an exit fault of the fixture ends it.
 //
