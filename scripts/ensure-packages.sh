@@ -58,7 +58,6 @@ FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # What scripts/make-release needs: the cross build, the installer (wixl,
 # msibuild), signing, and faketime to stamp the installer with the commit's time.
 RELEASE_PACKAGES=(cmake make git python3 g++-mingw-w64-x86-64-posix wixl msitools osslsigncode
-                  faketime)
-# What the tests of a release need beyond that: the icon reader and openssl
-# for a throwaway signing certificate.
-RELEASE_TEST_PACKAGES=(icoutils openssl)
+                  openssl faketime)
+# What the tests of a release need beyond that: the icon reader.
+RELEASE_TEST_PACKAGES=(icoutils)
