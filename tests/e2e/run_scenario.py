@@ -180,20 +180,27 @@ class Driver:
 
 
 class Launched:
-    """The exe as another process started it, known by its file name: it runs
-    while the box driver finds a process of that name. Stands in for a Popen
+    """The exe as another process (the launcher) started it, known by its file
+    name: it runs while the box driver finds a process of that name. It has
+    not ended before it was once seen running, unless the launcher has ended
+    (a launcher returns only once the start is done). Stands in for a Popen
     where the harness waits for the exe; its exit code is not known here, and
     it cannot be killed from here (the end of the Wine environment ends it).
     poll() answers 0 once it has ended, as a Popen's would answer an exit code;
     wait() answers None, the exit code it does not know."""
 
-    def __init__(self, driver: Driver):
+    def __init__(self, driver: Driver, launcher: subprocess.Popen):
         self.driver = driver
+        self.launcher = launcher
+        self.seen = False
         self.ended = False
 
     def poll(self) -> int | None:
         if not self.ended:
-            self.ended = self.driver.running() == 0
+            if self.driver.running() > 0:
+                self.seen = True
+            elif self.seen or self.launcher.poll() is not None:
+                self.ended = True
         return 0 if self.ended else None
 
     def wait(self, timeout: float | None = None) -> None:
@@ -474,7 +481,7 @@ def run(s: Scenario) -> dict:
     launcher = None
     if s.launcher:
         launcher = _start_launcher(s, result)
-        exe = Launched(driver)
+        exe = Launched(driver, launcher)
     else:
         exe = _start_exe(s, s.exe_args)
 
