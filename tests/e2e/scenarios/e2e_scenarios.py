@@ -193,9 +193,9 @@ def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
                text: str | None = None, contains: list[str] = (),
                boxes: list[dict] | None = None, what: str = "box", default: str = "OK",
                topmost: bool = True) -> None:
-    """The index-th box (1-based) of the run, or of the given boxes. Its buttons
-    read as on a German Windows. topmost=False for a box that need not stay in
-    front (the macro's, which CATIA shows over its own window)."""
+    """The index-th box (1-based) of the run, or of the given boxes.
+    topmost=False for a box that need not stay in front (the macro's, which
+    CATIA shows over its own window)."""
     boxes = r.boxes() if boxes is None else boxes
     name = "%s %d" % (what, index)
     if len(boxes) < index:
@@ -205,9 +205,6 @@ def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
     r.check(box["title"] == title, "%s title %r" % (name, box["title"]))
     r.check(box["icon"] == icon, "%s icon %r" % (name, box["icon"]))
     r.check(box["buttons"] == buttons, "%s buttons %r" % (name, box["buttons"]))
-    captions = run_scenario.german_captions(box["buttons"])
-    r.check(run_scenario.shown_captions(box) == captions,
-            "%s button captions %r, expected %r" % (name, box.get("captions"), captions))
     # Every box of the program has OK as its default button, but the question
     # whether to stop a run, which defaults to No.
     r.check(box["default"] == default, "%s default button %r" % (name, box["default"]))
@@ -219,6 +216,23 @@ def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
         r.check(box["text"] == text, "%s text %r" % (name, box["text"]))
     for part in contains:
         r.check(part in box["text"], "%s text %r lacks %r" % (name, box["text"], part))
+
+
+def every_box(r: Run) -> list[dict]:
+    """Every box the run recorded: its own, the second and the next start's,
+    and those that were not expected."""
+    records = [r.result, r.result.get("second") or {}, r.result.get("next") or {}]
+    return [entry["box"] for record in records
+            for entry in record.get("boxes", []) + record.get("unexpected_boxes", [])]
+
+
+def expect_german_captions(r: Run) -> None:
+    """Every box's buttons read as on a German Windows."""
+    for index, box in enumerate(every_box(r), start=1):
+        captions = run_scenario.german_captions(box["buttons"])
+        r.check(run_scenario.shown_captions(box) == captions,
+                "box %r (%d of the run): button captions %r, expected %r"
+                % (box["title"], index, box.get("captions"), captions))
 
 
 def expect_no_more_boxes(r: Run, count: int) -> None:
@@ -427,6 +441,7 @@ def display_settings(ctx: Context) -> Run:
             r.check(puts == [[False], [True]],
                     "%s: RefreshDisplay puts %r (held off, then given back)" % (name, puts))
         runs.append(r)
+    expect_german_captions(runs[1])  # the returned run's are checked by main()
     runs[0].failures += ["after the failed run: " + f for f in runs[1].failures]
     return runs[0]
 
@@ -479,6 +494,7 @@ def already_running(ctx: Context) -> Run:
 
     expect_same_as_in_process(r, sim)
     expect_no_live_references(r)
+    expect_german_captions(alone)
     r.check(alone.report is not None and not alone.failures and alone.result["ok"],
             "the conversion alone: %s" % "; ".join(alone.result["errors"] + alone.failures))
     if r.report is not None and alone.report is not None:
@@ -947,6 +963,7 @@ def main(argv: list[str] | None = None) -> int:
     status = 0
     for name in a.scenario:
         r = SCENARIOS[name](ctx)
+        expect_german_captions(r)
         second_boxes = [entry["box"] for entry in r.second()["boxes"]]
         for what, box in [("box", b) for b in r.boxes()] + [("second exe's box", b)
                                                             for b in second_boxes]:
