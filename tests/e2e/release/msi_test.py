@@ -223,6 +223,14 @@ def main(argv: list[str] | None = None) -> int:
         c.check(False, "conversion through the installed exe: " + failure)
 
     # 4. The older over the newer: refused, nothing changed.
+    # The refusal's German message, as the package holds it (msiexec /qn
+    # shows none).
+    wxs = (ROOT / "packaging" / "gliederwerk.wxs").read_text(encoding="utf-8")
+    message = re.search(r'DowngradeErrorMessage="([^"]+)"', wxs).group(1)
+    conditions = subprocess.run(["msiinfo", "export", str(msi), "LaunchCondition"],
+                                capture_output=True, timeout=60).stdout.decode("utf-8", "replace")
+    c.check("NOT WIX_DOWNGRADE_DETECTED\t%s" % message in conditions.splitlines(),
+            "the MSI's downgrade message: %r" % conditions)
     # msiexec ends with 1603 (install failure), which Wine's exit code keeps
     # to its low byte, 67.
     code = msiexec("/i", str(older_msi), "/qn")

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Signing a release: with a throwaway CA and code-signing certificate made
 here with openssl, scripts/make-release signs the exe and the MSI so that
-`osslsigncode verify` with that CA accepts both; with a wrong password, or a
-certificate file that is not there, it ends with exit 1, a message that says
-so, and no file in its output folder. The password is in no output and in
+`osslsigncode verify` with that CA accepts both; with a wrong password, a
+certificate file that is not there, or one without its key (found out only
+when signing, after the build), it ends with exit 1, a message that says so,
+and no file in its output folder. The password is in no output and in
 no file the command leaves.
 
     python3 tests/e2e/release/signing_test.py --out DIR
@@ -47,6 +48,10 @@ def make_certificates(folder: Path, password: str) -> tuple[Path, Path]:
     (folder / "pass").write_text(password)
     openssl("pkcs12", "-export", "-inkey", "leaf.key", "-in", "leaf.pem", "-certfile", "ca.pem",
             "-out", "signing.pfx", "-passout", "file:pass", cwd=folder)
+    # The certificate without its key: it opens with the password, but
+    # signs nothing; the command finds out only when it signs, after the build.
+    openssl("pkcs12", "-export", "-nokeys", "-in", "leaf.pem", "-out", "nokey.pfx",
+            "-passout", "file:pass", cwd=folder)
     (folder / "pass").unlink()
     return folder / "ca.pem", folder / "signing.pfx"
 
@@ -107,7 +112,9 @@ def main(argv: list[str] | None = None) -> int:
             ("wrong-password", {**env_for, "GLIEDERWERK_SIGN_PASSWORD": password + "x"},
              "the password does not open it"),
             ("missing-pfx", {**env_for, "GLIEDERWERK_SIGN_PFX": str(out / "certs" / "none.pfx")},
-             "cannot be read")]:
+             "cannot be read"),
+            ("no-key", {**env_for, "GLIEDERWERK_SIGN_PFX": str(out / "certs" / "nokey.pfx")},
+             "signing Gliederwerk.exe failed")]:
         dist = out / ("dist-" + name)
         done = make_release(dist, out / ("build-" + name), env)
         text = (done.stdout + done.stderr).decode(errors="replace")
