@@ -44,7 +44,7 @@ SUB = 4  # samples per pixel edge for the coverage of round corners
 
 
 class Canvas:
-    """Premultiplied-free RGBA pixels; shapes are painted by their coverage."""
+    """Straight (not premultiplied) RGBA pixels; shapes are painted by their coverage."""
 
     def __init__(self, size: int):
         self.size = size

@@ -115,7 +115,7 @@ def read_shortcut(path: Path) -> dict[str, str]:
         size, _header, info_flags, _volume, base = struct.unpack_from("<IIIII", data, at)
         if info_flags & 0x1:
             end = data.index(b"\0", at + base)
-            link["target"] = data[at + base:end].decode("mbcs" if os.name == "nt" else "latin-1")
+            link["target"] = data[at + base:end].decode("cp1252")
         at += size
     unicode = bool(flags & 0x80)
     for bit, name in ((0x4, "name"), (0x8, "relative"), (0x10, "workdir"), (0x20, "arguments"),
