@@ -17,7 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # libgcc, libstdc++ and winpthread linked in, so every exe (the product and
 # the test programs) runs on a bare Windows and under Wine without DLL paths.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# No link time in the PE header: the same sources give the same exe.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # CTest runs the Windows test programs through Wine.
 find_program(GLIEDERWERK_WINE wine NO_CMAKE_FIND_ROOT_PATH)

@@ -1,6 +1,12 @@
-# What every unit test of the Windows build shares: GoogleTest, and under Wine
-# (the toolchain's emulator) a Wine prefix of the build tree's own.
-#   gliederwerk_windows_test(NAME)   runs the test NAME in that prefix
+# What every test of the Windows build shares: GoogleTest, and under Wine (the
+# toolchain's emulator) the one Wine prefix of the build tree that
+# tests/e2e/wine_env.sh makes and sets up (locale, fonts, virtual desktop):
+# the fixture "wineprefix" makes it before the first test that needs it, and
+# waits at the end until no Wine process of it is left. Tests that use it hold
+# the resource lock "wineprefix": the end of an end-to-end test ends every
+# Wine process of the prefix.
+#   gliederwerk_windows_test(NAME TARGET [ARGS...])
+#     the test exe TARGET with ARGS; under Wine, in that prefix, without a display.
 # Included from the top level, so that no test folder depends on another.
 
 if(NOT TARGET GTest::gtest)
@@ -19,24 +25,27 @@ if(NOT TARGET GTest::gtest)
   message(WARNING "GoogleTest not found: the Windows build's unit tests are not built")
 endif()
 
+set(GLIEDERWERK_WINE_ENV_SH ${CMAKE_CURRENT_LIST_DIR}/../tests/e2e/wine_env.sh)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-  # Made by the first test run on a fresh machine (wineboot --init takes some
-  # 15 s), so the tests never touch the user's ~/.wine.
-  set(GLIEDERWERK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the tests")
-  set(GLIEDERWERK_WINE_ENVIRONMENT "WINEPREFIX=${GLIEDERWERK_WINEPREFIX};WINEDEBUG=-all")
+  find_program(GLIEDERWERK_BASH bash NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   add_test(NAME wineprefix.setup
-           COMMAND ${CMAKE_COMMAND} -DPREFIX=${GLIEDERWERK_WINEPREFIX}
-                   -P ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.cmake)
-  set_tests_properties(wineprefix.setup PROPERTIES FIXTURES_SETUP wineprefix)
-  # Waits for wineserver, so no Wine process outlives the test run.
-  add_test(NAME wineprefix.cleanup COMMAND wineserver -w)
-  set_tests_properties(wineprefix.cleanup PROPERTIES FIXTURES_CLEANUP wineprefix
-                       ENVIRONMENT "${GLIEDERWERK_WINE_ENVIRONMENT}")
+           COMMAND ${GLIEDERWERK_BASH} ${GLIEDERWERK_WINE_ENV_SH} --no-display ${CMAKE_BINARY_DIR}
+                   -- true)
+  set_tests_properties(wineprefix.setup PROPERTIES FIXTURES_SETUP wineprefix TIMEOUT 300
+                       RESOURCE_LOCK wineprefix)
+  add_test(NAME wineprefix.cleanup
+           COMMAND ${GLIEDERWERK_BASH} ${GLIEDERWERK_WINE_ENV_SH} --no-display ${CMAKE_BINARY_DIR}
+                   -- wineserver -w)
+  set_tests_properties(wineprefix.cleanup PROPERTIES FIXTURES_CLEANUP wineprefix)
 endif()
 
-function(gliederwerk_windows_test name)
+function(gliederwerk_windows_test name target)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix
-                         ENVIRONMENT "${GLIEDERWERK_WINE_ENVIRONMENT}")
+    add_test(NAME ${name}
+             COMMAND ${GLIEDERWERK_BASH} ${GLIEDERWERK_WINE_ENV_SH} --no-display ${CMAKE_BINARY_DIR}
+                     -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}> ${ARGN})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix RESOURCE_LOCK wineprefix)
+  else()
+    add_test(NAME ${name} COMMAND ${target} ${ARGN})
   endif()
 endfunction()

@@ -2,8 +2,9 @@
 
 #include <string_view>
 
-// The CATIA automation member names that the program calls. Both bindings
-// answer to exactly these names; each is written here and nowhere else.
+// The CATIA automation member names that the program (and its launcher macro)
+// calls. Both bindings answer to exactly these names; each is written here and
+// nowhere else.
 namespace host::member {
 
 inline constexpr std::u16string_view kActiveDocument = u"ActiveDocument";
@@ -34,16 +35,43 @@ inline constexpr std::u16string_view kUpdate = u"Update";
 inline constexpr std::u16string_view kArrange = u"Arrange";
 inline constexpr std::u16string_view kActiveViewer = u"ActiveViewer";
 inline constexpr std::u16string_view kReframe = u"Reframe";
+// Called by the launcher macro (app/catia/Gliederwerk.CATScript), which starts
+// the program from a CATIA toolbar button; the program itself never calls them.
+inline constexpr std::u16string_view kSystemService = u"SystemService";
+inline constexpr std::u16string_view kExecuteBackgroundProcessus = u"ExecuteBackgroundProcessus";
 
 // Every member above: what the simulated session answers.
 inline constexpr std::u16string_view kAll[] = {
-    kActiveDocument, kDocuments,    kWindows,      kActiveWindow,
-    kRefreshDisplay, kStatusBar,    kAdd,          kName,
-    kProduct,        kPartNumber,   kProducts,     kAddNewComponent,
-    kAddNewProduct,  kPart,         kBodies,       kCount,
-    kItem,           kHybridBodies, kParent,       kGetItem,
-    kSelection,      kClear,        kCopy,         kPaste,
-    kUpdate,         kArrange,      kActiveViewer, kReframe,
+    kActiveDocument,
+    kDocuments,
+    kWindows,
+    kActiveWindow,
+    kRefreshDisplay,
+    kStatusBar,
+    kAdd,
+    kName,
+    kProduct,
+    kPartNumber,
+    kProducts,
+    kAddNewComponent,
+    kAddNewProduct,
+    kPart,
+    kBodies,
+    kCount,
+    kItem,
+    kHybridBodies,
+    kParent,
+    kGetItem,
+    kSelection,
+    kClear,
+    kCopy,
+    kPaste,
+    kUpdate,
+    kArrange,
+    kActiveViewer,
+    kReframe,
+    kSystemService,
+    kExecuteBackgroundProcessus,
 };
 
 }  // namespace host::member
@@ -69,6 +97,7 @@ inline constexpr std::u16string_view kSelection = u"Selection";
 inline constexpr std::u16string_view kWindows = u"Windows";
 inline constexpr std::u16string_view kWindow = u"Window";
 inline constexpr std::u16string_view kViewer = u"Viewer";
+inline constexpr std::u16string_view kSystemService = u"SystemService";
 
 }  // namespace host::kind
 

@@ -235,4 +235,49 @@ TEST(SimFaultTest, FailsTheChosenCallAndLogsIt) {
   }
 }
 
+// Records the command lines it is asked to start; refuses those that begin
+// with "kaputt", as a starter refuses a program that cannot be started.
+class RecordingStarter final : public host::sim::ProcessStarter {
+ public:
+  void start(const std::u16string& command_line) override {
+    if (command_line.starts_with(u"kaputt")) throw Error(-7, u"nicht startbar: " + command_line);
+    started.push_back(command_line);
+  }
+  std::vector<std::u16string> started;
+};
+
+// The launcher macro's call: CATIA.SystemService.ExecuteBackgroundProcessus.
+Value StartInBackground(const Ref& application, std::u16string_view command_line) {
+  const Value service =
+      application->invoke(member::kSystemService, CallKind::kGet, {}, Answer::kUsed);
+  const Value args[] = {std::u16string(command_line)};
+  return std::get<Ref>(service)->invoke(member::kExecuteBackgroundProcessus, CallKind::kMethod,
+                                        args, Answer::kUsed);
+}
+
+TEST(SimSystemServiceTest, StartsTheWholeCommandLineThroughTheStarterAndLogsIt) {
+  const std::u16string quoted = u"\"C:\\Program Files\\Gliederwerk Prüfung\\Gliederwerk.exe\"";
+  Session session;
+  RecordingStarter starter;
+  session.setProcessStarter(&starter);
+  const Ref application = session.attach(kApplicationClass);
+  EXPECT_EQ(std::get<int32_t>(StartInBackground(application, quoted)), 0);
+  EXPECT_EQ(starter.started, std::vector<std::u16string>{quoted});
+  EXPECT_EQ(ErrorNumberOf([&] { StartInBackground(application, u"kaputt.exe"); }), -7);
+  EXPECT_EQ(starter.started.size(), 1u);
+  ASSERT_EQ(session.calls().size(), 4u);
+  EXPECT_EQ(session.calls()[0].member, u"SystemService");
+  EXPECT_EQ(session.calls()[1].on, u"SystemService");
+  EXPECT_EQ(session.calls()[1].member, u"ExecuteBackgroundProcessus");
+  EXPECT_EQ(session.calls()[1].args, std::vector<host::sim::CallArg>{quoted});
+  EXPECT_EQ(session.liveReferences(), 1);  // only `application`
+}
+
+TEST(SimSystemServiceTest, ASessionWithoutStarterStartsNothing) {
+  Session session;
+  const Ref application = session.attach(kApplicationClass);
+  EXPECT_EQ(ErrorNumberOf([&] { StartInBackground(application, u"notepad.exe"); }), hresult::kFail);
+  EXPECT_EQ(session.calls().size(), 2u);  // the failing call is logged
+}
+
 }  // namespace

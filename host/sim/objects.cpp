@@ -97,7 +97,8 @@ Application::Application(Session& session)
     : Node(session),
       documents_(&session.make<Documents>()),
       windows_(&session.make<Windows>()),
-      window_(&session.make<Window>()) {
+      window_(&session.make<Window>()),
+      system_service_(&session.make<SystemService>()) {
   has_optional_.fill(true);
 }
 
@@ -149,6 +150,23 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
     if (Is(member, member::kDocuments)) return RefTo(*documents_);
     if (Is(member, member::kWindows)) return RefTo(*windows_);
     if (Is(member, member::kActiveWindow)) return RefTo(*window_);
+    if (Is(member, member::kSystemService)) return RefTo(*system_service_);
+  }
+  return Node::call(member, kind, args);
+}
+
+// --- SystemService ----------------------------------------------------------
+
+// ExecuteBackgroundProcessus starts a whole command line and does not wait for
+// the program: 0 once it is started, an error when it cannot be.
+Value SystemService::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && Is(member, member::kExecuteBackgroundProcessus)) {
+    ExpectCount(args, 1);
+    const std::u16string& command_line = TextArg(args, 0);
+    ProcessStarter* starter = session().processStarter();
+    if (starter == nullptr) throw MethodFailed(member, u"this session starts no programs");
+    starter->start(command_line);
+    return int32_t{0};
   }
   return Node::call(member, kind, args);
 }

@@ -68,6 +68,7 @@ class Documents;
 class Windows;
 class Window;
 class Viewer;
+class SystemService;
 class Bodies;
 class Body;
 class HybridBodies;
@@ -145,6 +146,7 @@ class Application final : public Node {
   Documents* documents_;
   Windows* windows_;
   Window* window_;
+  SystemService* system_service_;
   bool refresh_display_ = true;
   std::u16string status_bar_;
   // Which of kOptionalMembers exist, in their order.
@@ -361,6 +363,16 @@ class Viewer final : public Node {
  public:
   using Node::Node;
   std::u16string_view type() const override { return kind::kViewer; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+};
+
+// Starts programs, through the session's process starter.
+class SystemService final : public Node {
+ public:
+  using Node::Node;
+  std::u16string_view type() const override { return kind::kSystemService; }
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;

@@ -73,6 +73,17 @@ class FaultHandler {
   virtual void onExit(const Fault& fault) = 0;
 };
 
+// Starts programs for the application's SystemService: the one thing of the
+// simulated CATIA that needs the operating system. A session without one (the
+// simulated CATIA in one process) fails every start.
+class ProcessStarter {
+ public:
+  virtual ~ProcessStarter() = default;
+  // Starts the command line and returns at once, without waiting for the
+  // program. Throws host::Error when it cannot be started.
+  virtual void start(const std::u16string& command_line) = 0;
+};
+
 class Session {
  public:
   Session();
@@ -98,6 +109,7 @@ class Session {
   void setActiveDocumentMode(ActiveDocumentMode mode) { active_mode_ = mode; }
   void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
   void setFaultHandler(FaultHandler* handler) { fault_handler_ = handler; }
+  void setProcessStarter(ProcessStarter* starter) { process_starter_ = starter; }
   // The window records of an earlier run, as a dump of it lists them.
   void setWindowRecords(std::vector<int32_t> arrange_calls, int64_t reframe_calls) {
     arrange_calls_ = std::move(arrange_calls);
@@ -145,6 +157,8 @@ class Session {
   void recordArrange(int32_t code) { arrange_calls_.push_back(code); }
   void recordReframe() { ++reframe_calls_; }
   std::vector<OpenBodyCopy>& clipboard() { return clipboard_; }
+  // Null when the session starts no programs.
+  ProcessStarter* processStarter() const { return process_starter_; }
 
  private:
   template <typename T>
@@ -167,6 +181,7 @@ class Session {
   int64_t call_count_ = 0;
   std::vector<Fault> faults_;
   FaultHandler* fault_handler_ = nullptr;
+  ProcessStarter* process_starter_ = nullptr;
   int64_t live_references_ = 0;
 
   std::vector<int32_t> arrange_calls_;

@@ -5,14 +5,18 @@
 //   box_driver.exe wait-gone [filter] [--timeout S]
 //   box_driver.exe count     [filter]
 //   box_driver.exe list      [filter]
+//   box_driver.exe running   --exe NAME
 //
 // wait prints one JSON line (UTF-8) describing the first visible box; press
 // answers it like a person would (M: auto|input|post for the keys) and waits
 // until it has closed. The filter
 // picks boxes by process (--pid, or every process but one with --not-pid) and
 // by exe name (--exe). Exit codes: 0 done, 1 timed out, 2 bad arguments, 3 the
-// box could not be answered.
+// box could not be answered. running prints how many processes of the exe
+// run now (boxes or not).
 #include <windows.h>
+
+#include <psapi.h>
 
 #include "box_icon.h"
 #include "box_windows.h"
@@ -23,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/com/unique_any.h"
 #include "host/com/wide.h"
 #include "host/text.h"
 
@@ -60,7 +65,7 @@ void write_err(const std::string& utf8_line) {
 
 int usage() {
   write_err(
-      "usage: box_driver.exe wait|press KEY|wait-gone|count|list [--pid N] [--not-pid N] "
+      "usage: box_driver.exe wait|press KEY|wait-gone|count|list|running [--pid N] [--not-pid N] "
       "[--exe NAME] "
       "[--timeout S] [--method auto|input|post]");
   return kExitUsage;
@@ -140,7 +145,11 @@ std::string describe(HWND box) {
   }
   const BoxContents box_contents = read_box(box);
   std::vector<std::string> buttons;
-  for (const BoxButton& button : box_contents.buttons) buttons.push_back(button.name);
+  std::vector<std::string> captions;
+  for (const BoxButton& button : box_contents.buttons) {
+    buttons.push_back(button.name);
+    captions.push_back(utf8(button.caption));
+  }
   // Screen coordinates; with Wine's virtual desktop filling the X screen
   // they are also X coordinates, so a screenshot can be cropped to the box.
   RECT rect{};
@@ -154,6 +163,7 @@ std::string describe(HWND box) {
       {"icon", icon.name},
       {"icon_match", icon.match},
       {"buttons", buttons},
+      {"captions", captions},
       {"default", box_contents.default_button},
       {"focus", box_contents.focus_button},
       {"pid", box_contents.pid},
@@ -190,6 +200,29 @@ int cmd_wait_gone(const Options& options) {
 
 int cmd_count(const Options& options) {
   write_out(std::to_string(find_boxes(options.filter).size()));
+  return 0;
+}
+
+int cmd_running(const Options& options) {
+  if (options.filter.exe.empty()) return usage();
+  std::vector<DWORD> pids(1024);
+  DWORD bytes = 0;
+  while (EnumProcesses(pids.data(), static_cast<DWORD>(pids.size() * sizeof(DWORD)), &bytes) &&
+         bytes == pids.size() * sizeof(DWORD))
+    pids.resize(pids.size() * 2);
+  pids.resize(bytes / sizeof(DWORD));
+  int running = 0;
+  for (const DWORD pid : pids) {
+    if (pid == 0 || _wcsicmp(process_exe_name(pid).c_str(), options.filter.exe.c_str()) != 0)
+      continue;
+    // A process that has ended is listed while a handle to it is open (its
+    // starter's, say).
+    const host::com::UniqueHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    DWORD code = 0;
+    if (process && GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE) ++running;
+  }
+  write_out(std::to_string(running));
   return 0;
 }
 
@@ -295,5 +328,6 @@ int wmain(int argc, wchar_t** argv) {
   if (options.command == L"wait-gone") return cmd_wait_gone(options);
   if (options.command == L"count") return cmd_count(options);
   if (options.command == L"list") return cmd_list(options);
+  if (options.command == L"running") return cmd_running(options);
   return usage();
 }

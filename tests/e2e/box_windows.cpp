@@ -157,7 +157,7 @@ BoxContents read_box(HWND box) {
     const int id = GetDlgCtrlID(child);
     std::string name = button_name(id);
     if (name.empty()) name = "id" + std::to_string(id);
-    out.buttons.push_back({id, name, child});
+    out.buttons.push_back({id, name, window_text(child), child});
   }
   std::sort(out.buttons.begin(), out.buttons.end(), [](const BoxButton& a, const BoxButton& b) {
     RECT ra{}, rb{};

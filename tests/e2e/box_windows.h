@@ -25,7 +25,8 @@ std::vector<HWND> find_boxes(const BoxFilter& filter);
 
 struct BoxButton {
   int id = 0;
-  std::string name;  // "OK", "Cancel", ... from the control id, not the caption
+  std::string name;      // "OK", "Cancel", ... from the control id, not the caption
+  std::wstring caption;  // what the button reads, in the system's language
   HWND hwnd = nullptr;
 };
 

@@ -40,6 +40,12 @@ the boxes had the right content is for the caller to check. "ok" is true when
 the run went as planned: every expected box came, no other box came, the exe
 ended by itself, the server started, stopped and wrote its report.
 
+With --launcher the exe is not started here: the launcher (a Windows exe and
+its arguments, run under wine) starts it, and the exe is known by its file
+name only; whether it still runs is asked of the box driver, and its exit code
+is not known here. The result records the launcher's end under "launcher",
+with whether it had ended when the exe's first box came.
+
 Wine maps the Linux root to drive Z:, and the processes run in the caller's
 working directory (on Z:), so Linux paths in arguments, relative or absolute,
 name the same files for the Windows programs as for this runner;
@@ -67,6 +73,24 @@ HERE = Path(__file__).resolve().parent
 # A single wine start of the driver takes about 0.3-0.5 s; the margin covers
 # a slow machine without letting a broken run hang.
 WINE_START_MARGIN_S = 20.0
+
+
+# What a message box's buttons read on a German Windows (Wine in the German
+# locale reads the same), by the button's control id as the box driver names
+# it: the buttons of MB_OK, MB_OKCANCEL and MB_YESNO.
+GERMAN_CAPTIONS = {"OK": "OK", "Cancel": "Abbrechen", "Yes": "Ja", "No": "Nein"}
+
+
+def german_captions(buttons: list[str]) -> list[str | None]:
+    """The captions that a box with these buttons (driver names) must show."""
+    return [GERMAN_CAPTIONS.get(button) for button in buttons]
+
+
+def shown_captions(box: dict) -> list[str]:
+    """A box's button captions as read off the window, without the "&" that
+    marks a button's access key ("&Ja" reads "Ja", with the J underlined)."""
+    return [caption.replace("&&", "\0").replace("&", "").replace("\0", "&")
+            for caption in box.get("captions", [])]
 
 
 def wine_path(path: str | os.PathLike) -> str:
@@ -103,6 +127,10 @@ class Scenario:
     pause_timeout_s: float = 60.0  # from that answer until the server has paused
     # A further start of the exe against the same server once the first ended.
     next_answers: list[str] | None = None
+    # A Windows exe and its arguments that starts the exe (run under wine);
+    # None: the exe is started here, with exe_args.
+    launcher: list[str] | None = None
+    launcher_timeout_s: float = 30.0  # from the exe's end until the launcher has ended
     # Words put before every wine command (the server's, the exe's, the box
     # driver's), e.g. ["taskset", "-c", "3"]; none by default.
     wine_prefix: list[str] = field(default_factory=list)
@@ -146,12 +174,58 @@ class Driver:
         result["stderr"] = done.stderr.decode("utf-8", "replace").strip()
         return result
 
+    def running(self) -> int:
+        """How many processes of the exe run now; -1 when the driver could not tell."""
+        done = self._run(["running"], 5.0)
+        try:
+            return int(done.stdout.decode().strip())
+        except ValueError:
+            return -1
+
     def count(self) -> int:
         done = self._run(["count"], 5.0)
         try:
             return int(done.stdout.decode().strip())
         except ValueError:
             return -1
+
+
+class Launched:
+    """The exe as another process (the launcher) started it, known by its file
+    name: it runs while the box driver finds a process of that name. It has
+    not ended before it was once seen running, unless the launcher has ended
+    (a launcher returns only once the start is done). Stands in for a Popen
+    where the harness waits for the exe; its exit code is not known here, and
+    it cannot be killed from here (the end of the Wine environment ends it).
+    poll() answers 0 once it has ended, as a Popen's would answer an exit code;
+    wait() answers None, the exit code it does not know."""
+
+    def __init__(self, driver: Driver, launcher: subprocess.Popen):
+        self.driver = driver
+        self.launcher = launcher
+        self.seen = False
+        self.ended = False
+
+    def poll(self) -> int | None:
+        if not self.ended:
+            if self.driver.running() > 0:
+                self.seen = True
+            elif self.seen or self.launcher.poll() is not None:
+                self.ended = True
+        return 0 if self.ended else None
+
+    def wait(self, timeout: float | None = None) -> None:
+        deadline = time.monotonic() + (timeout or 0.0)
+        while True:
+            self.poll()
+            if self.ended:
+                return None
+            if time.monotonic() >= deadline:
+                raise subprocess.TimeoutExpired("launched exe", timeout or 0.0)
+            time.sleep(0.2)
+
+    def kill(self) -> None:
+        pass
 
 
 def screenshot(path: Path, rect: list[int] | None = None) -> str | None:
@@ -250,6 +324,30 @@ def _stop_server(s: Scenario, proc: subprocess.Popen, reader: LineReader, result
         result["server"]["report_written"] = report.exists()
         if not report.exists():
             result["errors"].append("server wrote no report at %s" % report)
+
+
+def _start_launcher(s: Scenario, result: dict) -> subprocess.Popen:
+    out = open(s.out_dir / "launcher.stdout.txt", "wb")
+    err = open(s.out_dir / "launcher.stderr.txt", "wb")
+    proc = subprocess.Popen([*s.wine_prefix, "wine", *s.launcher],
+                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+    out.close()
+    err.close()
+    result["launcher"] = {"command": s.launcher, "exit_code": None, "killed": False,
+                          "ended_at_first_box": None}
+    return proc
+
+
+def _end_launcher(s: Scenario, proc: subprocess.Popen, result: dict) -> None:
+    launcher = result["launcher"]
+    launcher["exit_code"], launcher["killed"] = _end(proc, s.launcher_timeout_s)
+    launcher["stderr"] = (s.out_dir / "launcher.stderr.txt").read_text(encoding="utf-8",
+                                                                      errors="replace")
+    if launcher["killed"]:
+        result["errors"].append("launcher did not end within %.0f s" % s.launcher_timeout_s)
+    elif launcher["exit_code"] != 0:
+        result["errors"].append("launcher exit code %s: %s"
+                                % (launcher["exit_code"], launcher["stderr"].strip()))
 
 
 def _record_box(s: Scenario, index: int, box: dict, prefix: str = "") -> dict:
@@ -470,9 +568,16 @@ def run(s: Scenario) -> dict:
             return _finish(s, result)
 
     driver = Driver(s.driver, Path(s.exe).name, wine_prefix=s.wine_prefix)
-    exe = _start_exe(s, s.exe_args)
+    launcher = None
+    if s.launcher:
+        launcher = _start_launcher(s, result)
+        exe = Launched(driver, launcher)
+    else:
+        exe = _start_exe(s, s.exe_args)
 
     def second_start(index: int, box: dict) -> None:
+        if launcher is not None and index == 1:
+            result["launcher"]["ended_at_first_box"] = launcher.poll() is not None
         if index == s.second_at:
             _run_second(s, box.get("pid"), result)
 
@@ -498,6 +603,8 @@ def run(s: Scenario) -> dict:
     finally:
         if exe.poll() is None:
             _end(exe, 0)
+        if launcher is not None:
+            _end_launcher(s, launcher, result)
         if server is not None:
             _stop_server(s, server, reader, result)
     return _finish(s, result)
@@ -550,6 +657,8 @@ def main(argv: list[str] | None = None) -> int:
                    help="second-outlives: the first exe's answers once the server let it go")
     p.add_argument("--next-answer", action="append", default=None,
                    help="start the exe once more after the first ended; answers for its boxes")
+    p.add_argument("--launcher",
+                   help="command line (shell words) run under wine that starts the exe itself")
     p.add_argument("--wine-prefix", default="",
                    help="shell words put before every wine command, e.g. 'taskset -c 3'")
     a = p.parse_args(argv)
@@ -566,6 +675,7 @@ def main(argv: list[str] | None = None) -> int:
                  second_args=a.second_arg, second_answers=a.second_answer,
                  at_pause=a.at_pause, pause_after=a.pause_after, next_answers=a.next_answer,
                  first_after_pause=a.first_after_pause,
+                 launcher=shlex.split(a.launcher) if a.launcher else None,
                  wine_prefix=shlex.split(a.wine_prefix))
     result = run(s)
     print(json.dumps(result, ensure_ascii=False))

@@ -112,6 +112,9 @@ def test_boxes_and_answers(bins: Path, out: Path) -> None:
             check(box.get(key) == want, "box %d (%s) %s: %r != %r" % (i, kind, key, box.get(key),
                                                                       want))
         check(box.get("exe") == "sample_boxes.exe", "box %d exe: %r" % (i, box.get("exe")))
+        captions = run_scenario.german_captions(box.get("buttons", []))
+        check(run_scenario.shown_captions(box) == captions,
+              "box %d (%s) captions %r, expected %r" % (i, kind, box.get("captions"), captions))
         check(bool(box.get("exstyle", 0) & WS_EX_TOPMOST) == box.get("topmost"),
               "box %d (%s) exstyle %#x against topmost %r"
               % (i, kind, box.get("exstyle", 0), box.get("topmost")))

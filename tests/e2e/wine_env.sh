@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# A private Wine + X environment for end-to-end tests of the Windows exes.
+# The Wine environment of the Windows build's tests: one Wine prefix per build
+# tree, made and set up here and nowhere else, and for the end-to-end tests a
+# private X display with Wine's virtual desktop on it.
 #
 # Run a command inside it (set up, run, always clean up):
 #   tests/e2e/wine_env.sh BUILD_DIR -- COMMAND [ARGS...]
+#   tests/e2e/wine_env.sh --no-display BUILD_DIR -- COMMAND [ARGS...]
 # or source it and drive it yourself:
 #   source tests/e2e/wine_env.sh
 #   wine_env_start BUILD_DIR     # exports WINEPREFIX, DISPLAY, WINEDEBUG, ...
@@ -10,36 +13,88 @@
 #   wine_env_stop
 #
 # What it sets up, and why:
-# - A fresh WINEPREFIX in BUILD_DIR/wine-e2e/prefix (wineboot --init takes
-#   about 10-15 s). WINE_ENV_REUSE=1 keeps a prefix this script initialised before.
-# - Xvfb on a display it picks itself (-displayfd), 1024x768x24.
+# - The prefix BUILD_DIR/wineprefix (wineboot --init takes about 10-15 s),
+#   made when it is missing or was made by another version of this script;
+#   WINE_ENV_FRESH=1 makes it anew. Mono/Gecko installers are switched off
+#   (WINEDLLOVERRIDES) so no installer dialog appears during wineboot.
+# - Wine runs in the German locale (E2E_LOCALE of scripts/ensure-packages.sh):
+#   message boxes label their buttons as a German Windows does ("OK",
+#   "Abbrechen", "Ja", "Nein").
+# - The prefix's Fonts folder holds Marlett (Debian's fonts-wine), the font
+#   in which Wine draws the title bar's buttons; without it the close button
+#   shows as the letter "r".
 # - Every program of the prefix on one Wine virtual desktop named "Default"
 #   (HKCU\Software\Wine\Explorer Desktop=Default, ...\Desktops Default=1024x768).
 #   Without a window manager only the virtual desktop draws title bars; and
 #   only windows on the same desktop see each other: a box driver on the
 #   default desktop does not find a box shown on "explorer /desktop=other".
 #   With the registry default, plain "wine prog.exe" is enough for both.
-# - Mono/Gecko installers are switched off (WINEDLLOVERRIDES) so no
-#   installer dialog appears during wineboot.
-# Cleanup: wineserver -k, then wineserver -w (bounded), then Xvfb is killed.
+# - Unless --no-display: Xvfb on a display it picks itself (-displayfd),
+#   1024x768x24, with the virtual desktop opened on it. Cleanup: wineserver
+#   -k, then wineserver -w (bounded), then Xvfb is killed. With --no-display
+#   (the unit tests) nothing is started and nothing ended.
 
 WINE_ENV_WIDTH=${WINE_ENV_WIDTH:-1024}
 WINE_ENV_HEIGHT=${WINE_ENV_HEIGHT:-768}
 
 _wine_env_log() { echo "wine_env: $*" >&2; }
 
-wine_env_start() {
-  local build_dir=${1:?usage: wine_env_start BUILD_DIR}
+# shellcheck source=../../scripts/ensure-packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/ensure-packages.sh"
+_WINE_ENV_SCRIPT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")
+
+# Exports the prefix's environment and makes the prefix when it is missing
+# or was made by another version of this script.
+wine_env_prefix() {
+  local build_dir=${1:?usage: wine_env_prefix BUILD_DIR}
   local tool
-  for tool in wine wineserver wineboot Xvfb; do
+  for tool in wine wineserver wineboot; do
     command -v "$tool" >/dev/null || { _wine_env_log "missing $tool"; return 1; }
   done
-  mkdir -p "$build_dir/wine-e2e" || return 1
-  WINE_ENV_DIR=$(cd "$build_dir/wine-e2e" && pwd)
-  export WINEPREFIX="$WINE_ENV_DIR/prefix"
+  mkdir -p "$build_dir/wine-env" || return 1
+  WINE_ENV_DIR=$(cd "$build_dir/wine-env" && pwd)
+  export WINEPREFIX
+  WINEPREFIX=$(cd "$build_dir" && pwd)/wineprefix
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
+  export LANG=$E2E_LOCALE LC_ALL=$E2E_LOCALE
+  export WINE_ENV_DIR
+
+  # The prefix is this script's work: another version of it remakes it.
+  local recipe
+  recipe=$(sha1sum "$_WINE_ENV_SCRIPT" | cut -d' ' -f1)
+  local stamp="$WINEPREFIX/.wine-env-recipe"
+  if [ "${WINE_ENV_FRESH:-0}" != 1 ] && [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ]; then
+    return 0
+  fi
+  local marlett
+  marlett=$(dpkg -L fonts-wine 2>/dev/null | grep -m1 '/marlett\.ttf$')
+  if [ -z "$marlett" ] || [ ! -f "$marlett" ]; then
+    _wine_env_log "no marlett.ttf: install Debian's fonts-wine"
+    return 1
+  fi
+  rm -rf "$WINEPREFIX"
+  if ! timeout 180 wineboot --init >"$WINE_ENV_DIR/wineboot.log" 2>&1; then
+    _wine_env_log "wineboot --init failed (see $WINE_ENV_DIR/wineboot.log)"
+    return 1
+  fi
+  timeout 60 wineserver -w
+  cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/" || return 1
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+      /d "${WINE_ENV_WIDTH}x${WINE_ENV_HEIGHT}" /f >/dev/null 2>&1 || {
+    _wine_env_log "could not set the default desktop"
+    return 1
+  }
+  timeout 60 wineserver -w
+  echo "$recipe" >"$stamp"
+}
+
+wine_env_start() {
+  local build_dir=${1:?usage: wine_env_start BUILD_DIR}
+  command -v Xvfb >/dev/null || { _wine_env_log "missing Xvfb"; return 1; }
+  wine_env_prefix "$build_dir" || return 1
 
   # Xvfb picks a free display and writes its number to the given fd.
   local display_file="$WINE_ENV_DIR/display"
@@ -59,25 +114,6 @@ wine_env_start() {
     return 1
   fi
   export DISPLAY=":$(head -n1 "$display_file")"
-
-  if [ "${WINE_ENV_REUSE:-0}" != 1 ] || [ ! -f "$WINE_ENV_DIR/prefix-ready" ]; then
-    rm -rf "$WINEPREFIX" "$WINE_ENV_DIR/prefix-ready"
-    if ! timeout 180 wineboot --init >"$WINE_ENV_DIR/wineboot.log" 2>&1; then
-      _wine_env_log "wineboot --init failed (see $WINE_ENV_DIR/wineboot.log)"
-      wine_env_stop
-      return 1
-    fi
-    timeout 60 wineserver -w
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
-      wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
-        /d "${WINE_ENV_WIDTH}x${WINE_ENV_HEIGHT}" /f >/dev/null 2>&1 || {
-      _wine_env_log "could not set the default desktop"
-      wine_env_stop
-      return 1
-    }
-    timeout 60 wineserver -w
-    touch "$WINE_ENV_DIR/prefix-ready"
-  fi
 
   # Open the desktop now, so the first box does not wait for it and
   # screenshots show the desktop even before a program runs.
@@ -104,17 +140,26 @@ wine_env_stop() {
   fi
 }
 
-# Run as a script: BUILD_DIR -- COMMAND...
+# Run as a script: [--no-display] BUILD_DIR -- COMMAND...
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  display=1
+  if [ "${1:-}" = --no-display ]; then
+    display=0
+    shift
+  fi
   if [ $# -lt 3 ] || [ "$2" != "--" ]; then
-    echo "usage: $0 BUILD_DIR -- COMMAND [ARGS...]" >&2
+    echo "usage: $0 [--no-display] BUILD_DIR -- COMMAND [ARGS...]" >&2
     exit 2
   fi
   build=$1
   shift 2
-  trap wine_env_stop EXIT
-  trap 'exit 130' INT TERM
-  wine_env_start "$build" || exit 1
+  if [ "$display" = 1 ]; then
+    trap wine_env_stop EXIT
+    trap 'exit 130' INT TERM
+    wine_env_start "$build" || exit 1
+  else
+    wine_env_prefix "$build" || exit 1
+  fi
   "$@"
   exit $?
 fi

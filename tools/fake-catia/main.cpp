@@ -8,6 +8,9 @@
 // for its class, puts its application object into the running object table,
 // prints "ready" and serves until the line "stop" arrives on stdin (or stdin
 // closes). Then it revokes the object, writes REPORT.json and exits 0.
+// The application's SystemService starts programs for real (CreateProcess,
+// without waiting); the report lists each one started ("started"), with its
+// exit code, or null while it still runs.
 // Exit codes: 2 for a fixture that cannot be loaded or bad arguments, 1 for a
 // failure of the server itself, 3 when an exit fault of the fixture ends it.
 //
@@ -44,6 +47,7 @@
 #include "host/sim/objects.h"
 #include "host/sim/session.h"
 #include "host/text.h"
+#include "tools/fake-catia/background_starter.h"
 #include "tools/fake-catia/busy_filter.h"
 #include "tools/fake-catia/server.h"
 #include "tools/fake-catia/type_library.h"
@@ -172,7 +176,22 @@ void Serve() {
   }
 }
 
-nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrary& types) {
+// The programs the application's SystemService started, each with its exit
+// code, or null while it still runs.
+nlohmann::ordered_json StartedReport(const fake_catia::BackgroundStarter& starter) {
+  nlohmann::ordered_json started = nlohmann::ordered_json::array();
+  for (const fake_catia::BackgroundStarter::Started& process : starter.started()) {
+    DWORD code = STILL_ACTIVE;
+    nlohmann::ordered_json exit_code = nullptr;
+    if (GetExitCodeProcess(process.process.get(), &code) && code != STILL_ACTIVE) exit_code = code;
+    started.push_back(
+        {{"commandLine", host::ToUtf8(process.command_line)}, {"exitCode", exit_code}});
+  }
+  return started;
+}
+
+nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrary& types,
+                              const fake_catia::BackgroundStarter& starter) {
   const fake_catia::Counters& c = server.counters();
   nlohmann::ordered_json counters = {
       {"GetIDsOfNames", c.get_ids_of_names}, {"Invoke", c.invoke},
@@ -196,7 +215,8 @@ nlohmann::ordered_json Report(fake_catia::Server& server, fake_catia::TypeLibrar
           {"counters", std::move(counters)},
           {"servedSpanMs", server.span().milliseconds()},
           {"busy", std::move(busy)},
-          {"madeTypes", std::move(made)}};
+          {"madeTypes", std::move(made)},
+          {"started", StartedReport(starter)}};
 }
 
 struct Options {
@@ -207,7 +227,9 @@ struct Options {
 };
 
 int Run(const Options& options) {
+  fake_catia::BackgroundStarter starter;
   host::sim::Session session;
+  session.setProcessStarter(&starter);
   try {
     host::sim::LoadFixtureFile(session, options.fixture);
   } catch (const host::sim::FixtureError& error) {
@@ -249,7 +271,7 @@ int Run(const Options& options) {
       Serve();
       active.revoke();
     }
-    report = Report(server, types);
+    report = Report(server, types, starter);
     server.disconnectAll();
   }
 

@@ -11,6 +11,11 @@ references still held on served objects.
     tests/e2e/wine_env.sh build/windows -- python3 tests/e2e/scenarios/e2e_scenarios.py \
         --build build/windows --sim build/linux/gliederwerk-sim --scenario full-conversion
 
+The launcher scenarios run the macro app/catia/Gliederwerk.CATScript as CATIA
+runs it (script_host.exe) against the fake server, which starts the program;
+those of the installed program take the MSI and the ZIP from --dist (the
+release folder) and are skipped without it.
+
 --list prints the scenario names. Exit code 0: passed, 1: failed, 77: skipped
 (the platform cannot carry the scenario; the reason is printed).
 """
@@ -25,6 +30,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import zipfile
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable
@@ -35,6 +41,11 @@ sys.path.insert(0, str(HERE.parent))
 import run_scenario  # noqa: E402  (the harness beside this folder)
 
 SAMPLE = ROOT / "samples" / "werkzeug.json"
+# The launcher macro as it ships: Windows-1252 with CRLF, the program's path in
+# one constant.
+MACRO = ROOT / "app" / "catia" / "Gliederwerk.CATScript"
+MACRO_ENCODING = "cp1252"
+MACRO_PATH_CONSTANT = re.compile(r'^(Const GLIEDERWERK_EXE = ")([^"\r\n]*)(")', re.MULTILINE)
 # The type library that fake-catia.exe serves.
 SERVED_IDL = ROOT / "tools" / "fake-catia" / "fake_catia.idl"
 FIXTURES = HERE / "fixtures"
@@ -50,6 +61,14 @@ STOP_QUESTION_TEXT = (ALREADY_RUNNING_TEXT + "\rSoll die laufende Umwandlung nac
 STOPPED_FIRST_LINE = "Gliederwerk wurde angehalten."
 PROGRESS_PREFIX = "Gliederwerk: "
 CLASS_KEY = r"HKCR\CATIA.Application"
+# The launcher macro's box when the program is not where its constant says.
+MACRO_MISSING_FIRST_LINE = "Gliederwerk.exe wurde nicht gefunden:"
+MACRO_MISSING_HINT = "Bitte prüfen Sie den Pfad"
+MACRO_FAILED_FIRST_LINE = "Gliederwerk konnte nicht gestartet werden."
+# A path with a space and an umlaut, as an administrator may install to.
+UMLAUT_EXE = r"C:\Program Files\Gliederwerk Prüfung\Gliederwerk.exe"
+# A folder the program is not in.
+ELSEWHERE_EXE = r"C:\Programme\Gliederwerk\Gliederwerk.exe"
 
 
 class Context:
@@ -61,7 +80,11 @@ class Context:
         self.exe = build / "app" / "win" / "Gliederwerk.exe"
         self.driver = build / "tests" / "e2e" / "box_driver.exe"
         self.probe = build / "tests" / "e2e" / "scenarios" / "type_probe.exe"
+        self.script_host = build / "tests" / "e2e" / "script_host.exe"
         self.screenshots = build / "screenshots"
+        self.dist: Path | None = None  # the release folder, when there is one
+        # The prefix's drive C:.
+        self.drive_c = Path(os.environ.get("WINEPREFIX", "")) / "drive_c"
 
     def sim_report(self, fixture: Path, answers: list[str], args: list[str] = ()) -> dict:
         """The in-process run of the same fixture: what the server must end up with."""
@@ -81,6 +104,7 @@ class Run:
     fixture: Path | None
     ctx: Context
     failures: list[str] = field(default_factory=list)
+    skip: str | None = None
 
     def check(self, condition: bool, message: str) -> None:
         if not condition:
@@ -167,8 +191,11 @@ def expect_clean_run(r: Run) -> None:
 
 def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
                text: str | None = None, contains: list[str] = (),
-               boxes: list[dict] | None = None, what: str = "box", default: str = "OK") -> None:
-    """The index-th box (1-based) of the run, or of the given boxes."""
+               boxes: list[dict] | None = None, what: str = "box", default: str = "OK",
+               topmost: bool = True) -> None:
+    """The index-th box (1-based) of the run, or of the given boxes.
+    topmost=False for a box that need not stay in front (the macro's, which
+    CATIA shows over its own window)."""
     boxes = r.boxes() if boxes is None else boxes
     name = "%s %d" % (what, index)
     if len(boxes) < index:
@@ -182,12 +209,30 @@ def expect_box(r: Run, index: int, title: str, icon: str, buttons: list[str],
     # whether to stop a run, which defaults to No.
     r.check(box["default"] == default, "%s default button %r" % (name, box["default"]))
     # Every box of the program stays in front of CATIA's windows.
-    r.check(box.get("topmost") is True,
-            "%s is not topmost (extended style %s)" % (name, box.get("exstyle")))
+    if topmost:
+        r.check(box.get("topmost") is True,
+                "%s is not topmost (extended style %s)" % (name, box.get("exstyle")))
     if text is not None:
         r.check(box["text"] == text, "%s text %r" % (name, box["text"]))
     for part in contains:
         r.check(part in box["text"], "%s text %r lacks %r" % (name, box["text"], part))
+
+
+def every_box(r: Run) -> list[dict]:
+    """Every box the run recorded: its own, the second and the next start's,
+    and those that were not expected."""
+    records = [r.result, r.result.get("second") or {}, r.result.get("next") or {}]
+    return [entry["box"] for record in records
+            for entry in record.get("boxes", []) + record.get("unexpected_boxes", [])]
+
+
+def expect_german_captions(r: Run) -> None:
+    """Every box's buttons read as on a German Windows."""
+    for index, box in enumerate(every_box(r), start=1):
+        captions = run_scenario.german_captions(box["buttons"])
+        r.check(run_scenario.shown_captions(box) == captions,
+                "box %r (%d of the run): button captions %r, expected %r"
+                % (box["title"], index, box.get("captions"), captions))
 
 
 def expect_no_more_boxes(r: Run, count: int) -> None:
@@ -396,6 +441,7 @@ def display_settings(ctx: Context) -> Run:
             r.check(puts == [[False], [True]],
                     "%s: RefreshDisplay puts %r (held off, then given back)" % (name, puts))
         runs.append(r)
+    expect_german_captions(runs[1])  # the returned run's are checked by main()
     runs[0].failures += ["after the failed run: " + f for f in runs[1].failures]
     return runs[0]
 
@@ -448,6 +494,7 @@ def already_running(ctx: Context) -> Run:
 
     expect_same_as_in_process(r, sim)
     expect_no_live_references(r)
+    expect_german_captions(alone)
     r.check(alone.report is not None and not alone.failures and alone.result["ok"],
             "the conversion alone: %s" % "; ".join(alone.result["errors"] + alone.failures))
     if r.report is not None and alone.report is not None:
@@ -615,6 +662,204 @@ def stop_asked_run_ended(ctx: Context) -> Run:
     return r
 
 
+# --- The launcher macro -------------------------------------------------------
+
+def macro_with_path(ctx: Context, name: str, exe_path: str, source: Path = MACRO) -> Path:
+    """A copy of the macro whose path constant says exe_path, written as the
+    macro is (Windows-1252, its line ends kept) to the scenario folder."""
+    text = source.read_bytes().decode(MACRO_ENCODING)
+    changed, count = MACRO_PATH_CONSTANT.subn(lambda m: m.group(1) + exe_path + m.group(3), text)
+    if count != 1:
+        raise RuntimeError("%s has %d path constants, not one" % (source, count))
+    path = ctx.out / (name + ".CATScript")
+    path.write_bytes(changed.encode(MACRO_ENCODING))
+    return path
+
+
+def macro_exe_path(source: Path = MACRO) -> str:
+    """The program's path as the macro's constant gives it."""
+    found = MACRO_PATH_CONSTANT.search(source.read_bytes().decode(MACRO_ENCODING))
+    if not found:
+        raise RuntimeError("no path constant in %s" % source)
+    return found.group(2)
+
+
+def drive_c_path(ctx: Context, windows_path: str) -> Path:
+    """Where a C:\\ path of the prefix lies on Linux."""
+    if not windows_path.upper().startswith("C:\\"):
+        raise ValueError("not on drive C: %s" % windows_path)
+    return ctx.drive_c.joinpath(*windows_path[3:].split("\\"))
+
+
+def quoted(path: str) -> str:
+    """The command line the macro passes: the path in quotes, for its spaces."""
+    return '"%s"' % path
+
+
+def launcher_calls(command_line: str) -> list[dict]:
+    """The macro's own member calls, in the served log before the program's."""
+    return [{"on": "Application", "member": "SystemService", "args": []},
+            {"on": "SystemService", "member": "ExecuteBackgroundProcessus",
+             "args": [command_line]}]
+
+
+def run_macro(ctx: Context, name: str, macro: Path, answers: list[str], starts: bool) -> Run:
+    """The macro run by script_host.exe against the fake server with the sample.
+    starts: the macro starts Gliederwerk.exe, whose boxes are answered; else the
+    boxes are the macro's own."""
+    if starts:
+        return run(ctx, name, SAMPLE, answers,
+                   launcher=[str(ctx.script_host), run_scenario.wine_path(macro)])
+    return run(ctx, name, SAMPLE, answers, exe=ctx.script_host,
+               exe_args=[run_scenario.wine_path(macro)])
+
+
+def expect_launched(r: Run, sim: dict, command_line: str) -> None:
+    """The macro started the program with command_line and returned at once; the
+    program then ran as if started directly (the in-process run sim)."""
+    r.check(r.result["ok"], "run: %s" % "; ".join(r.result["errors"]))
+    launcher = r.result.get("launcher") or {}
+    r.check(launcher.get("exit_code") == 0, "macro host: %r" % launcher)
+    r.check(launcher.get("ended_at_first_box") is True,
+            "the macro's host had not returned when the program showed its first box"
+            " (or no box came): it waited")
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, len(sim["boxes"]))
+    if not expect_server_report(r):
+        return
+    calls = r.report["calls"]
+    r.check(calls[:2] == launcher_calls(command_line), "the macro's calls: %r" % calls[:2])
+    r.check(calls[2:] == sim["calls"],
+            "the program's calls differ from a direct start's (%d calls, direct %d)"
+            % (len(calls) - 2, len(sim["calls"])))
+    r.check(r.report["session"] == sim["session"], "session differs from the in-process run")
+    r.check(r.report["started"] == [{"commandLine": command_line, "exitCode": 0}],
+            "started: %r" % r.report["started"])
+    expect_no_live_references(r)
+
+
+def macro_program_missing(ctx: Context) -> Run:
+    """The macro's path points where no program is: one German box naming the
+    path, nothing started, no member call served."""
+    macro = macro_with_path(ctx, "macro-program-missing", ELSEWHERE_EXE)
+    r = run_macro(ctx, "macro-program-missing", macro, ["OK"], starts=False)
+    expect_clean_run(r)
+    expect_box(r, 1, TITLE, "warning", ["OK"], topmost=False)
+    expect_no_more_boxes(r, 1)
+    text = r.boxes()[0]["text"] if r.boxes() else ""
+    r.check(text.split("\r")[:2] == [MACRO_MISSING_FIRST_LINE, ELSEWHERE_EXE],
+            "box text %r" % text)
+    # Read in the macro's code page, its umlauts come out right.
+    r.check(MACRO_MISSING_HINT in text, "box text %r lacks %r" % (text, MACRO_MISSING_HINT))
+    if expect_server_report(r):
+        r.check(r.report["calls"] == [], "member calls served: %r" % r.report["calls"])
+        r.check(r.report["counters"]["Invoke"] == 0, "counters %r" % r.report["counters"])
+        r.check(r.report["started"] == [], "started: %r" % r.report["started"])
+    expect_no_live_references(r)
+    save_screenshot(r, 1, "macro-missing")
+    return r
+
+
+def macro_start_refused(ctx: Context) -> Run:
+    """The macro's path names a file that is no program: the fake's
+    ExecuteBackgroundProcessus fails as CATIA's does, and the macro says so in
+    one box with the error number; nothing started."""
+    macro = ctx.out / "macro-start-refused.CATScript"
+    not_a_program = run_scenario.wine_path(macro)
+    macro = macro_with_path(ctx, "macro-start-refused", not_a_program)
+    r = run_macro(ctx, "macro-start-refused", macro, ["OK"], starts=False)
+    expect_clean_run(r)
+    expect_box(r, 1, TITLE, "error", ["OK"], topmost=False)
+    expect_no_more_boxes(r, 1)
+    lines = r.boxes()[0]["text"].split("\r") if r.boxes() else []
+    found = re.search(r"(-\d+) \(0x([0-9A-F]{8})\)$", lines[1]) if len(lines) == 2 else None
+    r.check(lines[:1] == [MACRO_FAILED_FIRST_LINE] and found is not None, "box text %r" % lines)
+    if found:
+        r.check(int(found.group(1)) & 0xFFFFFFFF == int(found.group(2), 16),
+                "the number and its hex differ: %r" % lines[1])
+    if expect_server_report(r):
+        r.check(r.report["calls"] == launcher_calls(quoted(not_a_program)),
+                "member calls served: %r" % r.report["calls"])
+        r.check(r.report["started"] == [], "started: %r" % r.report["started"])
+    expect_no_live_references(r)
+    return r
+
+
+def macro_path_with_umlaut(ctx: Context) -> Run:
+    """The program copied to a folder with a space and an umlaut, the macro's
+    constant changed to it: the macro starts it there."""
+    target = drive_c_path(ctx, UMLAUT_EXE)
+    target.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(ctx.exe, target)
+    try:
+        macro = macro_with_path(ctx, "macro-path-with-umlaut", UMLAUT_EXE)
+        sim = ctx.sim_report(SAMPLE, ["cancel"])
+        r = run_macro(ctx, "macro-path-with-umlaut", macro, ["Cancel"], starts=True)
+    finally:
+        shutil.rmtree(target.parent)
+    expect_launched(r, sim, quoted(UMLAUT_EXE))
+    return r
+
+
+def skipped(ctx: Context, reason: str) -> Run:
+    r = Run(result={"ok": True, "errors": [], "boxes": [], "unexpected_boxes": []},
+            report=None, fixture=None, ctx=ctx)
+    r.skip = reason
+    return r
+
+
+def release_files(dist: Path) -> tuple[Path, Path] | str:
+    """The MSI and the ZIP of the one version in the release folder; or why not."""
+    msis = sorted(dist.glob("Gliederwerk-*-x64.msi"))
+    if len(msis) != 1:
+        return "%d MSIs Gliederwerk-*-x64.msi in %s" % (len(msis), dist)
+    version = msis[0].name[len("Gliederwerk-"):-len("-x64.msi")]
+    archive = dist / ("Gliederwerk-%s-win64.zip" % version)
+    if not archive.exists():
+        return "no %s beside %s" % (archive.name, msis[0].name)
+    return msis[0], archive
+
+
+def msiexec(*args: str) -> int:
+    done = subprocess.run(["wine", "msiexec", *args], capture_output=True, timeout=180)
+    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=60)
+    return done.returncode
+
+
+def macro_starts_installed(ctx: Context) -> Run:
+    """The MSI installed with /qn; the macro, unchanged from the ZIP, starts the
+    installed program, which converts the sample as a direct start does."""
+    if ctx.dist is None:
+        return skipped(ctx, "no release folder (GLIEDERWERK_DIST_DIR / --dist is empty)")
+    found = release_files(ctx.dist)
+    if isinstance(found, str):
+        return skipped(ctx, found)
+    msi, archive = found
+    unpacked = ctx.out / "macro-starts-installed.zip"
+    if unpacked.exists():
+        shutil.rmtree(unpacked)
+    with zipfile.ZipFile(archive) as z:
+        names = sorted(z.namelist())
+        z.extractall(unpacked)
+    macro = unpacked / MACRO.name
+    installed_exe = macro_exe_path(macro)
+    code = msiexec("/i", run_scenario.wine_path(msi), "/qn")
+    try:
+        sim = ctx.sim_report(SAMPLE, ["ok"])
+        r = run_macro(ctx, "macro-starts-installed", macro, ["OK"], starts=True)
+        r.check(code == 0, "msiexec /i exit code %d" % code)
+        r.check(names == sorted(["Gliederwerk.exe", "LIESMICH.txt", MACRO.name]),
+                "the ZIP holds %r" % names)
+        r.check(macro.read_bytes() == MACRO.read_bytes(), "the ZIP's macro differs from the repo's")
+        beside = drive_c_path(ctx, installed_exe).parent / MACRO.name
+        r.check(beside.exists() and beside.read_bytes() == MACRO.read_bytes(),
+                "the MSI put no macro beside the exe, or another one: %s" % beside)
+        expect_launched(r, sim, quoted(installed_exe))
+    finally:
+        msiexec("/x", run_scenario.wine_path(msi), "/qn")
+    return r
+
+
 # What the binding's "is a kind" check must accept for each probed object,
 # across the process boundary, follows from its type (served_kinds). The
 # objects the probe reaches in types.json, with their types; a document of a
@@ -732,6 +977,10 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "stop-yes": stop_requested("Yes"),
     "stop-no": stop_requested("No"),
     "stop-asked-run-ended": stop_asked_run_ended,
+    "macro-program-missing": macro_program_missing,
+    "macro-start-refused": macro_start_refused,
+    "macro-path-with-umlaut": macro_path_with_umlaut,
+    "macro-starts-installed": macro_starts_installed,
 }
 
 
@@ -742,6 +991,8 @@ def main(argv: list[str] | None = None) -> int:
                    help="the Linux gliederwerk-sim (default: $GLIEDERWERK_SIM_EXE)")
     p.add_argument("--scenario", action="append", default=[], choices=sorted(SCENARIOS))
     p.add_argument("--out", type=Path, help="folder for the runs (default: BUILD/e2e-scenarios)")
+    p.add_argument("--dist", default="",
+                   help="the release folder with the MSI and the ZIP (empty: none)")
     p.add_argument("--list", action="store_true")
     a = p.parse_args(argv)
     if a.list:
@@ -761,15 +1012,17 @@ def main(argv: list[str] | None = None) -> int:
     build = a.build.resolve()
     ctx = Context(build, a.sim.resolve(), (a.out or build / "e2e-scenarios").resolve())
     ctx.out.mkdir(parents=True, exist_ok=True)
+    ctx.dist = Path(a.dist).resolve() if a.dist else None
     status = 0
     for name in a.scenario:
         r = SCENARIOS[name](ctx)
+        expect_german_captions(r)
         second_boxes = [entry["box"] for entry in r.second()["boxes"]]
         for what, box in [("box", b) for b in r.boxes()] + [("second exe's box", b)
                                                             for b in second_boxes]:
             print("%s: %s %r %r icon=%s buttons=%s" % (name, what, box["title"], box["text"],
                                                        box["icon"], box["buttons"]))
-        skip = getattr(r, "skip", None)
+        skip = r.skip
         if r.failures:
             print("%s: FAILED\n  %s" % (name, "\n  ".join(r.failures)))
             status = 1
