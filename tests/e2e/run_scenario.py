@@ -629,6 +629,16 @@ def _finish(s: Scenario, result: dict) -> dict:
     return result
 
 
+def in_wine_env(tool: str) -> bool:
+    """True inside tests/e2e/wine_env.sh; otherwise says so on stderr, naming tool."""
+    for var in ("WINEPREFIX", "DISPLAY"):
+        if not os.environ.get(var):
+            print("%s: %s is not set; run inside tests/e2e/wine_env.sh" % (tool, var),
+                  file=sys.stderr)
+            return False
+    return True
+
+
 def main(argv: list[str] | None = None) -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--driver", required=True, type=Path, help="box_driver.exe")
@@ -662,11 +672,8 @@ def main(argv: list[str] | None = None) -> int:
     p.add_argument("--wine-prefix", default="",
                    help="shell words put before every wine command, e.g. 'taskset -c 3'")
     a = p.parse_args(argv)
-    for var in ("WINEPREFIX", "DISPLAY"):
-        if not os.environ.get(var):
-            print("run_scenario: %s is not set; run inside tests/e2e/wine_env.sh" % var,
-                  file=sys.stderr)
-            return 2
+    if not in_wine_env("run_scenario"):
+        return 2
     s = Scenario(driver=a.driver, exe=a.exe, out_dir=a.out, exe_args=a.exe_arg,
                  answers=a.answer, server=shlex.split(a.server) if a.server else None,
                  server_report=a.server_report, box_timeout_s=a.box_timeout,

@@ -147,11 +147,8 @@ def main(argv: list[str] | None = None) -> int:
     p.add_argument("--sim", type=Path, required=True, help="the Linux gliederwerk-sim")
     p.add_argument("--out", type=Path, required=True, help="folder for the older release and runs")
     a = p.parse_args(argv)
-    for var in ("WINEPREFIX", "DISPLAY"):
-        if not os.environ.get(var):
-            print("msi_test: %s is not set; run inside tests/e2e/wine_env.sh" % var,
-                  file=sys.stderr)
-            return 2
+    if not e2e_scenarios.run_scenario.in_wine_env("msi_test"):
+        return 2
     out = a.out.resolve()
     version = project_version()
     msi = a.dist.resolve() / ("Gliederwerk-%s-x64.msi" % version)

@@ -403,10 +403,8 @@ def main(argv: list[str] | None = None) -> int:
     p.add_argument("--cpu", type=int,
                    help="the CPU for every process; default the least busy one at the start")
     a = p.parse_args(argv)
-    for var in ("WINEPREFIX", "DISPLAY"):
-        if not os.environ.get(var):
-            print("bench: %s is not set; run inside tests/e2e/wine_env.sh" % var, file=sys.stderr)
-            return 2
+    if not run_scenario.in_wine_env("bench"):
+        return 2
     if shutil.which("taskset") is None or a.sim is None:
         print("bench: needs taskset (util-linux) and --sim", file=sys.stderr)
         return 2

@@ -1000,11 +1000,8 @@ def main(argv: list[str] | None = None) -> int:
         return 0
     if a.build is None or not a.scenario:
         p.error("--build and --scenario are needed")
-    for var in ("WINEPREFIX", "DISPLAY"):
-        if not os.environ.get(var):
-            print("e2e_scenarios: %s is not set; run inside tests/e2e/wine_env.sh" % var,
-                  file=sys.stderr)
-            return 2
+    if not run_scenario.in_wine_env("e2e_scenarios"):
+        return 2
     if a.sim is None or not a.sim.exists():
         print("e2e_scenarios: gliederwerk-sim not found (--sim or GLIEDERWERK_SIM_EXE): %s"
               % a.sim, file=sys.stderr)
