@@ -74,12 +74,23 @@ wine_env_prefix() {
     _wine_env_log "no marlett.ttf: install Debian's fonts-wine"
     return 1
   fi
-  rm -rf "$WINEPREFIX"
-  if ! timeout 180 wineboot --init >"$WINE_ENV_DIR/wineboot.log" 2>&1; then
-    _wine_env_log "wineboot --init failed (see $WINE_ENV_DIR/wineboot.log)"
-    return 1
-  fi
-  timeout 60 wineserver -w
+  # A first wineboot on a fresh machine has failed now and then, within
+  # seconds; a second one in a new prefix went through. Each try's output is
+  # kept in the log.
+  local try
+  : >"$WINE_ENV_DIR/wineboot.log"
+  for try in 1 2 3; do
+    rm -rf "$WINEPREFIX"
+    echo "== wineboot --init, try $try" >>"$WINE_ENV_DIR/wineboot.log"
+    timeout 180 wineboot --init >>"$WINE_ENV_DIR/wineboot.log" 2>&1 &&
+      timeout 60 wineserver -w && [ -f "$WINEPREFIX/system.reg" ] && break
+    timeout 30 wineserver -k 2>/dev/null
+    if [ "$try" = 3 ]; then
+      _wine_env_log "wineboot --init failed (see $WINE_ENV_DIR/wineboot.log)"
+      return 1
+    fi
+    _wine_env_log "wineboot --init failed, try $try; trying again"
+  done
   cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/" || return 1
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
