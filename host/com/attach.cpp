@@ -21,7 +21,7 @@ Apartment::~Apartment() {
   if (SUCCEEDED(result_)) CoUninitialize();
 }
 
-Ref AttachHost(std::u16string_view class_name) {
+ComPtr<IDispatch> RunningDispatch(std::u16string_view class_name) {
   const std::u16string name(class_name);
   CLSID clsid{};
   if (!name.empty() && name.front() == u'{') {
@@ -33,9 +33,13 @@ Ref AttachHost(std::u16string_view class_name) {
   ThrowIfFailed(GetActiveObject(clsid, nullptr, &running));
   ComPtr<IDispatch> dispatch;
   ThrowIfFailed(running.As(&dispatch));
+  return dispatch;
+}
+
+Ref AttachHost(std::u16string_view class_name) {
   // The application's wrapper starts the attach's interface cache; every
   // object reached from it shares that cache.
-  return DispatchObject::Wrap(dispatch.Get());
+  return DispatchObject::Wrap(RunningDispatch(class_name).Get());
 }
 
 }  // namespace host::com

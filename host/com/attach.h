@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <oaidl.h>
+#include <wrl/client.h>
+
 #include <string_view>
 
 #include "host/object.h"
@@ -24,11 +27,15 @@ class Apartment {
   HRESULT result_;
 };
 
-// The application object of the running automation server registered under
+// The IDispatch of the running automation server registered under
 // `class_name`: a ProgID such as "CATIA.Application", or a class id in braces.
-// Only attaches to a running instance (the running object table), never starts
-// one. Throws host::Error when the class is unknown, none runs or it has no
+// Only finds a running instance (the running object table), never starts one.
+// Throws host::Error when the class is unknown, none runs or it has no
 // IDispatch. REQUIRES: an Apartment on this thread.
+Microsoft::WRL::ComPtr<IDispatch> RunningDispatch(std::u16string_view class_name);
+
+// The application object of that server as a host object, the start of the
+// attach's interface cache. Throws as RunningDispatch.
 Ref AttachHost(std::u16string_view class_name);
 
 }  // namespace host::com

@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "host/com/attach.h"
-#include "host/com/bstr.h"
+#include "host/com/com_error.h"
 #include "host/com/wide.h"
 #include "host/members.h"
 #include "host/text.h"
@@ -59,6 +59,10 @@ std::string Hex(HRESULT hr) {
   std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(hr));
   return number;
 }
+
+// "0x80020009 Description": the number and description of a failed call, as
+// the COM binding reads them.
+std::string ErrorText(const host::Error& error) { return Hex(error.number()) + " " + error.what(); }
 
 // The macro's text as CATIA reads it.
 bool ReadMacro(const wchar_t* path, std::wstring& text) {
@@ -154,32 +158,21 @@ class Site final : public IActiveScriptSite, public IActiveScriptSiteWindow {
 
   HRESULT STDMETHODCALLTYPE OnScriptError(IActiveScriptError* script_error) override {
     if (script_error == nullptr || !error_.empty()) return S_OK;
-    EXCEPINFO info{};
-    script_error->GetExceptionInfo(&info);
-    // The texts belong to us now.
-    const host::com::UniqueBstr source(info.bstrSource);
-    const host::com::UniqueBstr description(info.bstrDescription);
-    const host::com::UniqueBstr help(info.bstrHelpFile);
+    host::com::ExceptionInfo info;
+    script_error->GetExceptionInfo(info.receive());
+    const BSTR source = info.get().bstrSource;
+    const std::string source_text = source != nullptr ? " (" + Utf8(source) + ")" : std::string();
     DWORD context = 0;
     ULONG line = 0;
     LONG column = 0;
     script_error->GetSourcePosition(&context, &line, &column);
-    const HRESULT number = info.scode != 0 ? info.scode : static_cast<HRESULT>(info.wCode);
     // Built by appending: GCC 12 warns wrongly of overlapping copies in
     // "literal" + string.
     error_ = "line ";
     error_ += std::to_string(line + 1);
     error_ += ": ";
-    error_ += Hex(number);
-    if (description) {
-      error_ += ' ';
-      error_ += Utf8(description.get());
-    }
-    if (source) {
-      error_ += " (";
-      error_ += Utf8(source.get());
-      error_ += ')';
-    }
+    error_ += ErrorText(host::com::ErrorFrom(DISP_E_EXCEPTION, &info));
+    error_ += source_text;
     return S_OK;
   }
 
@@ -206,26 +199,12 @@ class EngineScope {
 };
 
 ComPtr<IDispatch> RunningApplication() {
-  const std::u16string class_name(host::kApplicationClass);
-  CLSID clsid{};
-  HRESULT hr = CLSIDFromProgID(host::com::Wide(class_name), &clsid);
-  if (FAILED(hr)) {
-    PrintError(host::ToUtf8(class_name) + " is not registered: " + Hex(hr));
+  try {
+    return host::com::RunningDispatch(host::kApplicationClass);
+  } catch (const host::Error& error) {
+    PrintError("no running " + host::ToUtf8(host::kApplicationClass) + ": " + ErrorText(error));
     return nullptr;
   }
-  ComPtr<IUnknown> running;
-  hr = GetActiveObject(clsid, nullptr, &running);
-  if (FAILED(hr)) {
-    PrintError(host::ToUtf8(class_name) + " is not running: " + Hex(hr));
-    return nullptr;
-  }
-  ComPtr<IDispatch> application;
-  hr = running.As(&application);
-  if (FAILED(hr)) {
-    PrintError("the running application has no IDispatch: " + Hex(hr));
-    return nullptr;
-  }
-  return application;
 }
 
 int Run(const wchar_t* macro_path) {
@@ -266,12 +245,9 @@ int Run(const wchar_t* macro_path) {
         !step(engine->AddNamedItem(kItemName, SCRIPTITEM_ISVISIBLE), "AddNamedItem"))
       return kExitHost;
 
-    EXCEPINFO parse_error{};
+    host::com::ExceptionInfo exception;
     hr = parse->ParseScriptText(code.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, nullptr,
-                                &parse_error);
-    const host::com::UniqueBstr parse_source(parse_error.bstrSource);
-    const host::com::UniqueBstr parse_description(parse_error.bstrDescription);
-    const host::com::UniqueBstr parse_help(parse_error.bstrHelpFile);
+                                exception.receive());
     if (FAILED(hr) || !site.error().empty()) {
       PrintError(site.error().empty() ? "ParseScriptText failed: " + Hex(hr) : site.error());
       return kExitScriptError;
@@ -292,20 +268,14 @@ int Run(const wchar_t* macro_path) {
       return kExitScriptError;
     }
     DISPPARAMS none{};
-    EXCEPINFO exception{};
     hr = script->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr,
-                        &exception, nullptr);
-    const host::com::UniqueBstr source(exception.bstrSource);
-    const host::com::UniqueBstr description(exception.bstrDescription);
-    const host::com::UniqueBstr help(exception.bstrHelpFile);
+                        exception.receive(), nullptr);
     if (!site.error().empty()) {
       PrintError(site.error());
       return kExitScriptError;
     }
     if (FAILED(hr)) {
-      std::string text = "CATMain failed: " + Hex(hr);
-      if (description) text += " " + Utf8(description.get());
-      PrintError(text);
+      PrintError("CATMain failed: " + ErrorText(host::com::ErrorFrom(hr, &exception)));
       return kExitScriptError;
     }
   }
