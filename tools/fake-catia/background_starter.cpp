@@ -1,11 +1,11 @@
 #include "tools/fake-catia/background_starter.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "host/com/wide.h"
 #include "host/error.h"
 #include "host/members.h"
+#include "host/text.h"
 
 namespace fake_catia {
 
@@ -18,13 +18,10 @@ void BackgroundStarter::start(const std::u16string& command_line) {
   if (!CreateProcessW(nullptr, const_cast<wchar_t*>(host::com::Wide(writable)), nullptr, nullptr,
                       FALSE, 0, nullptr, nullptr, &startup, &process)) {
     const DWORD code = GetLastError();
-    char number[16];
-    std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(code));
     std::u16string description = u"The method ";
     description += host::member::kExecuteBackgroundProcessus;
-    description += u" failed: cannot start " + command_line + u" (system error ";
-    for (const char* digit = number; *digit != '\0'; ++digit) description += char16_t(*digit);
-    description += u")";
+    description += u" failed: cannot start " + command_line + u" (system error " +
+                   host::DecimalText(code) + u")";
     throw host::Error(static_cast<int32_t>(HRESULT_FROM_WIN32(code)), std::move(description));
   }
   const host::com::UniqueHandle thread(process.hThread);
