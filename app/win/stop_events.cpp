@@ -9,26 +9,27 @@ std::wstring RunEventName(const std::wstring& name, int64_t run) {
   return name + L"." + std::to_wstring(run);
 }
 
-// The shared state of `name`, made when it does not exist yet (zero-filled
-// then); empty when it cannot be made.
-StopStateView MakeState(const std::wstring& name) {
+// The shared state in `mapping`, which the view takes over; empty when there
+// is no mapping or it cannot be mapped.
+StopStateView ViewOf(HANDLE mapping) {
   StopStateView shared;
-  shared.mapping.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                          sizeof(SharedStopState), name.c_str()));
+  shared.mapping.reset(mapping);
   if (shared.mapping)
     shared.view.reset(
         MapViewOfFile(shared.mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(SharedStopState)));
   return shared;
 }
 
+// The shared state of `name`, made when it does not exist yet (zero-filled
+// then); empty when it cannot be made.
+StopStateView MakeState(const std::wstring& name) {
+  return ViewOf(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                   sizeof(SharedStopState), name.c_str()));
+}
+
 // The shared state of `name` when some run made it; empty otherwise.
 StopStateView OpenState(const std::wstring& name) {
-  StopStateView shared;
-  shared.mapping.reset(OpenFileMappingW(FILE_MAP_WRITE, FALSE, name.c_str()));
-  if (shared.mapping)
-    shared.view.reset(
-        MapViewOfFile(shared.mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(SharedStopState)));
-  return shared;
+  return ViewOf(OpenFileMappingW(FILE_MAP_WRITE, FALSE, name.c_str()));
 }
 
 int64_t ConvertingRunOf(const StopStateView& shared) {
