@@ -18,7 +18,8 @@ import sys
 import zipfile
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[3]
+from release_checks import ROOT, Checks
+
 ICO = ROOT / "app" / "win" / "gliederwerk.ico"
 SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -48,29 +49,28 @@ def ico_images() -> dict[int, bytes]:
     return images
 
 
-def check_exe(exe: Path, failures: list[str]) -> None:
+def check_exe(exe: Path, c: Checks) -> None:
     groups = resources(exe, 14)  # RT_GROUP_ICON
     if not groups:
-        failures.append("%s: no icon group" % exe)
+        c.fail("%s: no icon group" % exe)
         return
     first = groups[min(groups)]
     _, kind, count = struct.unpack_from("<HHH", first, 0)
     entries = [struct.unpack_from("<BBBBHHIH", first, 6 + 14 * i) for i in range(count)]
     sizes = sorted(e[0] or 256 for e in entries)
     if kind != 1 or sizes != SIZES:
-        failures.append("%s: first icon group has sizes %r, not %r" % (exe, sizes, SIZES))
+        c.fail("%s: first icon group has sizes %r, not %r" % (exe, sizes, SIZES))
     icons = resources(exe, 3)  # RT_ICON
     wanted = ico_images()
     for w, h, _c, _r, _planes, bits, _size, name in entries:
         side = w or 256
         image = icons.get(name, b"")
         if bits != 32 or (w, h) != (side % 256, side % 256):
-            failures.append("%s: the %d-pixel image has %d bits, %dx%d" % (exe, side, bits, w, h))
+            c.fail("%s: the %d-pixel image has %d bits, %dx%d" % (exe, side, bits, w, h))
         if (side == 256) != image.startswith(PNG_SIGNATURE):
-            failures.append("%s: the %d-pixel image is %s PNG" % (exe, side,
-                                                                  "a" if side != 256 else "no"))
+            c.fail("%s: the %d-pixel image is %s PNG" % (exe, side, "a" if side != 256 else "no"))
         if image != wanted.get(side):
-            failures.append("%s: the %d-pixel image differs from %s" % (exe, side, ICO.name))
+            c.fail("%s: the %d-pixel image differs from %s" % (exe, side, ICO.name))
 
 
 def main(argv: list[str] | None = None) -> int:
@@ -80,26 +80,23 @@ def main(argv: list[str] | None = None) -> int:
     p.add_argument("--out", type=Path, required=True)
     a = p.parse_args(argv)
     a.out.mkdir(parents=True, exist_ok=True)
-    failures: list[str] = []
+    c = Checks("icon_test")
     exes = [a.exe]
     if a.zip:
         with zipfile.ZipFile(a.zip) as z:
             (a.out / "Gliederwerk.exe").write_bytes(z.read("Gliederwerk.exe"))
         exes.append(a.out / "Gliederwerk.exe")
     for exe in exes:
-        check_exe(exe, failures)
+        check_exe(exe, c)
     drawn = a.out / "drawn"
     subprocess.run([sys.executable, str(ROOT / "app" / "win" / "icon" / "make_icon.py"),
                     "--out", str(drawn)], check=True)
     for path in [Path("app/win/gliederwerk.ico"), Path("docs/icon-16.png"),
                  Path("docs/icon-32.png"), Path("docs/icon-256.png")]:
         if (drawn / path).read_bytes() != (ROOT / path).read_bytes():
-            failures.append("%s is not what make_icon.py draws: run python3 "
-                            "app/win/icon/make_icon.py" % path)
-    for f in failures:
-        print("FAILED: " + f)
-    print("icon_test: %s" % ("FAILED" if failures else "passed"))
-    return 1 if failures else 0
+            c.fail("%s is not what make_icon.py draws: run python3 "
+                   "app/win/icon/make_icon.py" % path)
+    return c.finish()
 
 
 if __name__ == "__main__":

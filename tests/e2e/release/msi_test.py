@@ -30,19 +30,15 @@ import sys
 import zipfile
 from pathlib import Path
 
+from release_checks import ROOT, Checks, project_version
+
 HERE = Path(__file__).resolve().parent
-ROOT = HERE.parents[2]
 sys.path.insert(0, str(HERE.parent / "scenarios"))
 import e2e_scenarios  # noqa: E402  (the scenarios and their checks)
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 OUR_KEY = r"HKLM\Software\Gliederwerk"
 INSTALLED_FILES = ("Gliederwerk.exe", "LIESMICH.txt", "Gliederwerk.CATScript")
-
-
-def project_version() -> str:
-    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
-    return re.search(r"^project\(Gliederwerk VERSION ([0-9.]+) ", text, re.M).group(1)
 
 
 def older_version(version: str) -> str:
@@ -57,12 +53,6 @@ def older_version(version: str) -> str:
 def manufacturer() -> str:
     rc = (ROOT / "app" / "win" / "gliederwerk.rc").read_text(encoding="utf-8")
     return re.search(r'VALUE "CompanyName", "([^"]*)"', rc).group(1)
-
-
-def msiexec(*args: str) -> int:
-    done = subprocess.run(["wine", "msiexec", *args], capture_output=True, timeout=300)
-    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=120)
-    return done.returncode
 
 
 def wine_reg_query(key: str) -> str | None:
@@ -85,20 +75,11 @@ def uninstall_entries() -> dict[str, dict[str, str]]:
     return {k: v for k, v in entries.items() if v.get("DisplayName") == "Gliederwerk"}
 
 
-def drive_c() -> Path:
-    return Path(os.environ["WINEPREFIX"]) / "drive_c"
-
-
-def windows_to_linux(path: str) -> Path:
-    assert path[:3].upper() == "C:\\", path
-    return drive_c() / Path(*path[3:].split("\\"))
-
-
 def start_menu_shortcuts() -> list[Path]:
     """Gliederwerk.lnk in the Start menu's programs, for all users or the user
     (Wine's msi puts a per-machine shortcut into the user's)."""
     found = []
-    for programs in drive_c().glob("**/Start Menu/Programs"):
+    for programs in e2e_scenarios.drive_c().glob("**/Start Menu/Programs"):
         found += [p for p in programs.rglob("*") if p.name.lower().startswith("gliederwerk")]
     return found
 
@@ -129,17 +110,6 @@ def read_shortcut(path: Path) -> dict[str, str]:
     return link
 
 
-class Checks:
-    def __init__(self) -> None:
-        self.failures: list[str] = []
-
-    def check(self, condition: bool, message: str) -> bool:
-        if not condition:
-            self.failures.append(message)
-            print("FAILED: " + message)
-        return condition
-
-
 def main(argv: list[str] | None = None) -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--dist", type=Path, required=True, help="the release folder make-release wrote")
@@ -153,7 +123,7 @@ def main(argv: list[str] | None = None) -> int:
     version = project_version()
     msi = a.dist.resolve() / ("Gliederwerk-%s-x64.msi" % version)
     archive = a.dist.resolve() / ("Gliederwerk-%s-win64.zip" % version)
-    c = Checks()
+    c = Checks("msi_test")
     if not (c.check(msi.exists(), "no %s" % msi) and c.check(archive.exists(), "no %s" % archive)):
         return 1
     with zipfile.ZipFile(archive) as z:
@@ -170,15 +140,16 @@ def main(argv: list[str] | None = None) -> int:
                    "make-release of %s failed: %s" % (old, made.stderr.decode(errors="replace"))):
         return 1
 
-    install_dir = drive_c() / "Program Files" / "Gliederwerk"
+    install_dir = e2e_scenarios.drive_c() / "Program Files" / "Gliederwerk"
     exe = install_dir / "Gliederwerk.exe"
 
     # 1. The older version, then the newer over it.
-    c.check(msiexec("/i", str(older_msi), "/qn") == 0, "installing %s failed" % old)
+    c.check(e2e_scenarios.msiexec("/i", str(older_msi), "/qn") == 0, "installing %s failed" % old)
     entries = uninstall_entries()
     c.check([e.get("DisplayVersion") for e in entries.values()] == [old],
             "after installing %s: uninstall entries %r" % (old, entries))
-    c.check(msiexec("/i", str(msi), "/qn") == 0, "installing %s over %s failed" % (version, old))
+    c.check(e2e_scenarios.msiexec("/i", str(msi), "/qn") == 0,
+            "installing %s over %s failed" % (version, old))
 
     # 2. What is installed.
     def expect_installed(when: str) -> None:
@@ -202,8 +173,8 @@ def main(argv: list[str] | None = None) -> int:
                     r"C:\Program Files\Gliederwerk\Gliederwerk.exe".lower(),
                     "%s: shortcut target %r" % (when, fields))
             icon = fields.get("icon", "")
-            c.check(icon[:3].upper() == "C:\\" and windows_to_linux(icon).exists() and
-                    windows_to_linux(icon).read_bytes() ==
+            c.check(icon[:3].upper() == "C:\\" and e2e_scenarios.drive_c_path(icon).exists() and
+                    e2e_scenarios.drive_c_path(icon).read_bytes() ==
                     (ROOT / "app" / "win" / "gliederwerk.ico").read_bytes(),
                     "%s: shortcut icon %r is not the application icon" % (when, icon))
 
@@ -217,7 +188,7 @@ def main(argv: list[str] | None = None) -> int:
     r = e2e_scenarios.full_conversion(ctx)
     c.check(r.result.get("exe") == str(exe), "the conversion ran %r" % r.result.get("exe"))
     for failure in r.failures:
-        c.check(False, "conversion through the installed exe: " + failure)
+        c.fail("conversion through the installed exe: " + failure)
 
     # 4. The older over the newer: refused, nothing changed.
     # The refusal's German message, as the package holds it (msiexec /qn
@@ -230,22 +201,21 @@ def main(argv: list[str] | None = None) -> int:
             "the MSI's downgrade message: %r" % conditions)
     # msiexec ends with 1603 (install failure), which Wine's exit code keeps
     # to its low byte, 67.
-    code = msiexec("/i", str(older_msi), "/qn")
+    code = e2e_scenarios.msiexec("/i", str(older_msi), "/qn")
     c.check(code in (1603, 1603 & 0xFF),
             "installing %s over %s: msiexec exit code %d, not a refusal" % (old, version, code))
     expect_installed("after the refused downgrade")
 
     # 5. Uninstalled: nothing of ours left.
-    c.check(msiexec("/x", str(msi), "/qn") == 0, "uninstalling failed")
+    c.check(e2e_scenarios.msiexec("/x", str(msi), "/qn") == 0, "uninstalling failed")
     c.check(not install_dir.exists(), "%s is left" % install_dir)
     c.check(start_menu_shortcuts() == [], "shortcuts left: %r" % start_menu_shortcuts())
     c.check(uninstall_entries() == {}, "uninstall entries left: %r" % uninstall_entries())
     c.check(wine_reg_query(OUR_KEY) is None, "%s is left" % OUR_KEY)
-    left = [p for p in drive_c().rglob("*") if "gliederwerk" in p.name.lower()]
+    left = [p for p in e2e_scenarios.drive_c().rglob("*") if "gliederwerk" in p.name.lower()]
     c.check(left == [], "files of ours left: %r" % left)
 
-    print("msi_test: %s" % ("FAILED" if c.failures else "passed"))
-    return 1 if c.failures else 0
+    return c.finish()
 
 
 if __name__ == "__main__":

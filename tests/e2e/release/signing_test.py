@@ -14,7 +14,6 @@ from __future__ import annotations
 
 import argparse
 import os
-import re
 import secrets
 import shutil
 import subprocess
@@ -22,7 +21,7 @@ import sys
 import zipfile
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[3]
+from release_checks import ROOT, Checks, project_version
 
 
 def openssl(*args: str, cwd: Path) -> None:
@@ -73,11 +72,8 @@ def main(argv: list[str] | None = None) -> int:
     out = a.out.resolve()
     if out.exists():
         shutil.rmtree(out)
-    failures: list[str] = []
-
-    def check(condition: bool, message: str) -> None:
-        if not condition:
-            failures.append(message)
+    c = Checks("signing_test")
+    check = c.check
 
     # Words a shell or a careless script would split or expand.
     password = "Pw $HOME 'x' " + secrets.token_hex(8)
@@ -91,8 +87,7 @@ def main(argv: list[str] | None = None) -> int:
     check(password.encode() not in output, "the password is in the output")
     check(files_holding(out / "build", password.encode()) == [],
           "the password is in %r" % files_holding(out / "build", password.encode()))
-    version = re.search(r"^project\(Gliederwerk VERSION ([0-9.]+) ",
-                        (ROOT / "CMakeLists.txt").read_text(), re.M).group(1)
+    version = project_version()
     msi = out / "dist" / ("Gliederwerk-%s-x64.msi" % version)
     archive = out / "dist" / ("Gliederwerk-%s-win64.zip" % version)
     if signed.returncode == 0:
@@ -127,10 +122,7 @@ def main(argv: list[str] | None = None) -> int:
         if build.exists():
             check(files_holding(build, password.encode()) == [],
                   "%s: the password is in a file the command left" % name)
-    for f in failures:
-        print("FAILED: " + f)
-    print("signing_test: %s" % ("FAILED" if failures else "passed"))
-    return 1 if failures else 0
+    return c.finish()
 
 
 if __name__ == "__main__":

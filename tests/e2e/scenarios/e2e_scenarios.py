@@ -84,7 +84,6 @@ class Context:
         self.screenshots = build / "screenshots"
         self.dist: Path | None = None  # the release folder, when there is one
         # The prefix's drive C:.
-        self.drive_c = Path(os.environ.get("WINEPREFIX", "")) / "drive_c"
 
     def sim_report(self, fixture: Path, answers: list[str], args: list[str] = ()) -> dict:
         """The in-process run of the same fixture: what the server must end up with."""
@@ -684,11 +683,16 @@ def macro_exe_path(source: Path = MACRO) -> str:
     return found.group(2)
 
 
-def drive_c_path(ctx: Context, windows_path: str) -> Path:
+def drive_c() -> Path:
+    """The prefix's drive C: on Linux (inside wine_env.sh)."""
+    return Path(os.environ["WINEPREFIX"]) / "drive_c"
+
+
+def drive_c_path(windows_path: str) -> Path:
     """Where a C:\\ path of the prefix lies on Linux."""
     if not windows_path.upper().startswith("C:\\"):
         raise ValueError("not on drive C: %s" % windows_path)
-    return ctx.drive_c.joinpath(*windows_path[3:].split("\\"))
+    return drive_c().joinpath(*windows_path[3:].split("\\"))
 
 
 def quoted(path: str) -> str:
@@ -788,7 +792,7 @@ def macro_start_refused(ctx: Context) -> Run:
 def macro_path_with_umlaut(ctx: Context) -> Run:
     """The program copied to a folder with a space and an umlaut, the macro's
     constant changed to it: the macro starts it there."""
-    target = drive_c_path(ctx, UMLAUT_EXE)
+    target = drive_c_path(UMLAUT_EXE)
     target.parent.mkdir(parents=True, exist_ok=True)
     shutil.copyfile(ctx.exe, target)
     try:
@@ -821,8 +825,10 @@ def release_files(dist: Path) -> tuple[Path, Path] | str:
 
 
 def msiexec(*args: str) -> int:
-    done = subprocess.run(["wine", "msiexec", *args], capture_output=True, timeout=180)
-    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=60)
+    """msiexec under Wine, waited for until no Wine process of it is left; its
+    exit code."""
+    done = subprocess.run(["wine", "msiexec", *args], capture_output=True, timeout=300)
+    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=120)
     return done.returncode
 
 
@@ -851,7 +857,7 @@ def macro_starts_installed(ctx: Context) -> Run:
         r.check(names == sorted(["Gliederwerk.exe", "LIESMICH.txt", MACRO.name]),
                 "the ZIP holds %r" % names)
         r.check(macro.read_bytes() == MACRO.read_bytes(), "the ZIP's macro differs from the repo's")
-        beside = drive_c_path(ctx, installed_exe).parent / MACRO.name
+        beside = drive_c_path(installed_exe).parent / MACRO.name
         r.check(beside.exists() and beside.read_bytes() == MACRO.read_bytes(),
                 "the MSI put no macro beside the exe, or another one: %s" % beside)
         expect_launched(r, sim, quoted(installed_exe))
