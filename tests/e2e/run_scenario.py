@@ -462,11 +462,7 @@ def _at_pause(s: Scenario, exe: subprocess.Popen, first_pid: int | None,
         pause["killed_exit_code"], _ = _end(exe, 10)
     else:
         result["errors"].append("unknown pause action %r" % s.at_pause)
-    try:
-        server.stdin.write(b"go\n")
-        server.stdin.flush()
-    except OSError:
-        result["errors"].append("the server is gone while paused")
+    _go(server, result)
 
 
 def _go(server: subprocess.Popen, result: dict) -> None:
