@@ -176,14 +176,14 @@ class Driver:
 
     def running(self) -> int:
         """How many processes of the exe run now; -1 when the driver could not tell."""
-        done = self._run(["running"], 5.0)
-        try:
-            return int(done.stdout.decode().strip())
-        except ValueError:
-            return -1
+        return self._number("running")
 
     def count(self) -> int:
-        done = self._run(["count"], 5.0)
+        """How many boxes the filter finds now; -1 when the driver could not tell."""
+        return self._number("count")
+
+    def _number(self, command: str) -> int:
+        done = self._run([command], 5.0)
         try:
             return int(done.stdout.decode().strip())
         except ValueError:
