@@ -131,6 +131,31 @@ TEST(ProgressTextTest, NamesBodyAndOpenBodyByPositionAndSaysHowToStop) {
   }
 }
 
+// A run shows a body's name whole, however long, trimmed: in the progress of
+// each of its open bodies and in the place line of the error report.
+TEST(ProgressTextTest, ARunShowsALongBodyNameWhole) {
+  const std::u16string name = u"AS_Auswerferplatte_mit_K\u00fchlkan\u00e4len_oben";
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"Leer", {}}, {u"  " + name + u" ", {u"K1", u"K2"}}});
+  UserSettings(session);
+  session.addFault({Fault::Kind::kError, u"Paste", 2, host::hresult::kFail, u"kaputt", 0});
+  const auto run = RunMain(session);
+  ASSERT_EQ(run.result.outcome, app::Outcome::kFailed);
+  const auto place = [&name](int32_t open_body) {
+    return u"K\u00f6rper 2 von 2 (" + name + u"), offener K\u00f6rper " +
+           host::DecimalText(open_body) + u" von 2";
+  };
+  const auto display = DisplayCalls(session);
+  for (const int32_t open_body : {1, 2}) {
+    EXPECT_NE(
+        std::find(display.begin(), display.end(), Put("StatusBar", ProgressPut(place(open_body)))),
+        display.end())
+        << open_body;
+  }
+  ASSERT_EQ(run.boxes.size(), 2u);
+  EXPECT_NE(run.boxes[1].box.text.find(u"\rStelle: " + place(2) + u"\r"), std::u16string::npos);
+}
+
 // Right after the attach, before the info dialog: a refresh left off is
 // turned on, and a status bar that still shows a run's progress is cleared.
 TEST(HealDisplayTest, RepairsWhatARunLeftBehindAndNothingElse) {
