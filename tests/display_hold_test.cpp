@@ -113,6 +113,10 @@ TEST(ProgressTextTest, NamesBodyAndOpenBodyByPositionAndSaysHowToStop) {
       {Progress{12, 345, u"2.Schieber links", 6789, 10000},
        u"K\u00f6rper 12 von 345 (2.Schieber links), offener K\u00f6rper 6789 von 10000"},
       {Progress{3, 5, u"", 2, 2}, u"K\u00f6rper 3 von 5 (), offener K\u00f6rper 2 von 2"},
+      // A name far past 20 characters, whole.
+      {Progress{4, 6, u"DS_Formeinsatz_mit_K\u00fchlkan\u00e4len_links_unten", 1, 3},
+       u"K\u00f6rper 4 von 6 (DS_Formeinsatz_mit_K\u00fchlkan\u00e4len_links_unten), offener "
+       u"K\u00f6rper 1 von 3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PlaceText(c.progress), c.place);
@@ -125,6 +129,31 @@ TEST(ProgressTextTest, NamesBodyAndOpenBodyByPositionAndSaysHowToStop) {
     RunMain(session, {app::Reply::kCancel});
     EXPECT_EQ(session.application().statusBar(), u"") << host::ToUtf8(c.place);
   }
+}
+
+// A run shows a body's name whole, however long, trimmed: in the progress of
+// each of its open bodies and in the place line of the error report.
+TEST(ProgressTextTest, ARunShowsALongBodyNameWhole) {
+  const std::u16string name = u"AS_Auswerferplatte_mit_K\u00fchlkan\u00e4len_oben";
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"Leer", {}}, {u"  " + name + u" ", {u"K1", u"K2"}}});
+  UserSettings(session);
+  session.addFault({Fault::Kind::kError, u"Paste", 2, host::hresult::kFail, u"kaputt", 0});
+  const auto run = RunMain(session);
+  ASSERT_EQ(run.result.outcome, app::Outcome::kFailed);
+  const auto place = [&name](int32_t open_body) {
+    return u"K\u00f6rper 2 von 2 (" + name + u"), offener K\u00f6rper " +
+           host::DecimalText(open_body) + u" von 2";
+  };
+  const auto display = DisplayCalls(session);
+  for (const int32_t open_body : {1, 2}) {
+    EXPECT_NE(
+        std::find(display.begin(), display.end(), Put("StatusBar", ProgressPut(place(open_body)))),
+        display.end())
+        << open_body;
+  }
+  ASSERT_EQ(run.boxes.size(), 2u);
+  EXPECT_NE(run.boxes[1].box.text.find(u"\rStelle: " + place(2) + u"\r"), std::u16string::npos);
 }
 
 // Right after the attach, before the info dialog: a refresh left off is
@@ -649,6 +678,57 @@ TEST(StopTest, StopWindowIsOpenFromTheHoldToTheRestore) {
     EXPECT_FALSE(stop.changes[1].open);
     EXPECT_EQ(calls[stop.changes[1].calls_before], "Application.RefreshDisplay");
     EXPECT_EQ(calls[stop.changes[1].calls_before + 2], "Product.Update");
+  }
+}
+
+// A run that fails closes its stop window before the error report shows, also
+// when the connection to CATIA is gone: a second start while the report is up
+// finds no converting run and only says that Gliederwerk is running.
+TEST(StopTest, StopWindowIsClosedBeforeTheErrorReport) {
+  // Notes whether the window was open as each box showed.
+  class WindowAtBox final : public StopRequests, public app::Dialogs {
+   public:
+    void setOpen(bool open) override {
+      opened = opened || open;
+      open_ = open;
+    }
+    bool requested() const override { return false; }
+    int32_t show(const app::Box& box) override {
+      seen.push_back({box.title, open_});
+      return app::kAnswerOk;
+    }
+    struct AtBox {
+      std::u16string title;
+      bool open;
+    };
+    std::vector<AtBox> seen;
+    bool opened = false;
+
+   private:
+    bool open_ = false;
+  };
+
+  const struct {
+    const char* name;
+    int32_t number;
+  } cases[] = {
+      {"a paste refused", host::hresult::kFail},
+      {"the connection lost at a paste", static_cast<int32_t>(0x80010108)},  // RPC_E_DISCONNECTED
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K1", u"K2", u"K3"}}});
+    session.addFault({Fault::Kind::kError, u"Paste", 2, c.number, u"kaputt", 0});
+    WindowAtBox watcher;
+    const auto result = app::Main(testing_support::AttachTo(session), watcher, watcher);
+    ASSERT_EQ(result.outcome, app::Outcome::kFailed) << c.name;
+    EXPECT_EQ(result.error->number(), c.number) << c.name;
+    EXPECT_TRUE(watcher.opened) << c.name;
+    ASSERT_EQ(watcher.seen.size(), 2u) << c.name;
+    EXPECT_EQ(watcher.seen[0].title, u"Info zu Gliederwerk") << c.name;
+    EXPECT_FALSE(watcher.seen[0].open) << c.name;
+    EXPECT_EQ(watcher.seen[1].title, u"Gliederwerk") << c.name;  // the error report
+    EXPECT_FALSE(watcher.seen[1].open) << c.name;
   }
 }
 

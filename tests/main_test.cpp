@@ -189,6 +189,10 @@ TEST(MainTest, EveryExceptionOfAHostCallEndsInTheErrorReport) {
       // "kaputt ä" in the system's ANSI code page (Windows-1252).
       {"text outside ASCII", [] { throw std::logic_error("kaputt \xe4"); },
        host::hresult::kUnexpected, u"kaputt ?", 1},
+      // The last ASCII byte stays; the first byte past it, the euro sign in
+      // Windows-1252, does not.
+      {"the edge of ASCII", [] { throw std::runtime_error("kaputt \x7f \x80"); },
+       host::hresult::kUnexpected, u"kaputt \x7f ?", 1},
   };
   for (const auto& c : cases) {
     ThrowingApplication application(c.thrower);
@@ -376,6 +380,30 @@ TEST(MainTest, ErrorReportBoxCutsALongDescriptionTheResultKeepsIt) {
   EXPECT_LT(text.size(), 1200u);
   EXPECT_EQ(text.back(), u'\u2026');
   EXPECT_EQ(text.find(u'\0'), std::u16string::npos);
+}
+
+// A wrong-document box that cannot be shown is an error like any other: the
+// run fails with it, and the error report names it.
+TEST(MainTest, AWrongDocumentBoxThatCannotBeShownFailsTheRun) {
+  struct FailingWrongDocumentBox : Dialogs {
+    std::vector<Box> shown;
+    int32_t show(const Box& box) override {
+      shown.push_back(box);
+      if (box.text == texts::kWrongDocument) throw host::Error(-9, u"kein Fehlerfenster");
+      return kAnswerOk;
+    }
+  } dialogs;
+  Session session;
+  session.setActiveDocument(&session.addProductDocument(u"Baugruppe.CATProduct"));
+  const RunResult result = Main(testing_support::AttachTo(session), dialogs);
+  EXPECT_EQ(result.outcome, Outcome::kFailed);
+  ASSERT_TRUE(result.error.has_value());
+  EXPECT_EQ(result.error->number(), -9);
+  ASSERT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_EQ(dialogs.shown[1].text, texts::kWrongDocument);
+  EXPECT_NE(dialogs.shown[2].text.find(u"Beschreibung: kein Fehlerfenster"), std::u16string::npos);
+  EXPECT_EQ(session.documents().size(), 1u);
+  EXPECT_EQ(session.liveReferences(), 0);
 }
 
 TEST(MainTest, ErrorInTheInfoDialogIsReported) {

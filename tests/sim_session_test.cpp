@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <variant>
+
 #include "host/error.h"
 #include "host/members.h"
 #include "host/operations.h"
+#include "host/sim/fixture.h"
 #include "host/sim/objects.h"
 #include "host/text.h"
 #include "session_builder.h"
@@ -198,6 +202,108 @@ TEST(SimSelectionTest, PasteRefusesAnythingButOnePartAndACopy) {
     EXPECT_EQ(first.part().hybridBodies().items().size(), c.refused ? 0u : 1u) << c.name;
     EXPECT_TRUE(second.part().hybridBodies().items().empty()) << c.name;
   }
+}
+
+// Paste's one target is a part: a product or an open body (or a body, or a
+// document) selected alone is refused, with the copy on the clipboard, and no
+// part changes.
+TEST(SimSelectionTest, PasteRefusesATargetThatIsNoPart) {
+  const struct {
+    const char* name;
+    std::function<Ref(const Ref& application)> target;
+  } cases[] = {
+      {"a root product",
+       [](const Ref& application) {
+         return RootProductOf(Item(Documents(application), u"Baugruppe.CATProduct"));
+       }},
+      {"a component",
+       [](const Ref& application) {
+         const Ref root = RootProductOf(Item(Documents(application), u"Baugruppe.CATProduct"));
+         return AddComponent(ChildProducts(root), u"Komponente");
+       }},
+      {"an open body",
+       [](const Ref& application) {
+         return Item(HybridBodies(Item(BodiesOf(PartOf(ActiveDocument(application))), 1)), 2);
+       }},
+      {"a body",
+       [](const Ref& application) {
+         return Item(BodiesOf(PartOf(ActiveDocument(application))), 1);
+       }},
+      {"a part document", [](const Ref& application) { return ActiveDocument(application); }},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_Platte", {u"Kontur", u"Bohrung"}}});
+    session.addPartDocument(u"Ziel.CATPart");
+    session.addProductDocument(u"Baugruppe.CATProduct");
+    const Ref application = session.attach(kApplicationClass);
+    const Ref document = ActiveDocument(application);
+    const Ref target = As(c.target(application), kind::kAnyObject);
+    SelectionAdd(SelectionOf(document),
+                 As(Item(HybridBodies(Item(BodiesOf(PartOf(document)), 1)), 1), kind::kAnyObject));
+    SelectionCopy(SelectionOf(document));
+    SelectionClear(SelectionOf(document));
+    SelectionAdd(SelectionOf(document), target);
+    const auto before = host::sim::DumpSession(session)["documents"];
+    EXPECT_EQ(ErrorNumberOf([&] { SelectionPaste(SelectionOf(document)); }), hresult::kFail)
+        << c.name;
+    EXPECT_EQ(host::sim::DumpSession(session)["documents"], before) << c.name;
+  }
+}
+
+// Clear empties the whole selection, however much it holds.
+TEST(SimSelectionTest, ClearEmptiesALargerSelection) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_Platte", {u"Kontur", u"Bohrung"}}, {u"DS_Platte", {}}});
+  const Ref application = session.attach(kApplicationClass);
+  const Ref document = ActiveDocument(application);
+  const Ref bodies = BodiesOf(PartOf(document));
+  const Ref open_bodies = HybridBodies(Item(bodies, 1));
+  const Ref selection = SelectionOf(document);
+  SelectionAdd(selection, As(Item(open_bodies, 1), kind::kAnyObject));
+  SelectionAdd(selection, As(Item(open_bodies, 2), kind::kAnyObject));
+  SelectionAdd(selection, As(Item(bodies, 2), kind::kAnyObject));
+  SelectionAdd(selection, As(PartOf(document), kind::kAnyObject));
+  ASSERT_EQ(Count(selection), 4);
+  SelectionClear(selection);
+  EXPECT_EQ(Count(SelectionOf(document)), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { SelectionCopy(selection); }), hresult::kFail);  // nothing left
+}
+
+// Documents.Add: each new document, of either kind, becomes the active one.
+TEST(SimDocumentsTest, AddMakesTheNewDocumentActive) {
+  Session session;
+  AddPart(session, u"W.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+  const Ref application = session.attach(kApplicationClass);
+  for (const std::u16string_view kind : {u"Product", u"Part", u"Product"}) {
+    const Ref before = ActiveDocument(application);
+    const Ref added = Add(Documents(application), kind);
+    EXPECT_NE(added.get(), before.get()) << ToUtf8(kind);
+    EXPECT_EQ(ActiveDocument(application).get(), added.get()) << ToUtf8(kind);
+  }
+  EXPECT_EQ(Count(Documents(application)), 4);
+}
+
+// A result the caller drops is not handed out: the call does its work, and
+// no reference is taken for it.
+TEST(SimObjectsTest, ADroppedResultLeavesNoReference) {
+  Session session;
+  AddPart(session, u"W.CATPart", {});
+  const Ref application = session.attach(kApplicationClass);
+  const Ref root =
+      RootProductOf(As(Add(Documents(application), u"Product"), kind::kProductDocument));
+  const Ref products = ChildProducts(root);
+  const int64_t held = session.liveReferences();
+  const Ref dropped = AddProductChild(products, u"Part", u"Teil_Kontur", Answer::kDropped);
+  EXPECT_FALSE(dropped);
+  EXPECT_EQ(session.liveReferences(), held);
+  const Value answer =
+      application->invoke(member::kDocuments, CallKind::kGet, {}, Answer::kDropped);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(answer));
+  EXPECT_EQ(session.liveReferences(), held);
+  // The component was made all the same.
+  EXPECT_EQ(Count(products), 1);
+  EXPECT_NE(session.findDocument(u"Teil_Kontur.CATPart"), nullptr);
 }
 
 TEST(SimFaultTest, FailsTheChosenCallAndLogsIt) {

@@ -173,8 +173,9 @@ TEST(MessageTextsTest, StoppedTextCountsTheTransferredOpenBodies) {
 // The report line by line: the number in decimal and as an HRESULT of eight
 // hex digits, the lost-connection line where it applies, the place line after
 // the line that the run was abandoned (and the lost-connection line), before
-// the number, and none without a place; the host's line breaks become single
-// CRs, and the text ends with text.
+// the number, and none without a place; the host's line breaks (CR LF, LF or
+// a lone CR) become single CRs, and the text ends with text, however many
+// breaks the host's description ends with.
 TEST(ErrorReportTextTest, LinesOfTheReport) {
   const std::u16string place = u"K\u00f6rper 3 von 9 (AS_Platte), offener K\u00f6rper 2 von 5";
   const std::u16string fehler = u"Fehler!";
@@ -221,6 +222,16 @@ TEST(ErrorReportTextTest, LinesOfTheReport) {
        u"",
        {fehler, abgebrochen, u"Fehlernummer: 5 (0x00000005)", u"Beschreibung: erste Zeile",
         u"zweite Zeile", u"Ende"}},
+      {"two line breaks at the end",
+       5,
+       u"Ende der Meldung\r\n\r\n",
+       u"",
+       {fehler, abgebrochen, u"Fehlernummer: 5 (0x00000005)", u"Beschreibung: Ende der Meldung"}},
+      {"a lone CR between two lines",
+       5,
+       u"a\rb",
+       u"",
+       {fehler, abgebrochen, u"Fehlernummer: 5 (0x00000005)", u"Beschreibung: a", u"b"}},
       {"no description",
        5,
        u"",

@@ -77,16 +77,20 @@ TEST(StopEventsTest, TheAnswerStopsOnlyTheRunItAskedAbout) {
 // killed in its window, while a second start kept the state open).
 TEST(StopEventsTest, ANewRunStartsFromUnsetState) {
   const std::wstring name = Name();
-  std::optional<ConvertingRun> kept;
-  {
-    StopEvents earlier(name);
-    earlier.setOpen(true);
-    kept.emplace(name);
-  }
+  // The earlier run is killed in its window: it never closes it, and its
+  // object is never destroyed (leaked on purpose, its handles open until this
+  // test program ends), so the state still names it as converting.
+  StopEvents* const killed = new StopEvents(name);
+  ASSERT_NE(killed->run(), 0);
+  killed->setOpen(true);
+  const ConvertingRun kept(name);
+  ASSERT_TRUE(kept.found());
+
   StopEvents run(name);
+  EXPECT_NE(run.run(), killed->run());
   EXPECT_FALSE(ConvertingRun(name).found());
   EXPECT_FALSE(run.requested());
-  kept->requestStop();  // answered before this run converts
+  kept.requestStop();  // answered before this run converts
   run.setOpen(true);
   EXPECT_FALSE(run.requested());
 }

@@ -344,11 +344,20 @@ def full_conversion(ctx: Context) -> Run:
     return r
 
 
+# The error of a Paste that CATIA refuses, planted at the third Paste.
+PASTE_FAULT_NUMBER, PASTE_FAULT_DESCRIPTION = -2147467259, "Einfügen fehlgeschlagen"
+
+
+def paste_fault_fixture(ctx: Context, name: str) -> Path:
+    return fixture_with_faults(ctx, name, [
+        {"member": "Paste", "call": 3, "number": PASTE_FAULT_NUMBER,
+         "description": PASTE_FAULT_DESCRIPTION}])
+
+
 def paste_fault(ctx: Context) -> Run:
     """A failing Paste in the middle of the transfer: one error report, work so far kept."""
-    number, description = -2147467259, "Einfügen fehlgeschlagen"
-    fixture = fixture_with_faults(ctx, "paste-fault", [
-        {"member": "Paste", "call": 3, "number": number, "description": description}])
+    number, description = PASTE_FAULT_NUMBER, PASTE_FAULT_DESCRIPTION
+    fixture = paste_fault_fixture(ctx, "paste-fault")
     sim = ctx.sim_report(fixture, ["ok", "ok"])
     r = run(ctx, "paste-fault", fixture, ["OK", "OK"])
     expect_clean_run(r)
@@ -463,20 +472,9 @@ def display_members_missing(ctx: Context) -> Run:
     return r
 
 
-def already_running(ctx: Context) -> Run:
-    """A second exe started while the first waits at its info box: it shows only
-    the already-running box and ends after OK, without attaching to CATIA; then
-    the first converts as if it had run alone."""
-    sim = ctx.sim_report(SAMPLE, ["ok"])
-    # The same conversion alone, for what a second exe's attaching would leave
-    # on the server's counters: attaching makes no member call, so the call
-    # log cannot show it.
-    alone = run(ctx, "already-running-alone", SAMPLE, ["OK"])
-    r = run(ctx, "already-running", SAMPLE, ["OK"], second_at=1, second_answers=["OK"])
-    expect_clean_run(r)
-    expect_info_box(r, sim)
-    expect_no_more_boxes(r, 1)
-
+def expect_second_already_running(r: Run) -> None:
+    """The second start showed the already-running box alone, from a process of
+    its own, and ended after OK."""
     second = r.second()
     second_boxes = [entry["box"] for entry in second["boxes"]]
     expect_box(r, 1, TITLE, "warning", ["OK"], text=ALREADY_RUNNING_TEXT, boxes=second_boxes,
@@ -491,6 +489,21 @@ def already_running(ctx: Context) -> Run:
         r.check(second_boxes[0]["pid"] != r.boxes()[0]["pid"],
                 "both boxes came from process %s" % second_boxes[0]["pid"])
 
+
+def already_running(ctx: Context) -> Run:
+    """A second exe started while the first waits at its info box: it shows only
+    the already-running box and ends after OK, without attaching to CATIA; then
+    the first converts as if it had run alone."""
+    sim = ctx.sim_report(SAMPLE, ["ok"])
+    # The same conversion alone, for what a second exe's attaching would leave
+    # on the server's counters: attaching makes no member call, so the call
+    # log cannot show it.
+    alone = run(ctx, "already-running-alone", SAMPLE, ["OK"])
+    r = run(ctx, "already-running", SAMPLE, ["OK"], second_at=1, second_answers=["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_second_already_running(r)
     expect_same_as_in_process(r, sim)
     expect_no_live_references(r)
     expect_german_captions(alone)
@@ -500,7 +513,26 @@ def already_running(ctx: Context) -> Run:
         r.check(r.report["counters"] == alone.report["counters"],
                 "the server was called beyond the one conversion: %r, alone %r"
                 % (r.report["counters"], alone.report["counters"]))
-    save_screenshot(r, 1, "already-running", entries=second["boxes"])
+    save_screenshot(r, 1, "already-running", entries=r.second()["boxes"])
+    return r
+
+
+def second_start_at_error_report(ctx: Context) -> Run:
+    """A second exe started while a failed run shows its error report: that run
+    converts no more, so the second start gets the already-running box, not
+    the question whether to stop it; the failed run ends as it ends alone."""
+    name = "error-report-second-start"
+    fixture = paste_fault_fixture(ctx, name)
+    sim = ctx.sim_report(fixture, ["ok", "ok"])
+    r = run(ctx, name, fixture, ["OK", "OK"], second_at=2, second_answers=["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_box(r, 2, TITLE, "error", ["OK"],
+               contains=[str(PASTE_FAULT_NUMBER), PASTE_FAULT_DESCRIPTION])
+    expect_no_more_boxes(r, 2)
+    expect_second_already_running(r)
+    expect_same_as_in_process(r, sim)
+    expect_no_live_references(r)
     return r
 
 
@@ -979,6 +1011,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "display-settings": display_settings,
     "display-members-missing": display_members_missing,
     "already-running": already_running,
+    "error-report-second-start": second_start_at_error_report,
     "killed": killed,
     "stop-yes": stop_requested("Yes"),
     "stop-no": stop_requested("No"),
