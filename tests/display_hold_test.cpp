@@ -713,7 +713,7 @@ TEST(StopTest, StopWindowIsClosedBeforeTheErrorReport) {
     int32_t number;
   } cases[] = {
       {"a paste refused", host::hresult::kFail},
-      {"the connection lost at a paste", static_cast<int32_t>(0x80010108)},  // RPC_E_DISCONNECTED
+      {"the connection lost at a paste", host::hresult::kDisconnected},
   };
   for (const auto& c : cases) {
     Session session;
