@@ -696,8 +696,10 @@ def drive_c_path(windows_path: str) -> Path:
 
 
 def quoted(path: str) -> str:
-    """The command line the macro passes: the path in quotes, for its spaces."""
-    return '"%s"' % path
+    """The command line the macro passes: the path in simple quotes, as CATIA's
+    reference asks for a path with blanks (a path in double quotes, or in none,
+    ends at its first blank there, and the fake server refuses to start it)."""
+    return "'%s'" % path
 
 
 def launcher_calls(command_line: str) -> list[dict]:
@@ -718,9 +720,12 @@ def run_macro(ctx: Context, name: str, macro: Path, answers: list[str], starts: 
                exe_args=[run_scenario.wine_path(macro)])
 
 
-def expect_launched(r: Run, sim: dict, command_line: str) -> None:
-    """The macro started the program with command_line and returned at once; the
-    program then ran as if started directly (the in-process run sim)."""
+def expect_launched(r: Run, sim: dict, exe_path: str) -> None:
+    """The macro started the program at exe_path, passed in simple quotes with
+    no arguments, and returned at once, although the start answered a number
+    other than 0 (the process id); the program then ran as if started directly
+    (the in-process run sim)."""
+    command_line = quoted(exe_path)
     r.check(r.result["ok"], "run: %s" % "; ".join(r.result["errors"]))
     launcher = r.result.get("launcher") or {}
     r.check(launcher.get("exit_code") == 0, "macro host: %r" % launcher)
@@ -737,8 +742,11 @@ def expect_launched(r: Run, sim: dict, command_line: str) -> None:
             "the program's calls differ from a direct start's (%d calls, direct %d)"
             % (len(calls) - 2, len(sim["calls"])))
     r.check(r.report["session"] == sim["session"], "session differs from the in-process run")
-    r.check(r.report["started"] == [{"commandLine": command_line, "exitCode": 0}],
-            "started: %r" % r.report["started"])
+    started = r.report["started"]
+    r.check(len(started) == 1 and started[0]["processId"] != 0
+            and {k: v for k, v in started[0].items() if k != "processId"}
+            == {"commandLine": command_line, "path": exe_path, "arguments": [], "exitCode": 0},
+            "started: %r" % started)
     expect_no_live_references(r)
 
 
@@ -772,21 +780,28 @@ def macro_start_refused(ctx: Context) -> Run:
     not_a_program = run_scenario.wine_path(macro)
     macro = macro_with_path(ctx, "macro-start-refused", not_a_program)
     r = run_macro(ctx, "macro-start-refused", macro, ["OK"], starts=False)
+    expect_start_failed(r, not_a_program)
+    return r
+
+
+def expect_start_failed(r: Run, exe_path: str) -> None:
+    """The macro asked the fake to start exe_path, in simple quotes, and the
+    start failed: one box with the error number, nothing started."""
     expect_clean_run(r)
     expect_box(r, 1, TITLE, "error", ["OK"], topmost=False)
     expect_no_more_boxes(r, 1)
     lines = r.boxes()[0]["text"].split("\r") if r.boxes() else []
-    found = re.search(r"(-\d+) \(0x([0-9A-F]{8})\)$", lines[1]) if len(lines) == 2 else None
+    found = (re.fullmatch(r"Fehlernummer: (-\d+) \(0x([0-9A-F]{8})\)", lines[1])
+             if len(lines) == 2 else None)
     r.check(lines[:1] == [MACRO_FAILED_FIRST_LINE] and found is not None, "box text %r" % lines)
     if found:
         r.check(int(found.group(1)) & 0xFFFFFFFF == int(found.group(2), 16),
                 "the number and its hex differ: %r" % lines[1])
     if expect_server_report(r):
-        r.check(r.report["calls"] == launcher_calls(quoted(not_a_program)),
+        r.check(r.report["calls"] == launcher_calls(quoted(exe_path)),
                 "member calls served: %r" % r.report["calls"])
         r.check(r.report["started"] == [], "started: %r" % r.report["started"])
     expect_no_live_references(r)
-    return r
 
 
 def macro_path_with_umlaut(ctx: Context) -> Run:
@@ -801,7 +816,7 @@ def macro_path_with_umlaut(ctx: Context) -> Run:
         r = run_macro(ctx, "macro-path-with-umlaut", macro, ["Cancel"], starts=True)
     finally:
         shutil.rmtree(target.parent)
-    expect_launched(r, sim, quoted(UMLAUT_EXE))
+    expect_launched(r, sim, UMLAUT_EXE)
     return r
 
 
@@ -860,7 +875,7 @@ def macro_starts_installed(ctx: Context) -> Run:
         beside = drive_c_path(installed_exe).parent / MACRO.name
         r.check(beside.exists() and beside.read_bytes() == MACRO.read_bytes(),
                 "the MSI put no macro beside the exe, or another one: %s" % beside)
-        expect_launched(r, sim, quoted(installed_exe))
+        expect_launched(r, sim, installed_exe)
     finally:
         msiexec("/x", run_scenario.wine_path(msi), "/qn")
     return r
