@@ -709,15 +709,17 @@ def launcher_calls(command_line: str) -> list[dict]:
              "args": [command_line]}]
 
 
-def run_macro(ctx: Context, name: str, macro: Path, answers: list[str], starts: bool) -> Run:
+def run_macro(ctx: Context, name: str, macro: Path, answers: list[str], starts: bool,
+              host_env: dict[str, str] | None = None) -> Run:
     """The macro run by script_host.exe against the fake server with the sample.
     starts: the macro starts Gliederwerk.exe, whose boxes are answered; else the
-    boxes are the macro's own."""
+    boxes are the macro's own. host_env: variables for the script host alone."""
+    env = {"exe_env": host_env} if host_env else {}
     if starts:
         return run(ctx, name, SAMPLE, answers,
-                   launcher=[str(ctx.script_host), run_scenario.wine_path(macro)])
+                   launcher=[str(ctx.script_host), run_scenario.wine_path(macro)], **env)
     return run(ctx, name, SAMPLE, answers, exe=ctx.script_host,
-               exe_args=[run_scenario.wine_path(macro)])
+               exe_args=[run_scenario.wine_path(macro)], **env)
 
 
 def expect_launched(r: Run, sim: dict, exe_path: str) -> None:
@@ -802,6 +804,20 @@ def expect_start_failed(r: Run, exe_path: str) -> None:
                 "member calls served: %r" % r.report["calls"])
         r.check(r.report["started"] == [], "started: %r" % r.report["started"])
     expect_no_live_references(r)
+
+
+def macro_without_file_system(ctx: Context) -> Run:
+    """The script host cannot make the FileSystemObject (Wine's scrrun.dll taken
+    away from it alone, as a site may block the object): the macro skips its
+    check and asks for the start. Its path names no program, so the start fails,
+    and the macro's own box says so with the error number, where a missing
+    FileSystemObject would otherwise end it with a script error, and an
+    unskipped check with the box of a missing program."""
+    macro = macro_with_path(ctx, "macro-without-file-system", ELSEWHERE_EXE)
+    r = run_macro(ctx, "macro-without-file-system", macro, ["OK"], starts=False,
+                  host_env={"WINEDLLOVERRIDES": "scrrun=d"})
+    expect_start_failed(r, ELSEWHERE_EXE)
+    return r
 
 
 def macro_path_with_umlaut(ctx: Context) -> Run:
@@ -1000,6 +1016,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "stop-asked-run-ended": stop_asked_run_ended,
     "macro-program-missing": macro_program_missing,
     "macro-start-refused": macro_start_refused,
+    "macro-without-file-system": macro_without_file_system,
     "macro-path-with-umlaut": macro_path_with_umlaut,
     "macro-starts-installed": macro_starts_installed,
 }
