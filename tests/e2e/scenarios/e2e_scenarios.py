@@ -820,6 +820,33 @@ def macro_without_file_system(ctx: Context) -> Run:
     return r
 
 
+def served_start_answers_process_ids(ctx: Context) -> Run:
+    """The fake's ExecuteBackgroundProcessus answers a good start with the
+    started process's id, a number that is not 0 and differs from start to
+    start, as a real CATIA may answer any number (the reference calls it "non
+    significative"): a test macro starts a program twice (the script host,
+    which ends at once without arguments) and shows the two answers."""
+    program = run_scenario.wine_path(ctx.script_host)
+    start = "CATIA.SystemService.ExecuteBackgroundProcessus(\"%s\")" % quoted(program)
+    macro = ctx.out / "served-start-answers.CATScript"
+    macro.write_bytes(("Sub CATMain()\r\n"
+                       "    Dim first, second\r\n"
+                       "    first = %s\r\n"
+                       "    second = %s\r\n"
+                       "    MsgBox first & \" \" & second, vbInformation, \"%s\"\r\n"
+                       "End Sub\r\n" % (start, start, TITLE)).encode(MACRO_ENCODING))
+    r = run_macro(ctx, "served-start-answers-process-ids", macro, ["OK"], starts=False)
+    expect_clean_run(r)
+    expect_box(r, 1, TITLE, "information", ["OK"], topmost=False)
+    answers = r.boxes()[0]["text"].split(" ") if r.boxes() else []
+    if expect_server_report(r):
+        ids = [str(started["processId"]) for started in r.report["started"]]
+        r.check(len(ids) == 2 and answers == ids and "0" not in ids and ids[0] != ids[1],
+                "the starts answered %r; the started processes' ids are %r" % (answers, ids))
+    expect_no_live_references(r)
+    return r
+
+
 def macro_path_with_umlaut(ctx: Context) -> Run:
     """The program copied to a folder with a space and an umlaut, the macro's
     constant changed to it: the macro starts it there."""
@@ -1017,6 +1044,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "macro-program-missing": macro_program_missing,
     "macro-start-refused": macro_start_refused,
     "macro-without-file-system": macro_without_file_system,
+    "served-start-answers-process-ids": served_start_answers_process_ids,
     "macro-path-with-umlaut": macro_path_with_umlaut,
     "macro-starts-installed": macro_starts_installed,
 }
