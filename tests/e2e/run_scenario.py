@@ -349,11 +349,21 @@ def _start_launcher(s: Scenario, result: dict) -> subprocess.Popen:
 
 def _end_launcher(s: Scenario, proc: subprocess.Popen, result: dict) -> None:
     launcher = result["launcher"]
-    launcher["exit_code"], launcher["killed"] = _end(proc, s.launcher_timeout_s)
+    try:
+        launcher["exit_code"] = proc.wait(timeout=s.launcher_timeout_s)
+    except subprocess.TimeoutExpired:
+        # A launcher held up by a box of its own: the box says why; kept
+        # before the launcher is killed.
+        launcher["box"] = Driver(s.driver, Path(s.launcher[0]).name,
+                                 wine_prefix=s.wine_prefix).wait(1.0)
+        launcher["exit_code"], launcher["killed"] = _end(proc, 0)
     launcher["stderr"] = (s.out_dir / "launcher.stderr.txt").read_text(encoding="utf-8",
                                                                       errors="replace")
     if launcher["killed"]:
-        result["errors"].append("launcher did not end within %.0f s" % s.launcher_timeout_s)
+        box = launcher.get("box")
+        result["errors"].append("launcher did not end within %.0f s%s"
+                                % (s.launcher_timeout_s,
+                                   "; it shows a box: %r" % box.get("text") if box else ""))
     elif launcher["exit_code"] != 0:
         result["errors"].append("launcher exit code %s: %s"
                                 % (launcher["exit_code"], launcher["stderr"].strip()))
