@@ -702,11 +702,15 @@ def quoted(path: str) -> str:
     return "'%s'" % path
 
 
+# The members through which a macro starts a program.
+SYSTEM_SERVICE = "SystemService"
+START_IN_BACKGROUND = "ExecuteBackgroundProcessus"
+
+
 def launcher_calls(command_line: str) -> list[dict]:
     """The macro's own member calls, in the served log before the program's."""
-    return [{"on": "Application", "member": "SystemService", "args": []},
-            {"on": "SystemService", "member": "ExecuteBackgroundProcessus",
-             "args": [command_line]}]
+    return [{"on": "Application", "member": SYSTEM_SERVICE, "args": []},
+            {"on": SYSTEM_SERVICE, "member": START_IN_BACKGROUND, "args": [command_line]}]
 
 
 def run_macro(ctx: Context, name: str, macro: Path, answers: list[str], starts: bool,
@@ -827,7 +831,7 @@ def served_start_answers_process_ids(ctx: Context) -> Run:
     significative"): a test macro starts a program twice (the script host,
     which ends at once without arguments) and shows the two answers."""
     program = run_scenario.wine_path(ctx.script_host)
-    start = "CATIA.SystemService.ExecuteBackgroundProcessus(\"%s\")" % quoted(program)
+    start = "CATIA.%s.%s(\"%s\")" % (SYSTEM_SERVICE, START_IN_BACKGROUND, quoted(program))
     macro = ctx.out / "served-start-answers.CATScript"
     macro.write_bytes(("Sub CATMain()\r\n"
                        "    Dim first, second\r\n"

@@ -11,6 +11,7 @@
 
 #include "host/com/wide.h"
 #include "host/error.h"
+#include "host/members.h"
 #include "host/text.h"
 
 namespace fake_catia {
@@ -225,7 +226,8 @@ TEST_F(StartedCopy, RefusesWhatDoesNotNameAProgramAndStartsNothing) {
       EXPECT_NE(refused->number(), host::hresult::kInvalidArg);
       EXPECT_EQ(static_cast<uint32_t>(refused->number()) & 0xFFFF0000u, 0x80070000u);
     }
-    EXPECT_NE(refused->description().find(u"ExecuteBackgroundProcessus"), std::u16string::npos);
+    EXPECT_NE(refused->description().find(host::member::kExecuteBackgroundProcessus),
+              std::u16string::npos);
     EXPECT_TRUE(starter.started().empty());
   }
 }
