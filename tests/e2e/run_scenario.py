@@ -131,6 +131,10 @@ class Scenario:
     # None: the exe is started here, with exe_args.
     launcher: list[str] | None = None
     launcher_timeout_s: float = 30.0  # from the exe's end until the launcher has ended
+    # Variables added to the environment of the exe's starts and of the
+    # launcher, not of the server or the box driver, e.g. a WINEDLLOVERRIDES
+    # that takes a system DLL away from the program under test alone.
+    exe_env: dict[str, str] = field(default_factory=dict)
     # Words put before every wine command (the server's, the exe's, the box
     # driver's), e.g. ["taskset", "-c", "3"]; none by default.
     wine_prefix: list[str] = field(default_factory=list)
@@ -326,10 +330,15 @@ def _stop_server(s: Scenario, proc: subprocess.Popen, reader: LineReader, result
             result["errors"].append("server wrote no report at %s" % report)
 
 
+def _exe_env(s: Scenario) -> dict[str, str] | None:
+    """The environment of the exe and the launcher: this one's, with s.exe_env."""
+    return {**os.environ, **s.exe_env} if s.exe_env else None
+
+
 def _start_launcher(s: Scenario, result: dict) -> subprocess.Popen:
     out = open(s.out_dir / "launcher.stdout.txt", "wb")
     err = open(s.out_dir / "launcher.stderr.txt", "wb")
-    proc = subprocess.Popen([*s.wine_prefix, "wine", *s.launcher],
+    proc = subprocess.Popen([*s.wine_prefix, "wine", *s.launcher], env=_exe_env(s),
                             stdin=subprocess.DEVNULL, stdout=out, stderr=err)
     out.close()
     err.close()
@@ -340,11 +349,21 @@ def _start_launcher(s: Scenario, result: dict) -> subprocess.Popen:
 
 def _end_launcher(s: Scenario, proc: subprocess.Popen, result: dict) -> None:
     launcher = result["launcher"]
-    launcher["exit_code"], launcher["killed"] = _end(proc, s.launcher_timeout_s)
+    try:
+        launcher["exit_code"] = proc.wait(timeout=s.launcher_timeout_s)
+    except subprocess.TimeoutExpired:
+        # A launcher held up by a box of its own: the box says why; kept
+        # before the launcher is killed.
+        launcher["box"] = Driver(s.driver, Path(s.launcher[0]).name,
+                                 wine_prefix=s.wine_prefix).wait(1.0)
+        launcher["exit_code"], launcher["killed"] = _end(proc, 0)
     launcher["stderr"] = (s.out_dir / "launcher.stderr.txt").read_text(encoding="utf-8",
                                                                       errors="replace")
     if launcher["killed"]:
-        result["errors"].append("launcher did not end within %.0f s" % s.launcher_timeout_s)
+        box = launcher.get("box")
+        result["errors"].append("launcher did not end within %.0f s%s"
+                                % (s.launcher_timeout_s,
+                                   "; it shows a box: %r" % box.get("text") if box else ""))
     elif launcher["exit_code"] != 0:
         result["errors"].append("launcher exit code %s: %s"
                                 % (launcher["exit_code"], launcher["stderr"].strip()))
@@ -362,7 +381,7 @@ def _record_box(s: Scenario, index: int, box: dict, prefix: str = "") -> dict:
 def _start_exe(s: Scenario, args: list[str], prefix: str = "") -> subprocess.Popen:
     out = open(s.out_dir / ("%sexe.stdout.txt" % prefix), "wb")
     err = open(s.out_dir / ("%sexe.stderr.txt" % prefix), "wb")
-    exe = subprocess.Popen([*s.wine_prefix, "wine", str(s.exe), *args],
+    exe = subprocess.Popen([*s.wine_prefix, "wine", str(s.exe), *args], env=_exe_env(s),
                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
     out.close()
     err.close()

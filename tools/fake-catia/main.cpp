@@ -9,7 +9,10 @@
 // prints "ready" and serves until the line "stop" arrives on stdin (or stdin
 // closes). Then it revokes the object, writes REPORT.json and exits 0.
 // The application's SystemService starts programs for real (CreateProcess,
-// without waiting); the report lists each one started ("started"), with its
+// without waiting), reading its argument as CATIA's reference describes it (a
+// path with blanks in simple quotes), and answers a good start with the
+// process id; the report lists each one started ("started"): the command line
+// as passed, the path and arguments read from it, the process id, and its
 // exit code, or null while it still runs.
 // Exit codes: 2 for a fixture that cannot be loaded or bad arguments, 1 for a
 // failure of the server itself, 3 when an exit fault of the fixture ends it.
@@ -184,8 +187,14 @@ nlohmann::ordered_json StartedReport(const fake_catia::BackgroundStarter& starte
     DWORD code = STILL_ACTIVE;
     nlohmann::ordered_json exit_code = nullptr;
     if (GetExitCodeProcess(process.process.get(), &code) && code != STILL_ACTIVE) exit_code = code;
-    started.push_back(
-        {{"commandLine", host::ToUtf8(process.command_line)}, {"exitCode", exit_code}});
+    nlohmann::ordered_json arguments = nlohmann::ordered_json::array();
+    for (const std::u16string& argument : process.command.arguments)
+      arguments.push_back(host::ToUtf8(argument));
+    started.push_back({{"commandLine", host::ToUtf8(process.command_line)},
+                       {"path", host::ToUtf8(process.command.path)},
+                       {"arguments", std::move(arguments)},
+                       {"processId", process.process_id},
+                       {"exitCode", exit_code}});
   }
   return started;
 }
@@ -247,6 +256,8 @@ int Run(const Options& options) {
   {
     fake_catia::TypeLibrary types;
     fake_catia::Server server(session, types);
+    server.answerStartsWith(
+        [&starter] { return static_cast<int32_t>(starter.started().back().process_id); });
     const ResumeEvent resume;
     server.leaveOutOfSpan(options.span_leaves_out);
     if (!options.pause_at_calls.empty()) {

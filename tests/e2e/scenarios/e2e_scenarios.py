@@ -728,31 +728,42 @@ def drive_c_path(windows_path: str) -> Path:
 
 
 def quoted(path: str) -> str:
-    """The command line the macro passes: the path in quotes, for its spaces."""
-    return '"%s"' % path
+    """The command line the macro passes: the path in simple quotes, as CATIA's
+    reference asks for a path with blanks (a path in double quotes, or in none,
+    ends at its first blank there, and the fake server refuses to start it)."""
+    return "'%s'" % path
+
+
+# The members through which a macro starts a program.
+SYSTEM_SERVICE = "SystemService"
+START_IN_BACKGROUND = "ExecuteBackgroundProcessus"
 
 
 def launcher_calls(command_line: str) -> list[dict]:
     """The macro's own member calls, in the served log before the program's."""
-    return [{"on": "Application", "member": "SystemService", "args": []},
-            {"on": "SystemService", "member": "ExecuteBackgroundProcessus",
-             "args": [command_line]}]
+    return [{"on": "Application", "member": SYSTEM_SERVICE, "args": []},
+            {"on": SYSTEM_SERVICE, "member": START_IN_BACKGROUND, "args": [command_line]}]
 
 
-def run_macro(ctx: Context, name: str, macro: Path, answers: list[str], starts: bool) -> Run:
+def run_macro(ctx: Context, name: str, macro: Path, answers: list[str], starts: bool,
+              host_env: dict[str, str] | None = None) -> Run:
     """The macro run by script_host.exe against the fake server with the sample.
     starts: the macro starts Gliederwerk.exe, whose boxes are answered; else the
-    boxes are the macro's own."""
+    boxes are the macro's own. host_env: variables for the script host alone."""
+    env = {"exe_env": host_env} if host_env else {}
     if starts:
         return run(ctx, name, SAMPLE, answers,
-                   launcher=[str(ctx.script_host), run_scenario.wine_path(macro)])
+                   launcher=[str(ctx.script_host), run_scenario.wine_path(macro)], **env)
     return run(ctx, name, SAMPLE, answers, exe=ctx.script_host,
-               exe_args=[run_scenario.wine_path(macro)])
+               exe_args=[run_scenario.wine_path(macro)], **env)
 
 
-def expect_launched(r: Run, sim: dict, command_line: str) -> None:
-    """The macro started the program with command_line and returned at once; the
-    program then ran as if started directly (the in-process run sim)."""
+def expect_launched(r: Run, sim: dict, exe_path: str) -> None:
+    """The macro started the program at exe_path, passed in simple quotes with
+    no arguments, and returned at once, although the start answered a number
+    other than 0 (the process id); the program then ran as if started directly
+    (the in-process run sim)."""
+    command_line = quoted(exe_path)
     r.check(r.result["ok"], "run: %s" % "; ".join(r.result["errors"]))
     launcher = r.result.get("launcher") or {}
     r.check(launcher.get("exit_code") == 0, "macro host: %r" % launcher)
@@ -769,8 +780,11 @@ def expect_launched(r: Run, sim: dict, command_line: str) -> None:
             "the program's calls differ from a direct start's (%d calls, direct %d)"
             % (len(calls) - 2, len(sim["calls"])))
     r.check(r.report["session"] == sim["session"], "session differs from the in-process run")
-    r.check(r.report["started"] == [{"commandLine": command_line, "exitCode": 0}],
-            "started: %r" % r.report["started"])
+    started = r.report["started"]
+    r.check(len(started) == 1 and started[0]["processId"] != 0
+            and {k: v for k, v in started[0].items() if k != "processId"}
+            == {"commandLine": command_line, "path": exe_path, "arguments": [], "exitCode": 0},
+            "started: %r" % started)
     expect_no_live_references(r)
 
 
@@ -804,19 +818,67 @@ def macro_start_refused(ctx: Context) -> Run:
     not_a_program = run_scenario.wine_path(macro)
     macro = macro_with_path(ctx, "macro-start-refused", not_a_program)
     r = run_macro(ctx, "macro-start-refused", macro, ["OK"], starts=False)
+    expect_start_failed(r, not_a_program)
+    return r
+
+
+def expect_start_failed(r: Run, exe_path: str) -> None:
+    """The macro asked the fake to start exe_path, in simple quotes, and the
+    start failed: one box with the error number, nothing started."""
     expect_clean_run(r)
     expect_box(r, 1, TITLE, "error", ["OK"], topmost=False)
     expect_no_more_boxes(r, 1)
     lines = r.boxes()[0]["text"].split("\r") if r.boxes() else []
-    found = re.search(r"(-\d+) \(0x([0-9A-F]{8})\)$", lines[1]) if len(lines) == 2 else None
+    found = (re.fullmatch(r"Fehlernummer: (-\d+) \(0x([0-9A-F]{8})\)", lines[1])
+             if len(lines) == 2 else None)
     r.check(lines[:1] == [MACRO_FAILED_FIRST_LINE] and found is not None, "box text %r" % lines)
     if found:
         r.check(int(found.group(1)) & 0xFFFFFFFF == int(found.group(2), 16),
                 "the number and its hex differ: %r" % lines[1])
     if expect_server_report(r):
-        r.check(r.report["calls"] == launcher_calls(quoted(not_a_program)),
+        r.check(r.report["calls"] == launcher_calls(quoted(exe_path)),
                 "member calls served: %r" % r.report["calls"])
         r.check(r.report["started"] == [], "started: %r" % r.report["started"])
+    expect_no_live_references(r)
+
+
+def macro_without_file_system(ctx: Context) -> Run:
+    """The script host cannot make the FileSystemObject (Wine's scrrun.dll taken
+    away from it alone, as a site may block the object): the macro skips its
+    check and asks for the start. Its path names no program, so the start fails,
+    and the macro's own box says so with the error number, where a missing
+    FileSystemObject would otherwise end it with a script error, and an
+    unskipped check with the box of a missing program."""
+    macro = macro_with_path(ctx, "macro-without-file-system", ELSEWHERE_EXE)
+    r = run_macro(ctx, "macro-without-file-system", macro, ["OK"], starts=False,
+                  host_env={"WINEDLLOVERRIDES": "scrrun=d"})
+    expect_start_failed(r, ELSEWHERE_EXE)
+    return r
+
+
+def served_start_answers_process_ids(ctx: Context) -> Run:
+    """The fake's ExecuteBackgroundProcessus answers a good start with the
+    started process's id, a number that is not 0 and differs from start to
+    start, as a real CATIA may answer any number (the reference calls it "non
+    significative"): a test macro starts a program twice (the script host,
+    which ends at once without arguments) and shows the two answers."""
+    program = run_scenario.wine_path(ctx.script_host)
+    start = "CATIA.%s.%s(\"%s\")" % (SYSTEM_SERVICE, START_IN_BACKGROUND, quoted(program))
+    macro = ctx.out / "served-start-answers.CATScript"
+    macro.write_bytes(("Sub CATMain()\r\n"
+                       "    Dim first, second\r\n"
+                       "    first = %s\r\n"
+                       "    second = %s\r\n"
+                       "    MsgBox first & \" \" & second, vbInformation, \"%s\"\r\n"
+                       "End Sub\r\n" % (start, start, TITLE)).encode(MACRO_ENCODING))
+    r = run_macro(ctx, "served-start-answers-process-ids", macro, ["OK"], starts=False)
+    expect_clean_run(r)
+    expect_box(r, 1, TITLE, "information", ["OK"], topmost=False)
+    answers = r.boxes()[0]["text"].split(" ") if r.boxes() else []
+    if expect_server_report(r):
+        ids = [str(started["processId"]) for started in r.report["started"]]
+        r.check(len(ids) == 2 and answers == ids and "0" not in ids and ids[0] != ids[1],
+                "the starts answered %r; the started processes' ids are %r" % (answers, ids))
     expect_no_live_references(r)
     return r
 
@@ -833,7 +895,7 @@ def macro_path_with_umlaut(ctx: Context) -> Run:
         r = run_macro(ctx, "macro-path-with-umlaut", macro, ["Cancel"], starts=True)
     finally:
         shutil.rmtree(target.parent)
-    expect_launched(r, sim, quoted(UMLAUT_EXE))
+    expect_launched(r, sim, UMLAUT_EXE)
     return r
 
 
@@ -892,7 +954,7 @@ def macro_starts_installed(ctx: Context) -> Run:
         beside = drive_c_path(installed_exe).parent / MACRO.name
         r.check(beside.exists() and beside.read_bytes() == MACRO.read_bytes(),
                 "the MSI put no macro beside the exe, or another one: %s" % beside)
-        expect_launched(r, sim, quoted(installed_exe))
+        expect_launched(r, sim, installed_exe)
     finally:
         msiexec("/x", run_scenario.wine_path(msi), "/qn")
     return r
@@ -1018,6 +1080,8 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "stop-asked-run-ended": stop_asked_run_ended,
     "macro-program-missing": macro_program_missing,
     "macro-start-refused": macro_start_refused,
+    "macro-without-file-system": macro_without_file_system,
+    "served-start-answers-process-ids": served_start_answers_process_ids,
     "macro-path-with-umlaut": macro_path_with_umlaut,
     "macro-starts-installed": macro_starts_installed,
 }
