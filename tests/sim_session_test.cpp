@@ -341,13 +341,15 @@ TEST(SimFaultTest, FailsTheChosenCallAndLogsIt) {
   }
 }
 
-// Records the command lines it is asked to start; refuses those that begin
-// with "kaputt", as a starter refuses a program that cannot be started.
+// Records the command lines it is asked to start and answers 4711, 4712, ...;
+// refuses those that begin with "kaputt", as a starter refuses a program that
+// cannot be started.
 class RecordingStarter final : public host::sim::ProcessStarter {
  public:
-  void start(const std::u16string& command_line) override {
+  int32_t start(const std::u16string& command_line) override {
     if (command_line.starts_with(u"kaputt")) throw Error(-7, u"nicht startbar: " + command_line);
     started.push_back(command_line);
+    return 4710 + static_cast<int32_t>(started.size());
   }
   std::vector<std::u16string> started;
 };
@@ -367,7 +369,7 @@ TEST(SimSystemServiceTest, StartsTheWholeCommandLineThroughTheStarterAndLogsIt) 
   RecordingStarter starter;
   session.setProcessStarter(&starter);
   const Ref application = session.attach(kApplicationClass);
-  EXPECT_EQ(std::get<int32_t>(StartInBackground(application, quoted)), 0);
+  EXPECT_EQ(std::get<int32_t>(StartInBackground(application, quoted)), 4711);
   EXPECT_EQ(starter.started, std::vector<std::u16string>{quoted});
   EXPECT_EQ(ErrorNumberOf([&] { StartInBackground(application, u"kaputt.exe"); }), -7);
   EXPECT_EQ(starter.started.size(), 1u);

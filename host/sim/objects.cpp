@@ -157,16 +157,19 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
 
 // --- SystemService ----------------------------------------------------------
 
-// ExecuteBackgroundProcessus starts a whole command line and does not wait for
-// the program: 0 once it is started, an error when it cannot be.
+// ExecuteBackgroundProcessus starts a command line and does not wait for the
+// program: an error when it cannot be started. CATIA's reference calls the
+// number it answers "non significative", never the started program's return
+// code; the session answers what its starter says (our model: the fake
+// server's starter answers the started process's id, so that a client that
+// reads the number as an error is caught).
 Value SystemService::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && Is(member, member::kExecuteBackgroundProcessus)) {
     ExpectCount(args, 1);
     const std::u16string& command_line = TextArg(args, 0);
     ProcessStarter* starter = session().processStarter();
     if (starter == nullptr) throw MethodFailed(member, u"this session starts no programs");
-    starter->start(command_line);
-    return int32_t{0};
+    return starter->start(command_line);
   }
   return Node::call(member, kind, args);
 }

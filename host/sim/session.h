@@ -80,8 +80,9 @@ class ProcessStarter {
  public:
   virtual ~ProcessStarter() = default;
   // Starts the command line and returns at once, without waiting for the
-  // program. Throws host::Error when it cannot be started.
-  virtual void start(const std::u16string& command_line) = 0;
+  // program, with the number that ExecuteBackgroundProcessus answers. Throws
+  // host::Error when it cannot be started.
+  virtual int32_t start(const std::u16string& command_line) = 0;
 };
 
 class Session {

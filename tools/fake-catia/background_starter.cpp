@@ -92,7 +92,7 @@ std::u16string ChildCommandLine(const BackgroundCommand& command) {
   return line;
 }
 
-void BackgroundStarter::start(const std::u16string& command_line) {
+int32_t BackgroundStarter::start(const std::u16string& command_line) {
   std::optional<BackgroundCommand> command = ReadBackgroundCommand(command_line);
   if (!command) {
     throw StartFailure(host::hresult::kInvalidArg,
@@ -114,6 +114,7 @@ void BackgroundStarter::start(const std::u16string& command_line) {
   const host::com::UniqueHandle thread(process.hThread);
   started_.push_back({command_line, std::move(*command), process.dwProcessId,
                       host::com::UniqueHandle(process.hProcess)});
+  return static_cast<int32_t>(process.dwProcessId);
 }
 
 }  // namespace fake_catia

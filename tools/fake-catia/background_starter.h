@@ -59,8 +59,9 @@ class BackgroundStarter final : public host::sim::ProcessStarter {
   // line that ReadBackgroundCommand cannot read, the system's error as an
   // HRESULT for a path that names no program. The path goes to CreateProcess
   // as the program's name as it stands: unlike CATIA, which the reference lets
-  // find a program on PATH by its name, the fake searches nowhere.
-  void start(const std::u16string& command_line) override;
+  // find a program on PATH by its name, the fake searches nowhere. Answers the
+  // started process's id: not 0, and different from start to start.
+  int32_t start(const std::u16string& command_line) override;
 
   const std::vector<Started>& started() const { return started_; }
 

@@ -256,8 +256,6 @@ int Run(const Options& options) {
   {
     fake_catia::TypeLibrary types;
     fake_catia::Server server(session, types);
-    server.answerStartsWith(
-        [&starter] { return static_cast<int32_t>(starter.started().back().process_id); });
     const ResumeEvent resume;
     server.leaveOutOfSpan(options.span_leaves_out);
     if (!options.pause_at_calls.empty()) {

@@ -201,9 +201,8 @@ class ServedObject final : public host::com::ComObject<host::com::Lifetime::kCou
       }
       host::Value answer;
       try {
-        answer = server_.served(member, node_->invoke(member, kind, args,
-                                                      result != nullptr ? host::Answer::kUsed
-                                                                        : host::Answer::kDropped));
+        answer = node_->invoke(member, kind, args,
+                               result != nullptr ? host::Answer::kUsed : host::Answer::kDropped);
       } catch (const host::Error& error) {
         return Raise(error, exception);
       }
@@ -326,12 +325,6 @@ void Server::beforeMemberCall() {
   const int64_t next = session_.callCount() + 1;
   if (pause_ && std::find(pause_calls_.begin(), pause_calls_.end(), next) != pause_calls_.end())
     pause_();
-}
-
-host::Value Server::served(std::u16string_view member, host::Value answer) const {
-  if (start_answer_ && member == host::member::kExecuteBackgroundProcessus)
-    return host::Value(start_answer_());
-  return answer;
 }
 
 void Server::onBusy(const host::sim::Fault& fault) {

@@ -80,13 +80,6 @@ class Server final : public host::sim::FaultHandler {
   void leaveOutOfSpan(int64_t calls) { span_leaves_out_ = calls; }
   int64_t spanLeavesOut() const { return span_leaves_out_; }
   std::vector<BusyState>& busy() { return busy_; }
-  // What a good ExecuteBackgroundProcessus answers over COM. The simulated
-  // session answers 0; CATIA's reference calls the value "non significative",
-  // never the started program's return code. Served, the call answers
-  // `answer()` instead (the started process's id), a number that is not 0 and
-  // differs from start to start, so that a client that reads it as an error
-  // is caught.
-  void answerStartsWith(std::function<int32_t()> answer) { start_answer_ = std::move(answer); }
 
   // References on served objects held outside the server (by clients, or by
   // COM on their behalf), and the objects that have any.
@@ -113,8 +106,6 @@ class Server final : public host::sim::FaultHandler {
   void forget(host::sim::Node* node) { objects_.erase(node); }
   // Before every member call that reaches the session.
   void beforeMemberCall();
-  // The session's answer to a member call as the client gets it.
-  host::Value served(std::u16string_view member, host::Value answer) const;
 
   host::sim::Session& session_;
   TypeLibrary& types_;
@@ -124,7 +115,6 @@ class Server final : public host::sim::FaultHandler {
   std::vector<BusyState> busy_;
   std::vector<int64_t> pause_calls_;
   std::function<void()> pause_;
-  std::function<int32_t()> start_answer_;
   // Not owning: an object removes itself when its last reference goes.
   std::unordered_map<host::sim::Node*, ServedObject*> objects_;
 };

@@ -182,12 +182,17 @@ TEST_F(StartedCopy, EachStartHasAProcessIdOfItsOwnAndNotZero) {
   const std::u16string first_file = file(u"erster.txt");
   const std::u16string second_file = file(u"zweiter.txt");
   BackgroundStarter starter;
-  starter.start(u"'" + program_ + u"' --echo-arguments '" + first_file + u"'");
-  starter.start(u"'" + program_ + u"' --echo-arguments '" + second_file + u"'");
+  const int32_t first =
+      starter.start(u"'" + program_ + u"' --echo-arguments '" + first_file + u"'");
+  const int32_t second =
+      starter.start(u"'" + program_ + u"' --echo-arguments '" + second_file + u"'");
   ASSERT_EQ(starter.started().size(), 2u);
   EXPECT_NE(starter.started()[0].process_id, 0u);
   EXPECT_NE(starter.started()[1].process_id, 0u);
   EXPECT_NE(starter.started()[0].process_id, starter.started()[1].process_id);
+  // What ExecuteBackgroundProcessus answers: each start's process id.
+  EXPECT_EQ(static_cast<uint32_t>(first), starter.started()[0].process_id);
+  EXPECT_EQ(static_cast<uint32_t>(second), starter.started()[1].process_id);
   EXPECT_EQ(EchoedArguments(starter.started()[0], first_file).size(), 3u);
   EXPECT_EQ(EchoedArguments(starter.started()[1], second_file).size(), 3u);
 }
