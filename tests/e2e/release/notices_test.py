@@ -46,7 +46,9 @@ LOCKLESS = ("Neither the name of Lockless Inc. nor the names of its contributors
             "prior written permission.",)
 EXCEPTION = ("GCC RUNTIME LIBRARY EXCEPTION", "Version 3.1, 31 March 2009",
              "You have permission to propagate a work of Target Code formed by combining the "
-             "Runtime Library with Independent Modules")
+             "Runtime Library with Independent Modules",
+             "presumption that third-party software is unaffected by the copyleft requirements "
+             "of the license of GCC.")
 
 
 def flat(text: str) -> str:
@@ -63,6 +65,14 @@ def sections(text: str) -> dict[str, str]:
 
 
 def check_contents(c: Checks, text: str, where: str) -> None:
+    # The texts as written: the copyright files' folding (a blank before
+    # each line, "." for an empty one) undone.
+    lines = text.splitlines()
+    c.check("." not in (line.strip() for line in lines),
+            "%s: a line holds only the copyright file's \".\"" % where)
+    c.check(" * Neither the name of Lockless Inc. nor the names of its" in lines and
+            "The above copyright notice and this permission notice shall be" in lines,
+            "%s: the license texts' lines are not as written" % where)
     parts = sections(text)
     c.check(list(parts) == [notices.WINPTHREADS, notices.RUNTIME, notices.GCC],
             "%s: parts %r" % (where, list(parts)))
