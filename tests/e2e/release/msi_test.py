@@ -5,7 +5,8 @@ In a fresh Wine prefix (run inside tests/e2e/wine_env.sh):
 1. an older version (made here by scripts/make-release with the version
    override) is installed silently, then the release's MSI over it: the
    newer replaces the older in place, with one uninstall entry;
-2. the installed files are byte-identical to the ZIP's, the Start-menu
+2. the installed files (the notices Lizenzen.txt among them) are
+   byte-identical to the ZIP's, the Start-menu
    shortcut points at the installed exe and carries the icon, the uninstall
    entry names product, manufacturer and version;
 3. one full conversion of the sample through the installed exe against the
@@ -38,7 +39,7 @@ import e2e_scenarios  # noqa: E402  (the scenarios and their checks)
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 OUR_KEY = r"HKLM\Software\Gliederwerk"
-INSTALLED_FILES = ("Gliederwerk.exe", "LIESMICH.txt", "Gliederwerk.CATScript")
+INSTALLED_FILES = ("Gliederwerk.exe", "LIESMICH.txt", "Lizenzen.txt", "Gliederwerk.CATScript")
 
 
 def older_version(version: str) -> str:

@@ -948,7 +948,7 @@ def macro_starts_installed(ctx: Context) -> Run:
         sim = ctx.sim_report(SAMPLE, ["ok"])
         r = run_macro(ctx, "macro-starts-installed", macro, ["OK"], starts=True)
         r.check(code == 0, "msiexec /i exit code %d" % code)
-        r.check(names == sorted(["Gliederwerk.exe", "LIESMICH.txt", MACRO.name]),
+        r.check(names == sorted(["Gliederwerk.exe", "LIESMICH.txt", "Lizenzen.txt", MACRO.name]),
                 "the ZIP holds %r" % names)
         r.check(macro.read_bytes() == MACRO.read_bytes(), "the ZIP's macro differs from the repo's")
         beside = drive_c_path(installed_exe).parent / MACRO.name
