@@ -360,7 +360,9 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
     try:
         box = driver.wait(30.0)
         if not c.check(box is not None and box.get("text") == e2e_scenarios.HOST_MISSING_TEXT,
-                       "the older exe's first box: %r" % box):
+                       "the older exe's first box: %r (the exe %s; its output: %r)"
+                       % (box, "runs" if running.poll() is None else
+                          "ended with %s" % running.poll(), log.read_bytes()[-2000:])):
             return
         servers = wineserver_pids()
         # Not e2e_scenarios.msiexec: it waits for every Wine process of the
