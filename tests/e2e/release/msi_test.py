@@ -347,6 +347,7 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
     """The older version installed and started, its first box (no CATIA runs)
     open; the newer installed with /qn alone; the box answered, the prefix
     restarted. What is installed then is for the caller to check."""
+    began = time.monotonic()
     old_version = old + ".0"
     new_version = exe_file_version(shipped_exe)[0]
     c.check(e2e_scenarios.msiexec("/i", str(older_msi), "/qn") == 0, "installing %s failed" % old)
@@ -358,7 +359,13 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
         running = subprocess.Popen(["wine", str(exe)], stdin=subprocess.DEVNULL, stdout=stream,
                                    stderr=stream)
     try:
-        box = driver.wait(30.0)
+        # Short waits, each a new driver process: one started while Wine
+        # still sets up the prefix's desktop (the exe's start brings Wine up)
+        # may never see the box.
+        box = None
+        deadline = time.monotonic() + 30.0
+        while box is None and running.poll() is None and time.monotonic() < deadline:
+            box = driver.wait(2.0)
         if not c.check(box is not None and box.get("text") == e2e_scenarios.HOST_MISSING_TEXT,
                        "the older exe's first box: %r (the exe %s; its output: %r)"
                        % (box, "runs" if running.poll() is None else
@@ -403,6 +410,8 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
     c.check(exe_file_version(exe)[0] == new_version,
             "after the restart the installed exe has FileVersion %r, not %s"
             % (exe_file_version(exe), new_version))
+    print("upgrade while running: %.1f s in all, from the older install to the restart"
+          % (time.monotonic() - began))
 
 
 if __name__ == "__main__":
