@@ -397,7 +397,10 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
                 % (exe_file_version(exe),))
         pressed = driver.press("OK", pid=box.get("pid"))
         c.check(pressed["exit_code"] == 0, "answering the old exe's box: %r" % pressed)
-        running.wait(timeout=30)
+        try:
+            running.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            c.fail("the old exe did not end after its box was answered")
     finally:
         if running.poll() is None:
             running.kill()
