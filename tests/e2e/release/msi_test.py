@@ -39,6 +39,7 @@ import re
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
@@ -132,8 +133,11 @@ def read_shortcut(path: Path) -> dict[str, str]:
 
 def msi_rows(msi: Path, table: str) -> list[list[str]]:
     """The rows of one of the package's tables (msiinfo export, without the
-    three header lines)."""
-    done = subprocess.run(["msiinfo", "export", str(msi), table], capture_output=True, timeout=60)
+    three header lines). A table with streams (Icon, Binary) names each by
+    a file that msiinfo writes into its working folder: a scratch one."""
+    with tempfile.TemporaryDirectory() as scratch:
+        done = subprocess.run(["msiinfo", "export", str(msi.resolve()), table], cwd=scratch,
+                              capture_output=True, timeout=60)
     lines = done.stdout.decode("utf-8", "replace").split("\r\n")
     return [line.split("\t") for line in lines[3:] if line]
 
