@@ -17,10 +17,15 @@
     release_files.py uuid NAMESPACE TEXT
         The name-based UUID (version 5) of TEXT under the UUID NAMESPACE, in
         capitals: a code that stays the same for the same TEXT.
+    release_files.py file-version EXE
+        The FileVersion (a.b.c.d) and the language (decimal) of the version
+        resource of the Windows program EXE, as the MSI's File table holds
+        them: "1.0.0.0 1031".
 """
 
 from __future__ import annotations
 
+import struct
 import sys
 import time
 import uuid
@@ -68,6 +73,66 @@ def archive(target: Path, epoch: int, files: list[Path]) -> None:
             z.writestr(info, path.read_bytes(), compresslevel=9)
 
 
+RT_VERSION = 16
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
+
+
+def version_resource(exe: bytes) -> bytes:
+    """The first RT_VERSION resource of a PE file (its VS_VERSIONINFO)."""
+    pe = struct.unpack_from("<I", exe, 0x3C)[0]
+    if exe[pe:pe + 4] != b"PE\0\0":
+        raise ValueError("not a PE file")
+    sections, optional_size = struct.unpack_from("<H12xH", exe, pe + 6)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", exe, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)  # PE32+ or PE32
+    resource_rva = struct.unpack_from("<I", exe, directories + 2 * 8)[0]
+    table = optional + optional_size
+    for i in range(sections):
+        size, rva, _raw_size, raw = struct.unpack_from("<IIII", exe, table + 40 * i + 8)
+        if rva <= resource_rva < rva + size:
+            base = raw + resource_rva - rva
+            break
+    else:
+        raise ValueError("no resource section")
+
+    def entries(directory: int) -> list[tuple[int, int]]:
+        named, numbered = struct.unpack_from("<HH", exe, base + directory + 12)
+        return [struct.unpack_from("<II", exe, base + directory + 16 + 8 * i)
+                for i in range(named + numbered)]
+
+    def subdirectory(entries_: list[tuple[int, int]], wanted: int | None) -> int:
+        for name, offset in entries_:
+            if wanted is None or name == wanted:
+                return offset & 0x7FFFFFFF
+        raise ValueError("no version resource")
+
+    names = subdirectory(entries(0), RT_VERSION)
+    languages = subdirectory(entries(names), None)
+    data = subdirectory(entries(languages), None)
+    data_rva, data_size = struct.unpack_from("<II", exe, base + data)
+    at = base + data_rva - resource_rva
+    return exe[at:at + data_size]
+
+
+def file_version(exe: bytes) -> tuple[str, int]:
+    """The FileVersion of VS_FIXEDFILEINFO and the first language of the
+    Translation value of a PE file's version resource."""
+    info = version_resource(exe)
+    key = "VS_VERSION_INFO\0".encode("utf-16-le")
+    fixed = (6 + len(key) + 3) & ~3
+    signature, _struct_version, ms, ls = struct.unpack_from("<IIII", info, fixed)
+    if info[6:6 + len(key)] != key or signature != FIXED_FILE_INFO_SIGNATURE:
+        raise ValueError("no VS_FIXEDFILEINFO")
+    translation = "Translation\0".encode("utf-16-le")
+    at = info.find(translation)
+    if at < 0:
+        raise ValueError("no Translation in the version resource")
+    language = struct.unpack_from("<H", info, (at + len(translation) + 3) & ~3)[0]
+    version = "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    return version, language
+
+
 def main(argv: list[str]) -> int:
     if len(argv) == 3 and argv[0] == "liesmich":
         liesmich(Path(argv[1]), Path(argv[2]))
@@ -77,6 +142,8 @@ def main(argv: list[str]) -> int:
         archive(Path(argv[1]), int(argv[2]), [Path(a) for a in argv[3:]])
     elif len(argv) == 3 and argv[0] == "uuid":
         print(str(uuid.uuid5(uuid.UUID(argv[1]), argv[2])).upper())
+    elif len(argv) == 2 and argv[0] == "file-version":
+        print("%s %d" % file_version(Path(argv[1]).read_bytes()))
     else:
         print(__doc__, file=sys.stderr)
         return 2

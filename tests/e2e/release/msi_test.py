@@ -1,20 +1,32 @@
 #!/usr/bin/env python3
 """The release's MSI under Wine, as IT deploys it.
 
-In a fresh Wine prefix (run inside tests/e2e/wine_env.sh):
+First the package's tables, read with msitools: REBOOT=ReallySuppress,
+ARPNOMODIFY=1, ARPINSTALLLOCATION set from the install folder by a
+SetProperty action, the database code page 1252 with every non-ASCII text of
+the .wxs reading back as written, and the exe's File row carrying the
+FileVersion and language of the exe's version resource. Then, in a fresh Wine
+prefix (run inside tests/e2e/wine_env.sh):
 1. an older version (made here by scripts/make-release with the version
    override) is installed silently, then the release's MSI over it: the
    newer replaces the older in place, with one uninstall entry;
 2. the installed files (the notices Lizenzen.txt among them) are
    byte-identical to the ZIP's, the Start-menu
    shortcut points at the installed exe and carries the icon, the uninstall
-   entry names product, manufacturer and version;
+   entry names product, manufacturer, version and install location, and
+   offers no "Modify";
 3. one full conversion of the sample through the installed exe against the
    fake CATIA, with the served session and call log equal to the in-process
    run's (the full-conversion scenario of e2e_scenarios.py);
 4. the older MSI over the newer refuses (msiexec fails) and changes nothing;
 5. the silent uninstall leaves no file, folder, shortcut, registry key or
-   uninstall entry of ours.
+   uninstall entry of ours;
+6. the upgrade while the older program runs: the older version installed
+   again and started, its first box left open, the release's MSI installed
+   with /qn alone ends with 3010 (a restart is needed) and restarts nothing:
+   the old exe still runs with its box, under the same wineserver. Once the
+   box is answered and the prefix restarted (wineboot -r), the new exe is in
+   place, as in 2.; then uninstalled as in 5.
 
     tests/e2e/wine_env.sh OUT -- python3 tests/e2e/release/msi_test.py \
         --dist build/dist --build build/windows --sim build/linux/gliederwerk-sim --out OUT
@@ -28,6 +40,9 @@ import re
 import struct
 import subprocess
 import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
 import zipfile
 from pathlib import Path
 
@@ -39,7 +54,14 @@ import e2e_scenarios  # noqa: E402  (the scenarios and their checks)
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 OUR_KEY = r"HKLM\Software\Gliederwerk"
-INSTALLED_FILES = ("Gliederwerk.exe", "LIESMICH.txt", "Lizenzen.txt", "Gliederwerk.CATScript")
+INSTALLED_FILES = ("Gliederwerk.exe", "LIESMICH.txt", "Lizenzen.txt",
+                   "Gliederwerk.CATScript")
+INSTALL_LOCATION = "C:\\Program Files\\Gliederwerk\\"
+WXS = ROOT / "packaging" / "gliederwerk.wxs"
+CODEPAGE = 1252
+# msiexec's "success, a restart is needed", and what Wine's exit code keeps of it.
+REBOOT_REQUIRED = (3010, 3010 & 0xFF)
+RT_VERSION = 16
 
 
 def older_version(version: str) -> str:
@@ -111,6 +133,95 @@ def read_shortcut(path: Path) -> dict[str, str]:
     return link
 
 
+def msi_rows(msi: Path, table: str) -> list[list[str]]:
+    """The rows of one of the package's tables (msiinfo export, without the
+    three header lines). A table with streams (Icon, Binary) names each by
+    a file that msiinfo writes into its working folder: a scratch one."""
+    with tempfile.TemporaryDirectory() as scratch:
+        done = subprocess.run(["msiinfo", "export", str(msi.resolve()), table], cwd=scratch,
+                              capture_output=True, timeout=60)
+    lines = done.stdout.decode("utf-8", "replace").split("\r\n")
+    return [line.split("\t") for line in lines[3:] if line]
+
+
+def exe_file_version(exe: Path) -> tuple[str, int]:
+    """The FileVersion of the exe's VS_FIXEDFILEINFO and the language of its
+    Translation value, from its version resource as wrestool extracts it."""
+    info = subprocess.run(["wrestool", "-x", "--raw", "--type=%d" % RT_VERSION, str(exe)],
+                          capture_output=True, timeout=60).stdout
+    at = info.find(struct.pack("<I", 0xFEEF04BD))
+    if at < 0:
+        return "", 0
+    ms, ls = struct.unpack_from("<II", info, at + 8)
+    key = "Translation\0".encode("utf-16-le")
+    value = info.find(key)
+    language = struct.unpack_from("<H", info, (value + len(key) + 3) & ~3)[0] if value >= 0 else 0
+    return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF), language
+
+
+def check_package(c: Checks, msi: Path, exe: Path) -> None:
+    """The package's tables: no restart, Apps & Features, code page, file version."""
+    properties = {row[0]: row[1] for row in msi_rows(msi, "Property") if len(row) == 2}
+    c.check(properties.get("REBOOT") == "ReallySuppress",
+            "the package's REBOOT property is %r" % properties.get("REBOOT"))
+    c.check(properties.get("ARPNOMODIFY") == "1",
+            "the package's ARPNOMODIFY property is %r" % properties.get("ARPNOMODIFY"))
+
+    # ARPINSTALLLOCATION: a property set from a formatted text (type 51), after
+    # CostFinalize has resolved the folders, before the product is registered.
+    sequence = {row[0]: int(row[2]) for row in msi_rows(msi, "InstallExecuteSequence")}
+    setters = [row for row in msi_rows(msi, "CustomAction") if row[2:3] == ["ARPINSTALLLOCATION"]]
+    c.check([row[1:4] for row in setters] == [["51", "ARPINSTALLLOCATION", "[INSTALLDIR]"]],
+            "the custom actions that set ARPINSTALLLOCATION: %r" % setters)
+    for row in setters:
+        at = sequence.get(row[0], -1)
+        c.check(sequence["CostFinalize"] < at < sequence["RegisterProduct"],
+                "%s runs at %d, not between CostFinalize and RegisterProduct" % (row[0], at))
+
+    # The database's code page, and every non-ASCII text of the .wxs as it
+    # reads back from the package in that code page.
+    exported = subprocess.run(["msiinfo", "export", str(msi), "_ForceCodepage"],
+                              capture_output=True, timeout=60).stdout.decode().splitlines()
+    c.check(exported[2:3] == ["%d\t_ForceCodepage" % CODEPAGE],
+            "the package's code page is not %d: %r" % (CODEPAGE, exported))
+    tables = subprocess.run(["msiinfo", "tables", str(msi)], capture_output=True,
+                            timeout=60).stdout.decode().split()
+    values = {value for table in tables if not table.startswith("_")
+              for row in msi_rows(msi, table) for value in row}
+    texts = [value for element in ElementTree.parse(WXS).iter()
+             for value in element.attrib.values() if not value.isascii()]
+    c.check(texts != [], "no non-ASCII text in %s" % WXS.name)
+    for text in texts:
+        c.check(text in values, "the package does not read back %r as written" % text)
+
+    # The exe's File row: versioned as the exe is, hence without a hash (ICE60).
+    version, language = exe_file_version(exe)
+    c.check(version == project_version() + ".0",
+            "the exe's FileVersion %r is not the project version %s" % (version, project_version()))
+    rows = [row for row in msi_rows(msi, "File") if row[2:3] == ["Gliederwerk.exe"]]
+    c.check([row[4:6] for row in rows] == [[version, str(language)]],
+            "the File row of Gliederwerk.exe %r does not carry FileVersion %s, language %d"
+            % (rows, version, language))
+    hashed = [row[0] for row in msi_rows(msi, "MsiFileHash")]
+    c.check(not any(row[0] in hashed for row in rows), "the versioned exe has a file hash")
+
+
+def wineserver_pids() -> list[int]:
+    """The wineservers of this prefix: each runs in the folder named after the
+    prefix's device and inode."""
+    prefix = os.stat(os.environ["WINEPREFIX"])
+    folder = "server-%x-%x" % (prefix.st_dev, prefix.st_ino)
+    found = []
+    for proc in Path("/proc").iterdir():
+        try:
+            if ((proc / "comm").read_text().startswith("wineserver") and
+                    os.path.basename(os.readlink(proc / "cwd")) == folder):
+                found.append(int(proc.name))
+        except (OSError, ValueError):
+            continue
+    return found
+
+
 def main(argv: list[str] | None = None) -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--dist", type=Path, required=True, help="the release folder make-release wrote")
@@ -129,6 +240,10 @@ def main(argv: list[str] | None = None) -> int:
         return 1
     with zipfile.ZipFile(archive) as z:
         shipped = {name: z.read(name) for name in INSTALLED_FILES}
+    out.mkdir(parents=True, exist_ok=True)
+    shipped_exe = out / "shipped-Gliederwerk.exe"
+    shipped_exe.write_bytes(shipped["Gliederwerk.exe"])
+    check_package(c, msi, shipped_exe)
 
     old = older_version(version)
     older_dist = out / "older"
@@ -166,6 +281,10 @@ def main(argv: list[str] | None = None) -> int:
             c.check(entry.get("DisplayVersion") == version and
                     entry.get("Publisher") == manufacturer() and entry.get("Language") == "0x407",
                     "%s: uninstall entry %r" % (when, entry))
+            c.check(entry.get("InstallLocation") == INSTALL_LOCATION and
+                    entry.get("NoModify") == "0x1",
+                    "%s: uninstall entry without install location or NoModify: %r"
+                    % (when, entry))
         links = start_menu_shortcuts()
         c.check([l.name for l in links] == ["Gliederwerk.lnk"], "%s: shortcuts %r" % (when, links))
         for link in links:
@@ -194,7 +313,7 @@ def main(argv: list[str] | None = None) -> int:
     # 4. The older over the newer: refused, nothing changed.
     # The refusal's German message, as the package holds it (msiexec /qn
     # shows none).
-    wxs = (ROOT / "packaging" / "gliederwerk.wxs").read_text(encoding="utf-8")
+    wxs = WXS.read_text(encoding="utf-8")
     message = re.search(r'DowngradeErrorMessage="([^"]+)"', wxs).group(1)
     conditions = subprocess.run(["msiinfo", "export", str(msi), "LaunchCondition"],
                                 capture_output=True, timeout=60).stdout.decode("utf-8", "replace")
@@ -208,15 +327,100 @@ def main(argv: list[str] | None = None) -> int:
     expect_installed("after the refused downgrade")
 
     # 5. Uninstalled: nothing of ours left.
-    c.check(e2e_scenarios.msiexec("/x", str(msi), "/qn") == 0, "uninstalling failed")
-    c.check(not install_dir.exists(), "%s is left" % install_dir)
-    c.check(start_menu_shortcuts() == [], "shortcuts left: %r" % start_menu_shortcuts())
-    c.check(uninstall_entries() == {}, "uninstall entries left: %r" % uninstall_entries())
-    c.check(wine_reg_query(OUR_KEY) is None, "%s is left" % OUR_KEY)
-    left = [p for p in e2e_scenarios.drive_c().rglob("*") if "gliederwerk" in p.name.lower()]
-    c.check(left == [], "files of ours left: %r" % left)
+    def uninstall(when: str) -> None:
+        c.check(e2e_scenarios.msiexec("/x", str(msi), "/qn") == 0, "%s: uninstalling failed" % when)
+        c.check(not install_dir.exists(), "%s: %s is left" % (when, install_dir))
+        c.check(start_menu_shortcuts() == [], "%s: shortcuts left: %r"
+                % (when, start_menu_shortcuts()))
+        c.check(uninstall_entries() == {}, "%s: uninstall entries left: %r"
+                % (when, uninstall_entries()))
+        c.check(wine_reg_query(OUR_KEY) is None, "%s: %s is left" % (when, OUR_KEY))
+        left = [p for p in e2e_scenarios.drive_c().rglob("*") if "gliederwerk" in p.name.lower()]
+        c.check(left == [], "%s: files of ours left: %r" % (when, left))
+
+    uninstall("uninstalled")
+
+    # 6. The upgrade while the older program runs, with a box open.
+    upgrade_while_running(c, ctx, older_msi, msi, old, exe, shipped_exe)
+    expect_installed("after the upgrade while running and the restart")
+    uninstall("uninstalled after the upgrade while running")
 
     return c.finish()
+
+
+def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path, msi: Path,
+                          old: str, exe: Path, shipped_exe: Path) -> None:
+    """The older version installed and started, its first box (no CATIA runs)
+    open; the newer installed with /qn alone; the box answered, the prefix
+    restarted. What is installed then is for the caller to check."""
+    began = time.monotonic()
+    old_version = old + ".0"
+    new_version = exe_file_version(shipped_exe)[0]
+    c.check(e2e_scenarios.msiexec("/i", str(older_msi), "/qn") == 0, "installing %s failed" % old)
+    c.check(exe_file_version(exe)[0] == old_version,
+            "the installed older exe has FileVersion %r" % (exe_file_version(exe),))
+    driver = e2e_scenarios.run_scenario.Driver(ctx.driver, exe.name)
+    log = ctx.out / "running-exe.log"
+    with open(log, "wb") as stream:
+        running = subprocess.Popen(["wine", str(exe)], stdin=subprocess.DEVNULL, stdout=stream,
+                                   stderr=stream)
+    try:
+        # Short waits, each a new driver process: one started while Wine
+        # still sets up the prefix's desktop (the exe's start brings Wine up)
+        # may never see the box.
+        box = None
+        deadline = time.monotonic() + 30.0
+        while box is None and running.poll() is None and time.monotonic() < deadline:
+            box = driver.wait(2.0)
+        if not c.check(box is not None and box.get("text") == e2e_scenarios.HOST_MISSING_TEXT,
+                       "the older exe's first box: %r (the exe %s; its output: %r)"
+                       % (box, "runs" if running.poll() is None else
+                          "ended with %s" % running.poll(), log.read_bytes()[-2000:])):
+            return
+        servers = wineserver_pids()
+        # Not e2e_scenarios.msiexec: it waits for every Wine process of the
+        # prefix, and the old exe is meant to go on running.
+        started = time.monotonic()
+        code = subprocess.run(["wine", "msiexec", "/i", str(msi), "/qn"], capture_output=True,
+                              timeout=300).returncode
+        took = time.monotonic() - started
+        print("upgrade while running: msiexec took %.1f s, exit code %d" % (took, code))
+        c.check(code in REBOOT_REQUIRED,
+                "the upgrade while %s runs: exit code %d, not 3010 (a restart is needed)"
+                % (old, code))
+        # No restart: the old exe and its box are still there, and the
+        # prefix's wineserver is the one that served them.
+        c.check(running.poll() is None and driver.running() == 1,
+                "the old exe does not run after the upgrade")
+        still = driver.wait(1.0)
+        c.check(still is not None and still.get("pid") == box.get("pid"),
+                "the old exe's box is gone after the upgrade: %r" % still)
+        c.check(servers != [] and wineserver_pids() == servers,
+                "the wineserver changed during the upgrade: %r, then %r"
+                % (servers, wineserver_pids()))
+        c.check(exe_file_version(exe)[0] == old_version,
+                "the running exe was replaced before a restart: FileVersion %r"
+                % (exe_file_version(exe),))
+        pressed = driver.press("OK", pid=box.get("pid"))
+        c.check(pressed["exit_code"] == 0, "answering the old exe's box: %r" % pressed)
+        try:
+            running.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            c.fail("the old exe did not end after its box was answered")
+    finally:
+        if running.poll() is None:
+            running.kill()
+    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=120)
+    started = time.monotonic()
+    restarted = subprocess.run(["wineboot", "-r"], capture_output=True, timeout=120).returncode
+    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=120)
+    print("upgrade while running: the restart took %.1f s" % (time.monotonic() - started))
+    c.check(restarted == 0, "wineboot -r failed: %d" % restarted)
+    c.check(exe_file_version(exe)[0] == new_version,
+            "after the restart the installed exe has FileVersion %r, not %s"
+            % (exe_file_version(exe), new_version))
+    print("upgrade while running: %.1f s in all, from the older install to the restart"
+          % (time.monotonic() - began))
 
 
 if __name__ == "__main__":
