@@ -63,7 +63,7 @@ TEST(TransferTest, PartWithoutBodiesStillFinishesProductAndView) {
           "Bodies.Count", "Application.RefreshDisplay", "Application.StatusBar", "Product.Update",
           "Application.ActiveWindow", "Window.ActiveViewer", "Viewer.Reframe"}));
   EXPECT_EQ(session.arrangeCalls(), std::vector<int32_t>{2});
-  EXPECT_EQ(session.reframeCalls(), 1);
+  EXPECT_EQ(DocumentDump(dump, "Product1.CATProduct")["window"]["reframeCalls"], 1);
   for (const auto& side : Root(dump)["children"]) EXPECT_TRUE(side["children"].empty());
 }
 
@@ -137,28 +137,42 @@ TEST(TransferTest, BodiesWithoutOpenBodiesAreSkippedWithoutHostChanges) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Products.AddNewProduct"), 1);
 }
 
-// What stays selected when the run is done. On the part document's
-// selection, one clear per open body before its copy, and for the last body's
-// open bodies a second one after it.
+// What stays selected when the run is done. CATIA's Copy clears the
+// selection, so after a run that copied anything the part document's
+// selection is empty. The program's own clears stay as they are: on the part
+// document's selection, one per open body before its copy, and for the last
+// body's open bodies a second one after it.
 TEST(TransferTest, SelectionStateAtTheEnd) {
   const struct {
     const char* name;
     std::initializer_list<testing_support::WantedBody> bodies;
+    const char16_t* selected_before;  // a body the user left selected, or null
     Json part_selection;
     size_t part_clears;
   } cases[] = {
-      {"the last body holds open bodies: its copies are cleared at once",
+      {"the last body holds open bodies: its copies are cleared once more",
        {{u"AS_A", {u"K1"}}, {u"DS_B", {u"K2", u"K3"}}},
+       nullptr,
        Json::array(),
        1u + 2u * 2u},
-      {"the last body holds none: the last open body copied stays selected",
+      {"the last body holds none: the last copy has cleared the selection",
        {{u"AS_A", {u"K1", u"K2"}}, {u"Leer", {}}},
-       Json{"K2"},
+       nullptr,
+       Json::array(),
        2u},
+      {"nothing copied: the user's selection stays",
+       {{u"AS_Leer", {}}, {u"DS_Leer", {}}},
+       u"DS_Leer",
+       Json{"DS_Leer"},
+       0u},
   };
   for (const auto& c : cases) {
     Session session;
-    AddPart(session, u"W.CATPart", c.bodies);
+    host::sim::PartDocument& part = AddPart(session, u"W.CATPart", c.bodies);
+    if (c.selected_before != nullptr) {
+      for (host::sim::Body* body : part.part().bodies().items())
+        if (body->name() == c.selected_before) part.selection().add(*body);
+    }
     const Json dump = Converted(session);
     EXPECT_EQ(DocumentDump(dump, "W.CATPart")["selection"], c.part_selection) << c.name;
     EXPECT_TRUE(DocumentDump(dump, "Product1.CATProduct")["selection"].empty()) << c.name;
