@@ -213,6 +213,32 @@ TEST(FixtureTest, ApplicationSettingsAndMembersLoadAndDump) {
   }
 }
 
+// Each document's window: by default one of its own, never arranged nor
+// reframed; null for none. Windows.Count counts the open ones, and a dump
+// writes each document's window as it loads.
+TEST(FixtureTest, WindowsLoadAndDump) {
+  Session session;
+  LoadFixtureText(session, R"({"activeDocument": "B.CATPart", "documents": [
+      {"name": "A.CATPart", "type": "PartDocument"},
+      {"name": "B.CATPart", "type": "PartDocument",
+       "window": {"arrangement": 1, "reframeCalls": 4}},
+      {"name": "C.CATProduct", "type": "ProductDocument", "window": null},
+      {"name": "D.CATDrawing", "type": "DrawingDocument", "window": {"reframeCalls": 3}}]})",
+                  "f.json");
+  const Ref application = session.attach(kApplicationClass);
+  EXPECT_EQ(Count(Windows(application)), 3);
+  ASSERT_NE(session.activeWindow(), nullptr);
+  EXPECT_EQ(session.activeWindow()->document().name(), u"B.CATPart");
+  const auto dump = DumpSession(session);
+  std::vector<ojson> windows;
+  for (const auto& document : dump["documents"]) windows.push_back(document["window"]);
+  EXPECT_EQ(windows,
+            (std::vector<ojson>{ojson::parse(R"({"arrangement": null, "reframeCalls": 0})"),
+                                ojson::parse(R"({"arrangement": 1, "reframeCalls": 4})"), nullptr,
+                                ojson::parse(R"({"arrangement": null, "reframeCalls": 3})")}));
+  EXPECT_EQ(DumpAgain(dump), dump);
+}
+
 // The sample with `application` as the fixture's entry for the application.
 void LoadSampleWithApplication(Session& session, const std::string& application) {
   auto fixture = nlohmann::json::parse(samples::kSampleSession);

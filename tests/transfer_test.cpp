@@ -240,6 +240,92 @@ TEST(TransferTest, CoincidingPartChildNamesStayUnique) {
   }
 }
 
+// Each body component under its side product, with its part children: side,
+// component and part children by part number, in tree order.
+using Components = std::vector<std::tuple<std::string, std::string, std::vector<std::string>>>;
+Components ComponentsOf(const Json& dump) {
+  Components result;
+  for (const auto& side : Root(dump)["children"])
+    for (const auto& component : side["children"]) {
+      std::vector<std::string> children;
+      for (const auto& child : component["children"]) children.push_back(child["partNumber"]);
+      result.emplace_back(side["partNumber"], component["partNumber"], std::move(children));
+    }
+  return result;
+}
+
+// A component whose body's name is taken in the new product gets the first
+// free suffix, as part children do; its part children keep the body's name.
+// The simulated CATIA refuses a part number that its assembly holds already,
+// so each case is also a whole run that CATIA takes.
+TEST(TransferTest, ComponentsWhosePartNumberIsTakenGetTheFirstFreeSuffix) {
+  const struct {
+    const char* title;
+    std::u16string part;
+    std::initializer_list<testing_support::WantedBody> bodies;
+    Components expected;
+  } cases[] = {
+      {"two bodies AS_Platte on one side",
+       u"W.CATPart",
+       {{u"AS_Platte", {u"Kontur"}}, {u"AS_Platte", {u"Kontur", u"Bohrung"}}},
+       {{"Auswerferseite", "AS_Platte", {"AS_Platte_Kontur"}},
+        {"Auswerferseite", "AS_Platte_2", {"AS_Platte_Kontur_2", "AS_Platte_Bohrung"}}}},
+      {"bodies named like the side products",
+       u"W.CATPart",
+       {{u"Sonstiges", {u"Rest"}}, {u"Auswerferseite", {u"Rand"}}, {u"D\u00fcsenseite", {u"Kern"}}},
+       {{"Sonstiges", "Sonstiges_2", {"Sonstiges_Rest"}},
+        {"Sonstiges", "Auswerferseite_2", {"Auswerferseite_Rand"}},
+        {"Sonstiges", "D\u00fcsenseite_2", {"D\u00fcsenseite_Kern"}}}},
+      {"a body named like the part, and one like its suffix",
+       u"Werkzeug.CATPart",
+       {{u"Werkzeug", {u"Form"}}, {u"Werkzeug_2", {u"Form"}}},
+       {{"Sonstiges", "Werkzeug_2", {"Werkzeug_Form"}},
+        {"Sonstiges", "Werkzeug_2_2", {"Werkzeug_2_Form"}}}},
+      {"a body named like an earlier part child",
+       u"W.CATPart",
+       {{u"AS_A", {u"K"}}, {u"AS_A_K", {u"L"}}},
+       {{"Auswerferseite", "AS_A", {"AS_A_K"}}, {"Auswerferseite", "AS_A_K_2", {"AS_A_K_L"}}}},
+      {"three bodies of one name between one named like a suffix",
+       u"W.CATPart",
+       {{u"DS_E", {u"K"}}, {u"DS_E_2", {u"L"}}, {u"DS_E", {u"M"}}},
+       {{"D\u00fcsenseite", "DS_E", {"DS_E_K"}},
+        {"D\u00fcsenseite", "DS_E_2", {"DS_E_2_L"}},
+        {"D\u00fcsenseite", "DS_E_3", {"DS_E_M"}}}},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, c.part, c.bodies);
+    const Json dump = Converted(session);
+    EXPECT_EQ(ComponentsOf(dump), c.expected) << c.title;
+  }
+}
+
+// FinishView reframes the window of the new product document, which
+// Documents.Add made active, not the part's; Windows.Arrange arranges every
+// open window, and the documents that AddNewComponent makes have none.
+TEST(TransferTest, TheNewProductsWindowIsReframedAndEveryWindowArranged) {
+  Session session;
+  session.addOtherDocument(u"Zeichnung.CATDrawing", u"DrawingDocument");
+  session.closeWindow(session.addOtherDocument(u"Versteckt.CATDrawing", u"DrawingDocument"));
+  AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+  const Json dump = Converted(session);
+  const Json arranged = {{"arrangement", kArrangeTiledVertical}, {"reframeCalls", 0}};
+  const Json reframed = {{"arrangement", kArrangeTiledVertical}, {"reframeCalls", 1}};
+  std::vector<std::pair<std::string, Json>> windows;
+  for (const auto& document : dump["documents"])
+    windows.emplace_back(document["name"], document["window"]);
+  EXPECT_EQ(windows, (std::vector<std::pair<std::string, Json>>{
+                         {"Zeichnung.CATDrawing", arranged},
+                         {"Versteckt.CATDrawing", nullptr},
+                         {"W.CATPart", arranged},
+                         {"Product1.CATProduct", reframed},
+                         {"Auswerferseite.CATProduct", nullptr},
+                         {"D\u00fcsenseite.CATProduct", nullptr},
+                         {"Sonstiges.CATProduct", nullptr},
+                         {"AS_A_K.CATPart", nullptr},
+                     }));
+}
+
 TEST(TransferTest, NamesAreTrimmedOfSpacesOnly) {
   Session session;
   AddPart(session, u"W.CATPart", {{u"   AS_Platte", {u"Kontur   "}}, {u"\tAS_Tab", {u"K"}}});
