@@ -379,7 +379,7 @@ TEST(SimPartNumberTest, AFixtureMayHoldDuplicatesButACallMayNotAddOne) {
   EXPECT_EQ(ErrorNumberOf([&] { AddComponent(ChildProducts(root), u"K"); }), hresult::kFail);
   EXPECT_EQ(ErrorNumberOf([&] { SetProductName(root, u"K"); }), hresult::kFail);
   EXPECT_EQ(Count(ChildProducts(root)), 2);
-  EXPECT_EQ(Name(root), u"P");
+  EXPECT_EQ(dynamic_cast<Product&>(*root.get()).partNumber(), u"P");
 }
 
 // Documents.Add opens a window for its new document, and both become
