@@ -23,8 +23,8 @@ const host::Ref& SideProduct(const ConversionContext& context, Side side) {
 void CreateBodyComponent(ConversionContext& context, std::u16string_view body_name) {
   const host::Ref& side_product = SideProduct(context, SideOf(body_name));
   const host::Ref siblings = host::ChildProducts(side_product);
-  const host::Ref component = host::AddComponent(siblings, body_name);
-  context.partNumbers.add(body_name);
+  const host::Ref component =
+      host::AddComponent(siblings, context.partNumbers.claimUnique(body_name));
   context.componentProducts = host::ChildProducts(component);
 }
 

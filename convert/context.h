@@ -32,7 +32,8 @@ struct ConversionContext {
   host::Ref currentBody;  // the body being transferred
   host::Ref rootParent;   // the root product's parent, as a product document
 
-  // Every part number given in this run, so part child names stay unique.
+  // Every part number given in this run (the root's, the side products', the
+  // components' and the part children's), so that each new one is unique.
   PartNumbers partNumbers;
 
   // The user's display settings, held off while the run converts.

@@ -20,8 +20,9 @@ std::u16string BaseName(std::u16string_view document_name);
 // The part child of an open body: body name, "_", trimmed open-body name.
 std::u16string PartChildName(std::u16string_view body_name, std::u16string_view open_body_name);
 
-// The part numbers given in one run. A part child's name must reach its own
-// part through the lookup by name, so it may not repeat one given before.
+// The part numbers given in one run. CATIA wants every part number of an
+// assembly to be its own, and a part child's name must reach its own part
+// through the lookup by name, so no number may repeat one given before.
 class PartNumbers {
  public:
   void add(std::u16string_view number);

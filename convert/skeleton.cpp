@@ -19,11 +19,13 @@ void BuildSkeleton(ConversionContext& context) {
   host::SetProductName(context.rootProduct, base_name);
   context.partNumbers.add(base_name);
 
-  // The side products' names are not recorded in the part numbers: none holds
-  // the "_" that every part child name holds, so no part child can take one.
+  // The side products' names are taken part numbers too: a body component of
+  // one of their names gets a suffix, as CATIA wants every part number of an
+  // assembly to be its own.
   const host::Ref children = host::ChildProducts(context.rootProduct);
   const auto add_side = [&](host::Ref& field, std::u16string_view name) {
     field = host::AddProductChild(children, host::document_kind::kProduct, name);
+    context.partNumbers.add(name);
   };
   add_side(context.ejectorSide, kEjectorSideName);
   add_side(context.nozzleSide, kNozzleSideName);

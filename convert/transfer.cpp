@@ -26,10 +26,10 @@ host::Ref OpenBodyAt(const ConversionContext& context, int32_t position) {
 // next one copies or pastes, and the run holds no selection between steps.
 
 // Copies the open body at `position` of the current body through the part
-// document's selection. The part document's selection is cleared after the
-// copy only for the open bodies of the part's last body: earlier ones stay
-// selected until the next open body clears them, and the copy stays on
-// CATIA's clipboard for the paste either way.
+// document's selection. CATIA's Copy puts the open body on the clipboard,
+// where it stays for the paste, and clears the selection itself. The clear
+// before the add and the one after the copies of the part's last body are
+// kept all the same: the run's calls do not lean on what Copy leaves behind.
 void CopyOpenBody(ConversionContext& context, int32_t position, bool last_body) {
   host::SelectionClear(host::SelectionOf(context.partDocument));
   {

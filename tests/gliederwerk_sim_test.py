@@ -68,7 +68,10 @@ class RunnerTest(unittest.TestCase):
         self.assertEqual(bundled["liveReferences"], 0)
         self.assertIsNone(bundled["error"])
         self.assertEqual(bundled["session"]["arrangeCalls"], [2])
-        self.assertEqual(bundled["session"]["reframeCalls"], 1)
+        # Both windows arranged, the new product document's reframed.
+        self.assertEqual([d["window"] for d in bundled["session"]["documents"][:2]],
+                         [{"arrangement": 2, "reframeCalls": 0},
+                          {"arrangement": 2, "reframeCalls": 1}])
         # The heal reads both display settings first.
         self.assertEqual([(c["on"], c["member"], c["args"]) for c in bundled["calls"][:3]],
                          [("Application", "RefreshDisplay", []), ("Application", "StatusBar", []),
@@ -176,8 +179,8 @@ class RunnerTest(unittest.TestCase):
             ([self.fixture(self.nested(10000))], "product trees nest deeper than"),
             # A message that shows every character of the key, NUL and all.
             ([self.fixture(b'{"runn\\u0000ing": true}')], '["runn\\u0000ing"]: unknown key'),
-            ([self.fixture('{"reframeCalls": 1e999}')],
-             "reframeCalls: not JSON: number overflow parsing '1e999'"),
+            ([self.fixture('{"documents": [{"window": {"reframeCalls": 1e999}}]}')],
+             "documents[0].window.reframeCalls: not JSON: number overflow parsing '1e999'"),
             # Files that are not fixtures, refused before they are read.
             ([tempfile.gettempdir()], tempfile.gettempdir() + ": a directory, not a fixture file"),
             (["/dev/zero"], "/dev/zero: not a regular file"),

@@ -121,9 +121,10 @@ TEST(FixtureTest, APartChildWhoseDocumentNameIsTakenKeepsADefaultName) {
   const auto& documents = dump["documents"];
   ASSERT_EQ(documents.size(), 7u);
   EXPECT_EQ(documents[1], ojson::parse(R"({"name": "AS_K.CATPart", "type": "PartDocument",
-      "partNumber": "AS_K", "selection": [], "part": {"bodies": [], "openBodies": []}})"));
+      "partNumber": "AS_K", "window": {"arrangement": 2, "reframeCalls": 0}, "selection": [],
+      "part": {"bodies": [], "openBodies": []}})"));
   EXPECT_EQ(documents[6], ojson::parse(R"({"name": "Part2.CATPart", "type": "PartDocument",
-      "partNumber": "AS_K", "selection": [], "part": {"bodies": [],
+      "partNumber": "AS_K", "window": null, "selection": [], "part": {"bodies": [],
       "openBodies": [{"name": "K", "elements": ["Skizze.1"]}]}})"));
   EXPECT_EQ(DumpAgain(dump), dump);
 }
@@ -207,9 +208,35 @@ TEST(FixtureTest, ApplicationSettingsAndMembersLoadAndDump) {
     std::vector<std::string> keys;
     for (const auto& [key, unused] : dump.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"activeDocument", "application", "documents",
-                                              "arrangeCalls", "reframeCalls"}));
+                                              "arrangeCalls"}));
     EXPECT_EQ(DumpAgain(dump), dump) << text;
   }
+}
+
+// Each document's window: by default one of its own, never arranged nor
+// reframed; null for none. Windows.Count counts the open ones, and a dump
+// writes each document's window as it loads.
+TEST(FixtureTest, WindowsLoadAndDump) {
+  Session session;
+  LoadFixtureText(session, R"({"activeDocument": "B.CATPart", "documents": [
+      {"name": "A.CATPart", "type": "PartDocument"},
+      {"name": "B.CATPart", "type": "PartDocument",
+       "window": {"arrangement": 1, "reframeCalls": 4}},
+      {"name": "C.CATProduct", "type": "ProductDocument", "window": null},
+      {"name": "D.CATDrawing", "type": "DrawingDocument", "window": {"reframeCalls": 3}}]})",
+                  "f.json");
+  const Ref application = session.attach(kApplicationClass);
+  EXPECT_EQ(Count(Windows(application)), 3);
+  ASSERT_NE(session.activeWindow(), nullptr);
+  EXPECT_EQ(session.activeWindow()->document().name(), u"B.CATPart");
+  const auto dump = DumpSession(session);
+  std::vector<ojson> windows;
+  for (const auto& document : dump["documents"]) windows.push_back(document["window"]);
+  EXPECT_EQ(windows,
+            (std::vector<ojson>{ojson::parse(R"({"arrangement": null, "reframeCalls": 0})"),
+                                ojson::parse(R"({"arrangement": 1, "reframeCalls": 4})"), nullptr,
+                                ojson::parse(R"({"arrangement": null, "reframeCalls": 3})")}));
+  EXPECT_EQ(DumpAgain(dump), dump);
 }
 
 // The sample with `application` as the fixture's entry for the application.
@@ -457,8 +484,9 @@ TEST(FixtureTest, MessagesStayOneShortLine) {
       {R"({"x": )" + std::string(depth, '[') + R"({"a": 1, "a": 2})" + std::string(depth, ']') +
            "}",
        "bad.json: x[0][0][0]", "[0][0][0].a: a key given twice"},
-      {R"({"reframeCalls": 1)" + std::string(1000000, '0') + "e999}",
-       "bad.json: reframeCalls: not JSON: number overflow parsing '1000", "000…"},
+      {R"({"documents": [{"window": {"reframeCalls": 1)" + std::string(1000000, '0') + "e999}}]}",
+       "bad.json: documents[0].window.reframeCalls: not JSON: number overflow parsing '1000",
+       "000…"},
   };
   for (const auto& c : cases) {
     const std::string message = Refusal(c.text);
@@ -478,9 +506,11 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
   } cases[] = {
       {"{not json", "bad.json: top level: not JSON: parse error at line 1, column 3"},
       // Numbers JSON's values cannot hold, and counts that could overflow.
-      {R"({"documents": [], "reframeCalls": 1e999})",
-       "bad.json: reframeCalls: not JSON: number overflow parsing '1e999'"},
-      {R"({"reframeCalls": 9007199254740992})", "bad.json: reframeCalls: out of range"},
+      {R"({"documents": [{"name": "a", "window": {"reframeCalls": 1e999}}]})",
+       "bad.json: documents[0].window.reframeCalls: not JSON: number overflow parsing '1e999'"},
+      {R"({"documents": [{"name": "a", "type": "PartDocument",
+                          "window": {"reframeCalls": 9007199254740992}}]})",
+       "bad.json: documents[0].window.reframeCalls: out of range"},
       // No value is silently passed over.
       {R"({"documents": [{"name": "a.CATPart", "type": "PartDocument", "name": "b.CATPart"}]})",
        "bad.json: documents[0].name: a key given twice"},
@@ -510,7 +540,19 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
        "bad.json: documents[1].name: a second document"},
       {R"({"running": "ja"})", "bad.json: running: expected true or false"},
       {R"({"arrangeCalls": ["2"]})", "bad.json: arrangeCalls[0]: expected an integer"},
-      {R"({"reframeCalls": -1})", "bad.json: reframeCalls: out of range"},
+      // A document's window.
+      {R"({"documents": [{"name": "a", "type": "PartDocument", "window": {"reframeCalls": -1}}]})",
+       "bad.json: documents[0].window.reframeCalls: out of range"},
+      {R"({"documents": [{"name": "a", "type": "PartDocument", "window": false}]})",
+       "bad.json: documents[0].window: expected an object or null"},
+      {R"({"documents": [{"name": "a", "type": "PartDocument", "window": {"reframe": 1}}]})",
+       "bad.json: documents[0].window.reframe: unknown key"},
+      {R"({"documents": [{"name": "a", "type": "PartDocument", "window": {"arrangement": "2"}}]})",
+       "bad.json: documents[0].window.arrangement: expected an integer"},
+      {R"({"documents": [{"name": "a", "type": "PartDocument",
+                          "window": {"arrangement": 2147483648}}]})",
+       "bad.json: documents[0].window.arrangement: not a 32-bit number"},
+      {R"({"reframeCalls": 1})", "bad.json: reframeCalls: unknown key"},
       // The user's display settings and the optional members.
       {R"({"application": []})", "bad.json: application: expected an object"},
       {R"({"application": {"refreshDisplay": 0}})",

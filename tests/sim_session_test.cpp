@@ -16,6 +16,7 @@
 namespace {
 
 using namespace host;
+using host::sim::DumpSession;
 using host::sim::Fault;
 using host::sim::HybridBody;
 using host::sim::PartDocument;
@@ -386,6 +387,149 @@ TEST(SimSystemServiceTest, ASessionWithoutStarterStartsNothing) {
   const Ref application = session.attach(kApplicationClass);
   EXPECT_EQ(ErrorNumberOf([&] { StartInBackground(application, u"notepad.exe"); }), hresult::kFail);
   EXPECT_EQ(session.calls().size(), 2u);  // the failing call is logged
+}
+
+// A product structure as a conversion leaves it, beside a product document of
+// its own and the part: Product1.CATProduct with the root "Werkzeug", its
+// product "Seite" in Seite.CATProduct, there a component "Platte" (a local
+// reference of that document) with a part child "Platte_Kontur".
+struct Assembly {
+  explicit Assembly(Session& session) {
+    AddPart(session, u"Teil.CATPart", {});
+    session.addProductDocument(u"Fremd.CATProduct");
+    application = session.attach(kApplicationClass);
+    document = As(Add(Documents(application), u"Product"), kind::kProductDocument);
+    root = RootProductOf(document);
+    SetProductName(root, u"Werkzeug");
+    side = AddProductChild(ChildProducts(root), u"Product", u"Seite");
+    component = AddComponent(ChildProducts(side), u"Platte");
+    AddProductChild(ChildProducts(component), u"Part", u"Platte_Kontur");
+  }
+  Ref application, document, root, side, component;
+};
+
+// A part number is unique within its assembly: a call that would give one
+// that another product of the assembly holds fails as the host's methods
+// fail and changes nothing. The one exception: two local components in
+// different documents. Numbers outside the assembly do not count.
+TEST(SimPartNumberTest, CallsRefuseANumberTheAssemblyHolds) {
+  const struct {
+    const char* name;
+    std::function<void(const Assembly&)> call;
+    std::u16string number;
+    bool refused;
+  } cases[] = {
+      {"a second component of one number in one document",
+       [](const Assembly& a) { AddComponent(ChildProducts(a.side), u"Platte"); }, u"Platte", true},
+      {"a local component of that number in another document",
+       [](const Assembly& a) { AddComponent(ChildProducts(a.root), u"Platte"); }, u"Platte", false},
+      {"a component named like the root",
+       [](const Assembly& a) { AddComponent(ChildProducts(a.side), u"Werkzeug"); }, u"Werkzeug",
+       true},
+      {"a component named like a product with a document of its own",
+       [](const Assembly& a) { AddComponent(ChildProducts(a.root), u"Seite"); }, u"Seite", true},
+      {"a component named like a part child",
+       [](const Assembly& a) { AddComponent(ChildProducts(a.root), u"Platte_Kontur"); },
+       u"Platte_Kontur", true},
+      {"a part child named like a component",
+       [](const Assembly& a) { AddProductChild(ChildProducts(a.component), u"Part", u"Platte"); },
+       u"Platte", true},
+      {"a product document named like the root",
+       [](const Assembly& a) { AddProductChild(ChildProducts(a.root), u"Product", u"Werkzeug"); },
+       u"Werkzeug", true},
+      {"a number held only outside the assembly",
+       [](const Assembly& a) {
+         AddComponent(ChildProducts(a.side), u"Fremd");
+         AddProductChild(ChildProducts(a.component), u"Part", u"Teil");
+       },
+       u"", false},
+      {"a number in another letter case",
+       [](const Assembly& a) { AddComponent(ChildProducts(a.side), u"platte"); }, u"", false},
+      {"a component renamed to a side's number",
+       [](const Assembly& a) { SetProductName(a.component, u"Seite"); }, u"Seite", true},
+      {"a component renamed to its own number",
+       [](const Assembly& a) { SetProductName(a.component, u"Platte"); }, u"", false},
+      {"the root renamed to a part child's number",
+       [](const Assembly& a) { SetProductName(a.root, u"Platte_Kontur"); }, u"Platte_Kontur", true},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    const Assembly assembly(session);
+    const auto before = DumpSession(session);
+    if (!c.refused) {
+      EXPECT_NO_THROW(c.call(assembly)) << c.name;
+      continue;
+    }
+    try {
+      c.call(assembly);
+      ADD_FAILURE() << "accepted: " << c.name;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), hresult::kFail) << c.name;
+      EXPECT_NE(error.description().find(u" " + c.number + u" "), std::u16string::npos)
+          << c.name << ": " << ToUtf8(error.description());
+    }
+    EXPECT_EQ(DumpSession(session), before) << c.name;
+  }
+}
+
+// A fixture may hold two products of one number in one assembly, as a file
+// loaded from disk can; only a call that would add a third refuses.
+TEST(SimPartNumberTest, AFixtureMayHoldDuplicatesButACallMayNotAddOne) {
+  Session session;
+  host::sim::LoadFixtureText(session, R"({"documents": [
+      {"name": "P.CATProduct", "type": "ProductDocument",
+       "product": {"children": [{"partNumber": "K"}, {"partNumber": "K"}]}}]})",
+                             "f.json");
+  const Ref application = session.attach(kApplicationClass);
+  const Ref root = RootProductOf(ActiveDocument(application));
+  EXPECT_EQ(Count(ChildProducts(root)), 2);
+  EXPECT_EQ(ErrorNumberOf([&] { AddComponent(ChildProducts(root), u"K"); }), hresult::kFail);
+  EXPECT_EQ(ErrorNumberOf([&] { SetProductName(root, u"K"); }), hresult::kFail);
+  EXPECT_EQ(Count(ChildProducts(root)), 2);
+  EXPECT_EQ(dynamic_cast<Product&>(*root.get()).partNumber(), u"P");
+}
+
+// Documents.Add opens a window for its new document, and both become
+// active; AddNewComponent's documents get none. Windows counts the open
+// windows, ActiveWindow is the active document's.
+TEST(SimWindowTest, DocumentsAddOpensTheActiveWindow) {
+  Session session;
+  session.addOtherDocument(u"Z.CATDrawing", u"DrawingDocument");
+  AddPart(session, u"W.CATPart", {});
+  const Ref application = session.attach(kApplicationClass);
+  const Ref windows = Windows(application);
+  EXPECT_EQ(Count(windows), 2);
+  const Ref part_window = ActiveWindow(application);
+  ASSERT_EQ(session.windows().size(), 2u);
+  EXPECT_EQ(part_window.get(), session.windows()[1]);
+  EXPECT_EQ(&session.windows()[1]->document(), session.activeDocument());
+
+  const Ref document = Add(Documents(application), u"Product");
+  EXPECT_EQ(Count(windows), 3);
+  const Ref product_window = ActiveWindow(application);
+  EXPECT_NE(product_window.get(), part_window.get());
+  EXPECT_EQ(ActiveDocument(application).get(), document.get());
+  EXPECT_EQ(static_cast<host::Object*>(&session.activeWindow()->document()), document.get());
+  // The viewer belongs to its window: a reframe counts on that window alone.
+  FinishViewer(ViewerOf(product_window));
+  EXPECT_EQ(session.activeWindow()->reframeCalls(), 1);
+  EXPECT_EQ(session.windows()[1]->reframeCalls(), 0);
+
+  AddProductChild(ChildProducts(RootProductOf(document)), u"Part", u"T");
+  AddProductChild(ChildProducts(RootProductOf(document)), u"Product", u"U");
+  EXPECT_EQ(Count(windows), 3);
+  EXPECT_EQ(ActiveWindow(application).get(), product_window.get());
+}
+
+// An active document without a window has no active window.
+TEST(SimWindowTest, ActiveWindowFailsWhenTheActiveDocumentHasNone) {
+  Session session;
+  PartDocument& part = AddPart(session, u"W.CATPart", {});
+  session.addProductDocument(u"P.CATProduct");
+  session.closeWindow(part);
+  const Ref application = session.attach(kApplicationClass);
+  EXPECT_EQ(Count(Windows(application)), 1);
+  EXPECT_EQ(ErrorNumberOf([&] { ActiveWindow(application); }), hresult::kFail);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(TransferTest, PartWithoutBodiesStillFinishesProductAndView) {
           "Bodies.Count", "Application.RefreshDisplay", "Application.StatusBar", "Product.Update",
           "Application.ActiveWindow", "Window.ActiveViewer", "Viewer.Reframe"}));
   EXPECT_EQ(session.arrangeCalls(), std::vector<int32_t>{2});
-  EXPECT_EQ(session.reframeCalls(), 1);
+  EXPECT_EQ(DocumentDump(dump, "Product1.CATProduct")["window"]["reframeCalls"], 1);
   for (const auto& side : Root(dump)["children"]) EXPECT_TRUE(side["children"].empty());
 }
 
@@ -137,28 +137,42 @@ TEST(TransferTest, BodiesWithoutOpenBodiesAreSkippedWithoutHostChanges) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Products.AddNewProduct"), 1);
 }
 
-// What stays selected when the run is done. On the part document's
-// selection, one clear per open body before its copy, and for the last body's
-// open bodies a second one after it.
+// What stays selected when the run is done. CATIA's Copy clears the
+// selection, so after a run that copied anything the part document's
+// selection is empty. The program's own clears stay as they are: on the part
+// document's selection, one per open body before its copy, and for the last
+// body's open bodies a second one after it.
 TEST(TransferTest, SelectionStateAtTheEnd) {
   const struct {
     const char* name;
     std::initializer_list<testing_support::WantedBody> bodies;
+    const char16_t* selected_before;  // a body the user left selected, or null
     Json part_selection;
     size_t part_clears;
   } cases[] = {
-      {"the last body holds open bodies: its copies are cleared at once",
+      {"the last body holds open bodies: its copies are cleared once more",
        {{u"AS_A", {u"K1"}}, {u"DS_B", {u"K2", u"K3"}}},
+       nullptr,
        Json::array(),
        1u + 2u * 2u},
-      {"the last body holds none: the last open body copied stays selected",
+      {"the last body holds none: the last copy has cleared the selection",
        {{u"AS_A", {u"K1", u"K2"}}, {u"Leer", {}}},
-       Json{"K2"},
+       nullptr,
+       Json::array(),
        2u},
+      {"nothing copied: the user's selection stays",
+       {{u"AS_Leer", {}}, {u"DS_Leer", {}}},
+       u"DS_Leer",
+       Json{"DS_Leer"},
+       0u},
   };
   for (const auto& c : cases) {
     Session session;
-    AddPart(session, u"W.CATPart", c.bodies);
+    host::sim::PartDocument& part = AddPart(session, u"W.CATPart", c.bodies);
+    if (c.selected_before != nullptr) {
+      for (host::sim::Body* body : part.part().bodies().items())
+        if (body->name() == c.selected_before) part.selection().add(*body);
+    }
     const Json dump = Converted(session);
     EXPECT_EQ(DocumentDump(dump, "W.CATPart")["selection"], c.part_selection) << c.name;
     EXPECT_TRUE(DocumentDump(dump, "Product1.CATProduct")["selection"].empty()) << c.name;
@@ -224,6 +238,92 @@ TEST(TransferTest, CoincidingPartChildNamesStayUnique) {
         for (auto& child : PartChildren(dump, component)) all.push_back(std::move(child));
     EXPECT_EQ(all, c.expected) << c.title;
   }
+}
+
+// Each body component under its side product, with its part children: side,
+// component and part children by part number, in tree order.
+using Components = std::vector<std::tuple<std::string, std::string, std::vector<std::string>>>;
+Components ComponentsOf(const Json& dump) {
+  Components result;
+  for (const auto& side : Root(dump)["children"])
+    for (const auto& component : side["children"]) {
+      std::vector<std::string> children;
+      for (const auto& child : component["children"]) children.push_back(child["partNumber"]);
+      result.emplace_back(side["partNumber"], component["partNumber"], std::move(children));
+    }
+  return result;
+}
+
+// A component whose body's name is taken in the new product gets the first
+// free suffix, as part children do; its part children keep the body's name.
+// The simulated CATIA refuses a part number that its assembly holds already,
+// so each case is also a whole run that CATIA takes.
+TEST(TransferTest, ComponentsWhosePartNumberIsTakenGetTheFirstFreeSuffix) {
+  const struct {
+    const char* title;
+    std::u16string part;
+    std::initializer_list<testing_support::WantedBody> bodies;
+    Components expected;
+  } cases[] = {
+      {"two bodies AS_Platte on one side",
+       u"W.CATPart",
+       {{u"AS_Platte", {u"Kontur"}}, {u"AS_Platte", {u"Kontur", u"Bohrung"}}},
+       {{"Auswerferseite", "AS_Platte", {"AS_Platte_Kontur"}},
+        {"Auswerferseite", "AS_Platte_2", {"AS_Platte_Kontur_2", "AS_Platte_Bohrung"}}}},
+      {"bodies named like the side products",
+       u"W.CATPart",
+       {{u"Sonstiges", {u"Rest"}}, {u"Auswerferseite", {u"Rand"}}, {u"D\u00fcsenseite", {u"Kern"}}},
+       {{"Sonstiges", "Sonstiges_2", {"Sonstiges_Rest"}},
+        {"Sonstiges", "Auswerferseite_2", {"Auswerferseite_Rand"}},
+        {"Sonstiges", "D\u00fcsenseite_2", {"D\u00fcsenseite_Kern"}}}},
+      {"a body named like the part, and one like its suffix",
+       u"Werkzeug.CATPart",
+       {{u"Werkzeug", {u"Form"}}, {u"Werkzeug_2", {u"Form"}}},
+       {{"Sonstiges", "Werkzeug_2", {"Werkzeug_Form"}},
+        {"Sonstiges", "Werkzeug_2_2", {"Werkzeug_2_Form"}}}},
+      {"a body named like an earlier part child",
+       u"W.CATPart",
+       {{u"AS_A", {u"K"}}, {u"AS_A_K", {u"L"}}},
+       {{"Auswerferseite", "AS_A", {"AS_A_K"}}, {"Auswerferseite", "AS_A_K_2", {"AS_A_K_L"}}}},
+      {"three bodies of one name between one named like a suffix",
+       u"W.CATPart",
+       {{u"DS_E", {u"K"}}, {u"DS_E_2", {u"L"}}, {u"DS_E", {u"M"}}},
+       {{"D\u00fcsenseite", "DS_E", {"DS_E_K"}},
+        {"D\u00fcsenseite", "DS_E_2", {"DS_E_2_L"}},
+        {"D\u00fcsenseite", "DS_E_3", {"DS_E_M"}}}},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    AddPart(session, c.part, c.bodies);
+    const Json dump = Converted(session);
+    EXPECT_EQ(ComponentsOf(dump), c.expected) << c.title;
+  }
+}
+
+// FinishView reframes the window of the new product document, which
+// Documents.Add made active, not the part's; Windows.Arrange arranges every
+// open window, and the documents that AddNewComponent makes have none.
+TEST(TransferTest, TheNewProductsWindowIsReframedAndEveryWindowArranged) {
+  Session session;
+  session.addOtherDocument(u"Zeichnung.CATDrawing", u"DrawingDocument");
+  session.closeWindow(session.addOtherDocument(u"Versteckt.CATDrawing", u"DrawingDocument"));
+  AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+  const Json dump = Converted(session);
+  const Json arranged = {{"arrangement", kArrangeTiledVertical}, {"reframeCalls", 0}};
+  const Json reframed = {{"arrangement", kArrangeTiledVertical}, {"reframeCalls", 1}};
+  std::vector<std::pair<std::string, Json>> windows;
+  for (const auto& document : dump["documents"])
+    windows.emplace_back(document["name"], document["window"]);
+  EXPECT_EQ(windows, (std::vector<std::pair<std::string, Json>>{
+                         {"Zeichnung.CATDrawing", arranged},
+                         {"Versteckt.CATDrawing", nullptr},
+                         {"W.CATPart", arranged},
+                         {"Product1.CATProduct", reframed},
+                         {"Auswerferseite.CATProduct", nullptr},
+                         {"D\u00fcsenseite.CATProduct", nullptr},
+                         {"Sonstiges.CATProduct", nullptr},
+                         {"AS_A_K.CATPart", nullptr},
+                     }));
 }
 
 TEST(TransferTest, NamesAreTrimmedOfSpacesOnly) {

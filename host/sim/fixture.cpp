@@ -382,6 +382,31 @@ class Selectables {
   std::unordered_map<std::u16string, Node*> by_name_;
 };
 
+// A document's window: null for none, or an object with its records.
+void LoadWindow(const Reader& reader, const json& value, const std::string& place, Session& session,
+                Document& document) {
+  if (value.is_null()) {
+    session.closeWindow(document);
+    return;
+  }
+  if (!value.is_object()) reader.fail(place, "expected an object or null");
+  reader.keys(value, place, {"arrangement", "reframeCalls"});
+  Window& window = session.openWindow(document);
+  if (const json* arrangement = reader.optional(value, "arrangement");
+      arrangement != nullptr && !arrangement->is_null()) {
+    const std::string at = KeyPlace(place, "arrangement");
+    const int64_t style = reader.integer(*arrangement, at);
+    if (style < INT32_MIN || style > INT32_MAX) reader.fail(at, "not a 32-bit number");
+    window.setArrangement(static_cast<int32_t>(style));
+  }
+  if (const json* reframe = reader.optional(value, "reframeCalls")) {
+    const std::string at = KeyPlace(place, "reframeCalls");
+    const int64_t calls = reader.integer(*reframe, at);
+    if (calls < 0 || calls > kMaxReframeCalls) reader.fail(at, "out of range");
+    window.setReframeCalls(calls);
+  }
+}
+
 bool IsOtherDocumentType(std::u16string_view type) {
   return std::find(std::begin(kOtherDocumentTypes), std::end(kOtherDocumentTypes), type) !=
          std::end(kOtherDocumentTypes);
@@ -391,7 +416,8 @@ bool IsOtherDocumentType(std::u16string_view type) {
 // document's tree is left to `products`.
 Document& LoadDocument(const Reader& reader, const json& entry, const std::string& place,
                        Session& session, ProductTrees& products) {
-  reader.keys(entry, place, {"name", "type", "partNumber", "selection", "part", "product"});
+  reader.keys(entry, place,
+              {"name", "type", "partNumber", "window", "selection", "part", "product"});
   std::u16string name = reader.requiredText(entry, place, "name");
   if (session.findDocument(name) != nullptr)
     reader.fail(KeyPlace(place, "name"), "a second document of this name");
@@ -471,6 +497,13 @@ ojson DumpApplication(const Application& application) {
   return dump;
 }
 
+ojson DumpWindow(const Window* window) {
+  if (window == nullptr) return nullptr;
+  const auto arrangement = window->arrangement();
+  return {{"arrangement", arrangement ? ojson(*arrangement) : ojson(nullptr)},
+          {"reframeCalls", window->reframeCalls()}};
+}
+
 ojson DumpActiveDocument(const Session& session) {
   if (session.activeDocumentMode() == ActiveDocumentMode::kEmpty) return false;
   const Document* active = session.activeDocument();
@@ -483,8 +516,7 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   const Reader reader(source);
   reader.object(fixture, "");
   reader.keys(fixture, "",
-              {"running", "activeDocument", "application", "documents", "faults", "arrangeCalls",
-               "reframeCalls"});
+              {"running", "activeDocument", "application", "documents", "faults", "arrangeCalls"});
   if (const json* running = reader.optional(fixture, "running"))
     session.setRunning(reader.boolean(*running, "running"));
   if (const json* application = reader.optional(fixture, "application"))
@@ -499,6 +531,8 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
       const std::string at = IndexPlace("documents", i);
       const json& entry = reader.object((*documents)[i], at);
       Document& document = LoadDocument(reader, entry, at, session, products);
+      if (const json* window = reader.optional(entry, "window"))
+        LoadWindow(reader, *window, KeyPlace(at, "window"), session, document);
       if (const json* selection = reader.optional(entry, "selection")) {
         std::string selection_at = KeyPlace(at, "selection");
         selections.emplace_back(&document, &reader.array(*selection, selection_at),
@@ -542,7 +576,8 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
     for (size_t i = 0; i < faults->size(); ++i)
       session.addFault(LoadFault(reader, (*faults)[i], IndexPlace("faults", i)));
   }
-  // A dump's window records, so that a dump loads as the session it shows.
+  // A dump's record of the Arrange calls, so that a dump loads as the session
+  // it shows.
   std::vector<int32_t> arrange_calls;
   if (const json* arrange = reader.optional(fixture, "arrangeCalls")) {
     reader.array(*arrange, "arrangeCalls");
@@ -553,13 +588,7 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
       arrange_calls.push_back(static_cast<int32_t>(code));
     }
   }
-  int64_t reframe_calls = 0;
-  if (const json* reframe = reader.optional(fixture, "reframeCalls")) {
-    reframe_calls = reader.integer(*reframe, "reframeCalls");
-    if (reframe_calls < 0 || reframe_calls > kMaxReframeCalls)
-      reader.fail("reframeCalls", "out of range");
-  }
-  session.setWindowRecords(std::move(arrange_calls), reframe_calls);
+  session.setArrangeCalls(std::move(arrange_calls));
 }
 
 void LoadFixtureText(Session& session, std::string_view text, std::string_view source) {
@@ -597,6 +626,7 @@ nlohmann::ordered_json DumpSession(const Session& session) {
     auto* part_document = dynamic_cast<PartDocument*>(document);
     if (part_document != nullptr)
       entry["partNumber"] = Utf8(part_document->product()->partNumber());
+    entry["window"] = DumpWindow(document->window());
     entry["selection"] = std::move(selection);
     if (part_document != nullptr) {
       ojson bodies = ojson::array();
@@ -614,8 +644,7 @@ nlohmann::ordered_json DumpSession(const Session& session) {
   return {{"activeDocument", DumpActiveDocument(session)},
           {"application", DumpApplication(session.application())},
           {"documents", std::move(documents)},
-          {"arrangeCalls", session.arrangeCalls()},
-          {"reframeCalls", session.reframeCalls()}};
+          {"arrangeCalls", session.arrangeCalls()}};
 }
 
 nlohmann::ordered_json DumpCalls(const std::vector<CallRecord>& calls) {

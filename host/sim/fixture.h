@@ -40,6 +40,12 @@
 //     "partNumber"          a part document's part number, which names its part
 //                           and its own product; by default the document's
 //                           name without its extension
+//     "window"              the document's window: null for none; without
+//                           it, a window of its own ({}). A window may give
+//       "arrangement"       the style of the last Windows.Arrange that took it
+//                           in (a 32-bit number; null, the default, for none)
+//       "reframeCalls"      how often its viewer was reframed (0 by default;
+//                           at most kMaxReframeCalls)
 //     "part": {             a part document's bodies and the open bodies that
 //       "bodies": [{"name", "openBodies": [{"name", "elements": [texts]}]}],
 //       "openBodies": [...] lie directly in the part
@@ -68,8 +74,14 @@
 //                           (counted over all member calls, no member);
 //     "exit": true          the server ends at the call
 //   } ]
-//   "arrangeCalls", "reframeCalls"   the window records of an earlier run;
-//                           reframeCalls at most kMaxReframeCalls
+//   "arrangeCalls"        the styles Windows.Arrange was called with in an
+//                           earlier run
+//
+// The active window is the active document's window. Documents.Add opens a
+// window for the document it makes and makes both active, as CATIA's
+// reference says; the documents that AddNewComponent makes have none. A
+// document has at most one window: our model. host/sim/README.md lists what
+// the simulated CATIA assumes, member by member.
 //
 // A new document that a run makes is named after its part number,
 // "{part number}.CATPart" or ".CATProduct". When a document of the session
@@ -87,8 +99,6 @@ namespace host::sim {
 
 inline constexpr size_t kMaxProductLevels = 100;
 inline constexpr uintmax_t kMaxFixtureBytes = uintmax_t{256} << 20;
-// The largest integer that every JSON reader keeps exactly.
-inline constexpr int64_t kMaxReframeCalls = (int64_t{1} << 53) - 1;
 
 // Fills an empty session from `fixture`. `source` names the fixture in
 // messages. Throws FixtureError.

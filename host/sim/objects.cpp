@@ -49,6 +49,42 @@ bool IsRead(CallKind kind) { return kind != CallKind::kPut; }
 
 Value RefTo(Node& node) { return Ref(&node); }
 
+// --- Part numbers -------------------------------------------------------------
+//
+// CATIA's product-structure documentation: "The Part Number must be unique
+// within the complete assembly", with one exception, two components whose
+// references are local references inserted in two different documents.
+// Interactively CATIA meets a conflict with its "Part Number Conflict" dialog;
+// what its automation does on such a call is not documented. Our model of the
+// documented rule: AddNewProduct, AddNewComponent and a PartNumber put fail,
+// as CATIA's methods fail, when the number is held by another product of the
+// same assembly, the tree under its topmost product across the documents that
+// tree holds. Products outside that tree (another open document's, an earlier
+// conversion's) do not count. Only these calls refuse: a fixture may hold
+// duplicates, as files loaded from disk can.
+
+// A component made inside a product document: a local reference, without a
+// document of its own.
+const Document* LocalDocumentOf(const Product& product) {
+  if (product.ownDocument() != nullptr) return nullptr;
+  return dynamic_cast<const ProductDocument*>(product.document());
+}
+
+// Throws unless `number` may be held, in the assembly of `place`, by `self`
+// (null for a product not made yet), whose local document is `local` (null
+// when it is a document's own product).
+void CheckPartNumberFree(Session& session, std::u16string_view member, Product& place,
+                         const Product* self, const Document* local, const std::u16string& number) {
+  const Product* root = session.assemblyRoot(place);
+  if (root == nullptr) return;
+  for (Product* holder : session.productsNumbered(number)) {
+    if (holder == self || session.assemblyRoot(*holder) != root) continue;
+    const Document* holder_local = LocalDocumentOf(*holder);
+    if (local != nullptr && holder_local != nullptr && holder_local != local) continue;
+    throw MethodFailed(member, u"the part number " + number + u" is used in this assembly already");
+  }
+}
+
 }  // namespace
 
 size_t CheckedIndex(int32_t position, size_t size) {
@@ -97,7 +133,6 @@ Application::Application(Session& session)
     : Node(session),
       documents_(&session.make<Documents>()),
       windows_(&session.make<Windows>()),
-      window_(&session.make<Window>()),
       system_service_(&session.make<SystemService>()) {
   has_optional_.fill(true);
 }
@@ -149,7 +184,12 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
     }
     if (Is(member, member::kDocuments)) return RefTo(*documents_);
     if (Is(member, member::kWindows)) return RefTo(*windows_);
-    if (Is(member, member::kActiveWindow)) return RefTo(*window_);
+    if (Is(member, member::kActiveWindow)) {
+      // The reference is silent on an active document without a window; our
+      // model fails, as ActiveDocument does without a document.
+      if (Window* active = session().activeWindow()) return RefTo(*active);
+      throw MethodFailed(member, u"no window is active");
+    }
     if (Is(member, member::kSystemService)) return RefTo(*system_service_);
   }
   return Node::call(member, kind, args);
@@ -181,7 +221,10 @@ Value Documents::call(std::u16string_view member, CallKind kind, std::span<const
     if (Is(member, member::kAdd)) {
       ExpectCount(args, 1);
       const auto& kind_name = TextArg(args, 0);
+      // The reference: "This document becomes the active one, and a window is
+      // created to accommodate it which becomes the active window."
       Document& created = session().createDocument(kind_name, u"");
+      session().openWindow(created);
       session().setActiveDocument(&created);
       return RefTo(created);
     }
@@ -332,7 +375,9 @@ Value Product::call(std::u16string_view member, CallKind kind, std::span<const V
   if (Is(member, member::kPartNumber)) {
     if (kind == CallKind::kPut) {
       ExpectCount(args, 1);
-      setPartNumber(TextArg(args, 0));
+      const std::u16string& number = TextArg(args, 0);
+      CheckPartNumberFree(session(), member, *this, this, LocalDocumentOf(*this), number);
+      setPartNumber(number);
       return {};
     }
     if (args.empty()) return part_number_;
@@ -367,6 +412,7 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
       ExpectCount(args, 2);
       const auto& kind_name = TextArg(args, 0);
       const auto& part_number = TextArg(args, 1);
+      CheckPartNumberFree(session(), member, owner_, nullptr, nullptr, part_number);
       Document& created = session().createDocument(kind_name, part_number);
       Product& child = *created.product();
       owner_.addChild(child);
@@ -374,7 +420,10 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
     }
     if (Is(member, member::kAddNewProduct)) {
       ExpectCount(args, 1);
-      Product& child = session().make<Product>(TextArg(args, 0), owner_.document());
+      const auto& part_number = TextArg(args, 0);
+      CheckPartNumberFree(session(), member, owner_, nullptr,
+                          dynamic_cast<const ProductDocument*>(owner_.document()), part_number);
+      Product& child = session().make<Product>(part_number, owner_.document());
       owner_.addChild(child);
       return RefTo(child);
     }
@@ -406,6 +455,10 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
         copies.push_back({open_body->name(), open_body->elements()});
       }
       session().clipboard() = std::move(copies);
+      // The reference: Copy "puts the contents of the selection in the
+      // clipboard, but leaves the selected elements in the document, and
+      // clears the selection".
+      items_.clear();
       return {};
     }
     if (Is(member, member::kPaste) && args.empty()) {
@@ -432,14 +485,21 @@ Value Windows::call(std::u16string_view member, CallKind kind, std::span<const V
       const auto* code = std::get_if<int32_t>(&args[0]);
       if (code == nullptr) throw TypeMismatchError();
       session().recordArrange(*code);
+      for (Window* window : session().windows()) window->setArrangement(*code);
       return {};
     }
-    if (Is(member, member::kCount) && args.empty()) return int32_t{1};
+    if (Is(member, member::kCount) && args.empty())
+      return static_cast<int32_t>(session().windows().size());
   }
   return Node::call(member, kind, args);
 }
 
-Window::Window(Session& session) : Node(session), viewer_(&session.make<Viewer>()) {}
+Window::Window(Session& session, Document& document)
+    : Node(session), document_(document), viewer_(&session.make<Viewer>(*this)) {}
+
+void Window::recordReframe() {
+  if (reframe_calls_ < kMaxReframeCalls) ++reframe_calls_;
+}
 
 Value Window::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty() && Is(member, member::kActiveViewer)) return RefTo(*viewer_);
@@ -448,7 +508,7 @@ Value Window::call(std::u16string_view member, CallKind kind, std::span<const Va
 
 Value Viewer::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty() && Is(member, member::kReframe)) {
-    session().recordReframe();
+    window_.recordReframe();
     return {};
   }
   return Node::call(member, kind, args);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -145,7 +146,6 @@ class Application final : public Node {
  private:
   Documents* documents_;
   Windows* windows_;
-  Window* window_;
   SystemService* system_service_;
   bool refresh_display_ = true;
   std::u16string status_bar_;
@@ -175,6 +175,10 @@ class Document : public Node {
   // The document's own product: a product document's root product, a part
   // document's reference product; null for other kinds.
   virtual Product* product() { return nullptr; }
+  // The window that shows the document; null when it has none.
+  Window* window() const { return window_; }
+  // Kept by the session, which opens and closes the windows.
+  void setWindow(Window* window) { window_ = window; }
 
  protected:
   std::u16string_view baseType() const override { return kind::kDocument; }
@@ -184,6 +188,7 @@ class Document : public Node {
   std::u16string name_;
   std::u16string_view type_;
   Selection* selection_ = nullptr;
+  Window* window_ = nullptr;
 };
 
 class PartDocument final : public Document {
@@ -347,25 +352,41 @@ class Windows final : public Node {
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 };
 
+// A document's window, with its viewer.
 class Window final : public Node {
  public:
-  explicit Window(Session& session);
+  Window(Session& session, Document& document);
   std::u16string_view type() const override { return kind::kWindow; }
+  Document& document() const { return document_; }
+  // The style of the last Windows.Arrange that took this window in; empty
+  // when none has since the window was opened.
+  std::optional<int32_t> arrangement() const { return arrangement_; }
+  void setArrangement(std::optional<int32_t> style) { arrangement_ = style; }
+  // How often its viewer was reframed; the count stops at kMaxReframeCalls.
+  int64_t reframeCalls() const { return reframe_calls_; }
+  void setReframeCalls(int64_t calls) { reframe_calls_ = calls; }
+  void recordReframe();
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 
  private:
+  Document& document_;
   Viewer* viewer_;
+  std::optional<int32_t> arrangement_;
+  int64_t reframe_calls_ = 0;
 };
 
 class Viewer final : public Node {
  public:
-  using Node::Node;
+  Viewer(Session& session, Window& window) : Node(session), window_(window) {}
   std::u16string_view type() const override { return kind::kViewer; }
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Window& window_;
 };
 
 // Starts programs, through the session's process starter.

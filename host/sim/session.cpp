@@ -53,19 +53,44 @@ T& Session::addDocument(std::u16string name, std::u16string part_number) {
 PartDocument& Session::addPartDocument(std::u16string name,
                                        std::optional<std::u16string> part_number) {
   std::u16string number = part_number ? std::move(*part_number) : StemOf(name);
-  return addDocument<PartDocument>(std::move(name), std::move(number));
+  auto& document = addDocument<PartDocument>(std::move(name), std::move(number));
+  openWindow(document);
+  return document;
 }
 
 ProductDocument& Session::addProductDocument(std::u16string name) {
   std::u16string stem = StemOf(name);
-  return addDocument<ProductDocument>(std::move(name), std::move(stem));
+  auto& document = addDocument<ProductDocument>(std::move(name), std::move(stem));
+  openWindow(document);
+  return document;
 }
 
 Document& Session::addOtherDocument(std::u16string name, std::u16string type) {
   auto& document = make<Document>(std::move(name), type);
   documents_.push_back(&document);
   documents_by_name_.try_emplace(document.name(), &document);
+  openWindow(document);
   return document;
+}
+
+Window& Session::openWindow(Document& document) {
+  if (Window* open = document.window()) return *open;
+  Window& window = make<Window>(document);
+  document.setWindow(&window);
+  windows_.push_back(&window);
+  return window;
+}
+
+void Session::closeWindow(Document& document) {
+  Window* window = document.window();
+  if (window == nullptr) return;
+  windows_.erase(std::find(windows_.begin(), windows_.end(), window));
+  document.setWindow(nullptr);
+}
+
+Window* Session::activeWindow() const {
+  const Document* active = activeDocument();
+  return active != nullptr ? active->window() : nullptr;
 }
 
 void Session::setActiveDocument(Document* document) {
@@ -162,6 +187,24 @@ Product* Session::findProduct(Product& root, std::u16string_view name) const {
     }
   }
   return best;
+}
+
+std::vector<Product*> Session::productsNumbered(std::u16string_view number) const {
+  std::vector<Product*> found;
+  const auto [first, last] = products_by_number_.equal_range(std::u16string(number));
+  for (auto it = first; it != last; ++it) found.push_back(it->second);
+  return found;
+}
+
+Product* Session::assemblyRoot(Product& product) const {
+  Product* node = &product;
+  // Every product is indexed, so a longer way up than there are products has
+  // come round in a loop.
+  for (size_t steps = 0; node->parentProduct() != nullptr; ++steps) {
+    if (steps > products_by_number_.size()) return nullptr;
+    node = node->parentProduct();
+  }
+  return node;
 }
 
 void Session::indexPartNumber(Product& product, const std::u16string* old_number) {

@@ -27,6 +27,7 @@ class ProductDocument;
 class Product;
 class Part;
 class HybridBody;
+class Window;
 
 // An argument as the call log keeps it: an integer, a text, or an object by
 // its type name.
@@ -59,6 +60,10 @@ struct Fault {
   std::u16string description;
   int32_t busy = 0;  // kBusy: how often the call is rejected before it is served
 };
+
+// The most Reframe calls a window counts: the largest integer that every JSON
+// reader keeps exactly, so that a dump keeps the count.
+inline constexpr int64_t kMaxReframeCalls = (int64_t{1} << 53) - 1;
 
 // How the application's ActiveDocument answers.
 enum class ActiveDocumentMode { kDocument, kFails, kEmpty };
@@ -100,21 +105,23 @@ class Session {
   bool running() const { return running_; }
 
   // --- Building a session (fixtures, tests) ------------------------------
-  // A document's part number is by default its name without its extension.
+  // Each document added here is open in a window of its own. A document's
+  // part number is by default its name without its extension.
   PartDocument& addPartDocument(std::u16string name,
                                 std::optional<std::u16string> part_number = std::nullopt);
   ProductDocument& addProductDocument(std::u16string name);
   // A document of another kind, known by its type name only.
   Document& addOtherDocument(std::u16string name, std::u16string type);
+  // The document stays open without a window.
+  void closeWindow(Document& document);
   void setActiveDocument(Document* document);
   void setActiveDocumentMode(ActiveDocumentMode mode) { active_mode_ = mode; }
   void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
   void setFaultHandler(FaultHandler* handler) { fault_handler_ = handler; }
   void setProcessStarter(ProcessStarter* starter) { process_starter_ = starter; }
-  // The window records of an earlier run, as a dump of it lists them.
-  void setWindowRecords(std::vector<int32_t> arrange_calls, int64_t reframe_calls) {
+  // The Windows.Arrange calls of an earlier run, as a dump of it lists them.
+  void setArrangeCalls(std::vector<int32_t> arrange_calls) {
     arrange_calls_ = std::move(arrange_calls);
-    reframe_calls_ = reframe_calls;
   }
 
   // --- Reading a session (reports, tests) --------------------------------
@@ -127,8 +134,13 @@ class Session {
   const std::vector<CallRecord>& calls() const { return calls_; }
   // The references that clients hold on the session's objects right now.
   int64_t liveReferences() const { return live_references_; }
+  // The styles that Windows.Arrange was called with, in order.
   const std::vector<int32_t>& arrangeCalls() const { return arrange_calls_; }
-  int64_t reframeCalls() const { return reframe_calls_; }
+  // The open windows, in the order they were opened.
+  const std::vector<Window*>& windows() const { return windows_; }
+  // The active document's window; null when there is no active document or
+  // it has no window.
+  Window* activeWindow() const;
   // Member calls made so far, and the number the next one will get.
   int64_t callCount() const { return call_count_; }
   // The faults planned for the run.
@@ -148,15 +160,23 @@ class Session {
   void referenceTaken() { ++live_references_; }
   void referenceGiven() { --live_references_; }
   // A new document as Documents.Add (no part number) or AddNewComponent
-  // create it, named after its part number when that name is free.
+  // create it, named after its part number when that name is free; it has no
+  // window.
   Document& createDocument(std::u16string_view kind, std::u16string_view part_number);
+  // Opens a window for `document`, unless it has one: our model holds at most
+  // one window per document.
+  Window& openWindow(Document& document);
   // The first product in tree order under `root` whose part number is `name`;
   // null when there is none, or when the way up from a product loops.
   Product* findProduct(Product& root, std::u16string_view name) const;
   // Keeps the part-number index current; `old_number` is null for a new product.
   void indexPartNumber(Product& product, const std::u16string* old_number);
+  // Every product whose part number is `number`, in no particular order.
+  std::vector<Product*> productsNumbered(std::u16string_view number) const;
+  // The root of the assembly that holds `product`: the topmost product above
+  // it, or `product` itself; null when the way up loops.
+  Product* assemblyRoot(Product& product) const;
   void recordArrange(int32_t code) { arrange_calls_.push_back(code); }
-  void recordReframe() { ++reframe_calls_; }
   std::vector<OpenBodyCopy>& clipboard() { return clipboard_; }
   // Null when the session starts no programs.
   ProcessStarter* processStarter() const { return process_starter_; }
@@ -185,10 +205,8 @@ class Session {
   ProcessStarter* process_starter_ = nullptr;
   int64_t live_references_ = 0;
 
+  std::vector<Window*> windows_;
   std::vector<int32_t> arrange_calls_;
-  // 64 bits, so that no session can count past the end from any count that a
-  // fixture may give.
-  int64_t reframe_calls_ = 0;
   int64_t next_document_number_ = 1;
 };
 
