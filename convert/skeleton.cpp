@@ -21,11 +21,12 @@ void BuildSkeleton(ConversionContext& context) {
 
   // The side products' names are taken part numbers too: a body component of
   // one of their names gets a suffix, as CATIA wants every part number of an
-  // assembly to be its own.
+  // assembly to be its own. For the same reason a side product of the root's
+  // name (a part called Sonstiges.CATPart) gets one itself.
   const host::Ref children = host::ChildProducts(context.rootProduct);
   const auto add_side = [&](host::Ref& field, std::u16string_view name) {
-    field = host::AddProductChild(children, host::document_kind::kProduct, name);
-    context.partNumbers.add(name);
+    field = host::AddProductChild(children, host::document_kind::kProduct,
+                                  context.partNumbers.claimUnique(name));
   };
   add_side(context.ejectorSide, kEjectorSideName);
   add_side(context.nozzleSide, kNozzleSideName);
