@@ -17,11 +17,6 @@ Error ReadOnly(std::u16string_view member) {
                u"Member not found: " + std::u16string(member) + u" cannot be assigned");
 }
 
-Error MethodFailed(std::u16string_view member, std::u16string_view why) {
-  return Error(hresult::kFail,
-               u"The method " + std::u16string(member) + u" failed: " + std::u16string(why));
-}
-
 void ExpectCount(std::span<const Value> args, size_t count) {
   if (args.size() != count) throw Error(hresult::kBadParamCount, u"Invalid number of parameters.");
 }
@@ -91,6 +86,11 @@ size_t CheckedIndex(int32_t position, size_t size) {
   if (position < 1 || static_cast<size_t>(position) > size)
     throw Error(hresult::kBadIndex, u"Invalid index.");
   return static_cast<size_t>(position) - 1;
+}
+
+Error MethodFailed(std::u16string_view member, std::u16string_view why, int32_t number) {
+  return Error(number,
+               u"The method " + std::u16string(member) + u" failed: " + std::u16string(why));
 }
 
 Error NoItemNamed(std::u16string_view name) {

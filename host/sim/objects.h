@@ -31,6 +31,10 @@ inline constexpr std::u16string_view kOtherDocumentTypes[] = {
 size_t CheckedIndex(int32_t position, size_t size);
 // The error of a lookup by a name that no item has.
 Error NoItemNamed(std::u16string_view name);
+// The error of a simulated CATIA method that fails, as CATIA's methods fail:
+// by default E_FAIL, with a description that names the method and says why.
+Error MethodFailed(std::u16string_view member, std::u16string_view why,
+                   int32_t number = hresult::kFail);
 
 class Node : public host::Object {
  public:

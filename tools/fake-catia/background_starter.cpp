@@ -6,6 +6,7 @@
 #include "host/com/wide.h"
 #include "host/error.h"
 #include "host/members.h"
+#include "host/sim/objects.h"
 #include "host/text.h"
 
 namespace fake_catia {
@@ -57,14 +58,6 @@ void AppendArgument(std::u16string& line, std::u16string_view argument) {
   line += u'"';
 }
 
-host::Error StartFailure(int32_t number, std::u16string_view why) {
-  std::u16string description = u"The method ";
-  description += host::member::kExecuteBackgroundProcessus;
-  description += u" failed: ";
-  description += why;
-  return host::Error(number, std::move(description));
-}
-
 }  // namespace
 
 std::optional<BackgroundCommand> ReadBackgroundCommand(std::u16string_view text) {
@@ -95,8 +88,10 @@ std::u16string ChildCommandLine(const BackgroundCommand& command) {
 int32_t BackgroundStarter::start(const std::u16string& command_line) {
   std::optional<BackgroundCommand> command = ReadBackgroundCommand(command_line);
   if (!command) {
-    throw StartFailure(host::hresult::kInvalidArg,
-                       u"cannot read " + command_line + u" as a program's path and its arguments");
+    throw host::sim::MethodFailed(
+        host::member::kExecuteBackgroundProcessus,
+        u"cannot read " + command_line + u" as a program's path and its arguments",
+        host::hresult::kInvalidArg);
   }
   // CreateProcessW may write into the command line it is given.
   std::u16string child_line = ChildCommandLine(*command);
@@ -107,9 +102,10 @@ int32_t BackgroundStarter::start(const std::u16string& command_line) {
                       const_cast<wchar_t*>(host::com::Wide(child_line)), nullptr, nullptr, FALSE, 0,
                       nullptr, nullptr, &startup, &process)) {
     const DWORD code = GetLastError();
-    throw StartFailure(
-        static_cast<int32_t>(HRESULT_FROM_WIN32(code)),
-        u"cannot start " + command->path + u" (system error " + host::DecimalText(code) + u")");
+    throw host::sim::MethodFailed(
+        host::member::kExecuteBackgroundProcessus,
+        u"cannot start " + command->path + u" (system error " + host::DecimalText(code) + u")",
+        static_cast<int32_t>(HRESULT_FROM_WIN32(code)));
   }
   const host::com::UniqueHandle thread(process.hThread);
   started_.push_back({command_line, std::move(*command), process.dwProcessId,
