@@ -54,8 +54,7 @@ import e2e_scenarios  # noqa: E402  (the scenarios and their checks)
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 OUR_KEY = r"HKLM\Software\Gliederwerk"
-INSTALLED_FILES = ("Gliederwerk.exe", "LIESMICH.txt", "Lizenzen.txt",
-                   "Gliederwerk.CATScript")
+INSTALLED_FILES = e2e_scenarios.RELEASE_FILES
 INSTALL_LOCATION = "C:\\Program Files\\Gliederwerk\\"
 WXS = ROOT / "packaging" / "gliederwerk.wxs"
 CODEPAGE = 1252

@@ -906,6 +906,10 @@ def skipped(ctx: Context, reason: str) -> Run:
     return r
 
 
+# What the ZIP holds and the MSI installs, side by side.
+RELEASE_FILES = ("Gliederwerk.exe", "LIESMICH.txt", "Lizenzen.txt", MACRO.name)
+
+
 def release_files(dist: Path) -> tuple[Path, Path] | str:
     """The MSI and the ZIP of the one version in the release folder; or why not."""
     msis = sorted(dist.glob("Gliederwerk-*-x64.msi"))
@@ -948,7 +952,7 @@ def macro_starts_installed(ctx: Context) -> Run:
         sim = ctx.sim_report(SAMPLE, ["ok"])
         r = run_macro(ctx, "macro-starts-installed", macro, ["OK"], starts=True)
         r.check(code == 0, "msiexec /i exit code %d" % code)
-        r.check(names == sorted(["Gliederwerk.exe", "LIESMICH.txt", "Lizenzen.txt", MACRO.name]),
+        r.check(names == sorted(RELEASE_FILES),
                 "the ZIP holds %r" % names)
         r.check(macro.read_bytes() == MACRO.read_bytes(), "the ZIP's macro differs from the repo's")
         beside = drive_c_path(installed_exe).parent / MACRO.name
