@@ -55,7 +55,11 @@ wine_env_prefix() {
   WINE_ENV_DIR=$(cd "$build_dir/wine-env" && pwd)
   export WINEPREFIX
   WINEPREFIX=$(cd "$build_dir" && pwd)/wineprefix
-  export WINEDEBUG=-all
+  # Wine's error messages only, into each process's stderr file: quiet on a
+  # good run, and the one trace of a start that Wine itself fails (an exe
+  # that ends with exit code 1 before its first box, seen once in a while
+  # under load). -all also keeps Debian's wine32 hint away.
+  export WINEDEBUG=-all,err+all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
   export LANG=$E2E_LOCALE LC_ALL=$E2E_LOCALE
