@@ -35,6 +35,22 @@ inline constexpr std::u16string_view kUpdate = u"Update";
 inline constexpr std::u16string_view kArrange = u"Arrange";
 inline constexpr std::u16string_view kActiveViewer = u"ActiveViewer";
 inline constexpr std::u16string_view kReframe = u"Reframe";
+// Whether CATIA asks before closing a document that needs saving: healed at
+// every start, held off by the site check while it closes its own documents.
+inline constexpr std::u16string_view kDisplayFileAlerts = u"DisplayFileAlerts";
+// Called by the site check (Gliederwerk-Pruefung.exe) alone: it builds its
+// test part, reads back, probes and closes what it made.
+inline constexpr std::u16string_view kHybridShapeFactory = u"HybridShapeFactory";
+inline constexpr std::u16string_view kAddNewPointCoord = u"AddNewPointCoord";
+inline constexpr std::u16string_view kAppendHybridShape = u"AppendHybridShape";
+inline constexpr std::u16string_view kReferenceProduct = u"ReferenceProduct";
+inline constexpr std::u16string_view kCount2 = u"Count2";
+inline constexpr std::u16string_view kClose = u"Close";
+inline constexpr std::u16string_view kActivate = u"Activate";
+inline constexpr std::u16string_view kSystemConfiguration = u"SystemConfiguration";
+inline constexpr std::u16string_view kVersion = u"Version";
+inline constexpr std::u16string_view kRelease = u"Release";
+inline constexpr std::u16string_view kServicePack = u"ServicePack";
 // Called by the launcher macro (app/catia/Gliederwerk.CATScript), which starts
 // the program from a CATIA toolbar button; the program itself never calls them.
 inline constexpr std::u16string_view kSystemService = u"SystemService";
@@ -70,6 +86,18 @@ inline constexpr std::u16string_view kAll[] = {
     kArrange,
     kActiveViewer,
     kReframe,
+    kDisplayFileAlerts,
+    kHybridShapeFactory,
+    kAddNewPointCoord,
+    kAppendHybridShape,
+    kReferenceProduct,
+    kCount2,
+    kClose,
+    kActivate,
+    kSystemConfiguration,
+    kVersion,
+    kRelease,
+    kServicePack,
     kSystemService,
     kExecuteBackgroundProcessus,
 };
@@ -98,6 +126,9 @@ inline constexpr std::u16string_view kWindows = u"Windows";
 inline constexpr std::u16string_view kWindow = u"Window";
 inline constexpr std::u16string_view kViewer = u"Viewer";
 inline constexpr std::u16string_view kSystemService = u"SystemService";
+inline constexpr std::u16string_view kHybridShapeFactory = u"HybridShapeFactory";
+inline constexpr std::u16string_view kHybridShapePointCoord = u"HybridShapePointCoord";
+inline constexpr std::u16string_view kSystemConfiguration = u"SystemConfiguration";
 
 }  // namespace host::kind
 

@@ -124,9 +124,11 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
 void LoadApplication(const Reader& reader, const json& value, Application& application) {
   const std::string place = "application";
   reader.object(value, place);
-  reader.keys(value, place, {"refreshDisplay", "statusBar", "members"});
+  reader.keys(value, place, {"refreshDisplay", "statusBar", "displayFileAlerts", "members"});
   if (const json* refresh = reader.optional(value, "refreshDisplay"))
     application.setRefreshDisplay(reader.boolean(*refresh, KeyPlace(place, "refreshDisplay")));
+  if (const json* alerts = reader.optional(value, "displayFileAlerts"))
+    application.setDisplayFileAlerts(reader.boolean(*alerts, KeyPlace(place, "displayFileAlerts")));
   if (const json* status = reader.optional(value, "statusBar"))
     application.setStatusBar(reader.text(*status, KeyPlace(place, "statusBar")));
   const json* members = reader.optional(value, "members");
@@ -287,6 +289,22 @@ class ProductTrees {
   std::vector<ProductDocument*> order_;
   std::unordered_map<const Document*, Tree> trees_;
 };
+
+// "deviations": {KEY: VALUE, ...}, each key one of kDeviationKeys with its
+// one value.
+void LoadDeviations(const Reader& reader, const json& value, Session& session) {
+  const std::string place = "deviations";
+  reader.object(value, place);
+  for (const auto& [key, wanted] : value.items()) {
+    const std::string at = KeyPlace(place, key);
+    const auto known = std::find_if(std::begin(kDeviationKeys), std::end(kDeviationKeys),
+                                    [&](const DeviationKey& row) { return row.key == key; });
+    if (known == std::end(kDeviationKeys)) reader.fail(at, "unknown key");
+    if (reader.text(wanted, at) != FromUtf8(known->value))
+      reader.fail(at, "the one deviation of this row is " + Quoted(std::string(known->value)));
+    session.setDeviation(known->deviation);
+  }
+}
 
 // A fault's member, which some simulated object must answer: a fault on
 // another one would never fire.
@@ -489,6 +507,7 @@ ojson DumpProduct(const Product& product, std::vector<const Product*>& path) {
 ojson DumpApplication(const Application& application) {
   ojson dump = {{"refreshDisplay", application.refreshDisplay()},
                 {"statusBar", Utf8(application.statusBar())}};
+  if (!application.displayFileAlerts()) dump["displayFileAlerts"] = false;
   ojson members = ojson::array();
   for (const std::u16string_view known : Application::kOptionalMembers)
     if (application.hasMember(known)) members.push_back(Utf8(known));
@@ -516,7 +535,13 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   const Reader reader(source);
   reader.object(fixture, "");
   reader.keys(fixture, "",
-              {"running", "activeDocument", "application", "documents", "faults", "arrangeCalls"});
+              {"running", "activeDocument", "application", "documents", "faults", "arrangeCalls",
+               "deviations", "check"});
+  // The site check's observations beside the session they end with: read by
+  // people, not by the session.
+  if (const json* check = reader.optional(fixture, "check")) reader.object(*check, "check");
+  if (const json* deviations = reader.optional(fixture, "deviations"))
+    LoadDeviations(reader, *deviations, session);
   if (const json* running = reader.optional(fixture, "running"))
     session.setRunning(reader.boolean(*running, "running"));
   if (const json* application = reader.optional(fixture, "application"))
@@ -641,10 +666,15 @@ nlohmann::ordered_json DumpSession(const Session& session) {
     }
     documents.push_back(std::move(entry));
   }
-  return {{"activeDocument", DumpActiveDocument(session)},
-          {"application", DumpApplication(session.application())},
-          {"documents", std::move(documents)},
-          {"arrangeCalls", session.arrangeCalls()}};
+  ojson dump = {{"activeDocument", DumpActiveDocument(session)},
+                {"application", DumpApplication(session.application())},
+                {"documents", std::move(documents)},
+                {"arrangeCalls", session.arrangeCalls()}};
+  ojson deviations = ojson::object();
+  for (const DeviationKey& row : kDeviationKeys)
+    if (session.deviates(row.deviation)) deviations[std::string(row.key)] = row.value;
+  if (!deviations.empty()) dump["deviations"] = std::move(deviations);
+  return dump;
 }
 
 nlohmann::ordered_json DumpCalls(const std::vector<CallRecord>& calls) {

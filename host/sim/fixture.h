@@ -27,6 +27,7 @@
 //   "application": {        the user's settings that a run holds off:
 //     "refreshDisplay"      true (the default) or false
 //     "statusBar"           the status bar's text ("" by default)
+//     "displayFileAlerts"   true (the default) or false
 //     "members"             the optional members that this CATIA has, by
 //                           their names in host/members.h (kRefreshDisplay,
 //                           kStatusBar); without it, both; a call of one it
@@ -76,6 +77,38 @@
 //   } ]
 //   "arrangeCalls"        the styles Windows.Arrange was called with in an
 //                           earlier run
+//   "deviations": {         the rows of host/sim/README.md in which this CATIA
+//                           differs from our model, each KEY with its one
+//                           VALUE (kDeviationKeys in host/sim/session.h):
+//     "documentsAdd": "leavesActive"      Documents.Add leaves the active
+//                           document and window as they were
+//     "addNewComponent": "opensWindow"    its new document gets a window
+//     "addNewProduct": "ownDocument"      the new component is a product
+//                           document of its own
+//     "getItem": "instanceNames"          GetItem also finds a product by its
+//                           instance name ("AS_Platte_Kontur.1")
+//     "parent": "productsToDocument"      a Products collection's Parent is
+//                           its owner's document, not its owner
+//     "copy": "keepsSelection"            Selection.Copy leaves the selection
+//     "paste": "renamesRepeat"            a pasted open body whose name the
+//                           part holds already gets ".1" appended
+//     "pasteOntoProduct": "accepted"      a Paste onto a product succeeds and
+//                           does nothing
+//     "itemOutOfRange": "fails"           Item out of range fails with E_FAIL
+//     "errors": "german"                  a failed lookup by name is described
+//                           in German
+//     "rootName": "stays"                 a root product's Name stays the part
+//                           number it was made with
+//     "statusBar": "prompt"               StatusBar reads CATIA's own prompt
+//                           (kStatusBarPromptText)
+//     "partNumber": "ascii"               a PartNumber put turns each character
+//                           beyond ASCII into "?"
+//     "close": "keepsChildren"            closing a product document leaves
+//                           the documents its tree holds open
+//   }
+//   "check": {...}          the site check's observations, which its report
+//                           writes beside the session it ended with; an object,
+//                           read by people and passed over by the session
 //
 // The active window is the active document's window. Documents.Add opens a
 // window for the document it makes and makes both active, as CATIA's

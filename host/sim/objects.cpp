@@ -1,8 +1,10 @@
 #include "host/sim/objects.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "host/error.h"
+#include "host/text.h"
 
 namespace host::sim {
 namespace {
@@ -37,6 +39,27 @@ Node& ObjectArgument(std::span<const Value> args, size_t index) {
 }
 
 bool Is(std::u16string_view member, std::u16string_view name) { return member == name; }
+
+// The first product in tree order under `root` whose instance name is `name`.
+Product* FindInstance(Product& root, std::u16string_view name) {
+  std::vector<Product*> pending(root.children().rbegin(), root.children().rend());
+  // A tree loops only in a session built in code: a bound keeps the walk finite.
+  for (size_t steps = 0; !pending.empty() && steps < 1000000; ++steps) {
+    Product* product = pending.back();
+    pending.pop_back();
+    if (product->name() == name) return product;
+    pending.insert(pending.end(), product->children().rbegin(), product->children().rend());
+  }
+  return nullptr;
+}
+
+// Our model of a PartNumber put in a session that deviates so: every
+// character beyond ASCII becomes "?".
+std::u16string AsciiOnly(std::u16string text) {
+  for (char16_t& c : text)
+    if (c > 0x7F) c = u'?';
+  return text;
+}
 
 // Reads and method calls are interchangeable, as IDispatch callers pass both
 // flags; only assignable members accept a put.
@@ -82,10 +105,16 @@ void CheckPartNumberFree(Session& session, std::u16string_view member, Product& 
 
 }  // namespace
 
-size_t CheckedIndex(int32_t position, size_t size) {
-  if (position < 1 || static_cast<size_t>(position) > size)
-    throw Error(hresult::kBadIndex, u"Invalid index.");
+size_t CheckedIndex(const Session& session, int32_t position, size_t size) {
+  if (position < 1 || static_cast<size_t>(position) > size) {
+    throw Error(session.deviates(Deviation::kBadIndexFails) ? hresult::kFail : hresult::kBadIndex,
+                u"Invalid index.");
+  }
   return static_cast<size_t>(position) - 1;
+}
+
+std::u16string NewItemName(std::u16string_view prefix, size_t count) {
+  return std::u16string(prefix) + DecimalText(static_cast<int64_t>(count));
 }
 
 Error MethodFailed(std::u16string_view member, std::u16string_view why, int32_t number) {
@@ -93,7 +122,9 @@ Error MethodFailed(std::u16string_view member, std::u16string_view why, int32_t 
                u"The method " + std::u16string(member) + u" failed: " + std::u16string(why));
 }
 
-Error NoItemNamed(std::u16string_view name) {
+Error NoItemNamed(const Session& session, std::u16string_view name) {
+  if (session.deviates(Deviation::kGermanErrors))
+    return Error(hresult::kFail, u"Kein Element mit dem Namen " + std::u16string(name));
   return Error(hresult::kFail, u"No item named " + std::u16string(name));
 }
 
@@ -133,7 +164,8 @@ Application::Application(Session& session)
     : Node(session),
       documents_(&session.make<Documents>()),
       windows_(&session.make<Windows>()),
-      system_service_(&session.make<SystemService>()) {
+      system_service_(&session.make<SystemService>()),
+      system_configuration_(&session.make<SystemConfiguration>()) {
   has_optional_.fill(true);
 }
 
@@ -168,7 +200,23 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
       status_bar_ = TextArg(args, 0);
       return {};
     }
-    if (args.empty()) return status_bar_;
+    if (args.empty()) {
+      if (session().deviates(Deviation::kStatusBarPrompt))
+        return std::u16string(kStatusBarPromptText);
+      return status_bar_;
+    }
+  }
+  // The reference: boolean, default True; our model keeps it as set and
+  // prompts for nothing, but Document.Close fails while it is on.
+  if (Is(member, member::kDisplayFileAlerts)) {
+    if (kind == CallKind::kPut) {
+      ExpectCount(args, 1);
+      const auto* alerts = std::get_if<bool>(&args[0]);
+      if (alerts == nullptr) throw TypeMismatchError();
+      display_file_alerts_ = *alerts;
+      return {};
+    }
+    if (args.empty()) return display_file_alerts_;
   }
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kActiveDocument)) {
@@ -191,6 +239,19 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
       throw MethodFailed(member, u"no window is active");
     }
     if (Is(member, member::kSystemService)) return RefTo(*system_service_);
+    if (Is(member, member::kSystemConfiguration)) return RefTo(*system_configuration_);
+  }
+  return Node::call(member, kind, args);
+}
+
+// --- SystemConfiguration ----------------------------------------------------
+
+Value SystemConfiguration::call(std::u16string_view member, CallKind kind,
+                                std::span<const Value> args) {
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kVersion)) return kVersion;
+    if (Is(member, member::kRelease)) return kRelease;
+    if (Is(member, member::kServicePack)) return kServicePack;
   }
   return Node::call(member, kind, args);
 }
@@ -225,7 +286,7 @@ Value Documents::call(std::u16string_view member, CallKind kind, std::span<const
       // created to accommodate it which becomes the active window."
       Document& created = session().createDocument(kind_name, u"");
       session().openWindow(created);
-      session().setActiveDocument(&created);
+      if (!session().deviates(Deviation::kAddLeavesActive)) session().setActiveDocument(&created);
       return RefTo(created);
     }
     if (Is(member, member::kCount)) return static_cast<int32_t>(session().documents().size());
@@ -233,10 +294,10 @@ Value Documents::call(std::u16string_view member, CallKind kind, std::span<const
       ExpectCount(args, 1);
       if (const auto* position = std::get_if<int32_t>(&args[0])) {
         const auto& documents = session().documents();
-        return RefTo(*documents[CheckedIndex(*position, documents.size())]);
+        return RefTo(*documents[CheckedIndex(session(), *position, documents.size())]);
       }
       if (Document* found = session().findDocument(TextArg(args, 0))) return RefTo(*found);
-      throw NoItemNamed(TextArg(args, 0));
+      throw NoItemNamed(session(), TextArg(args, 0));
     }
   }
   return Node::call(member, kind, args);
@@ -260,6 +321,16 @@ Value Document::call(std::u16string_view member, CallKind kind, std::span<const 
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
     if (Is(member, member::kSelection)) return RefTo(selection());
+    // The reference: "If the document needs to be saved, the end user is
+    // prompted". Nothing is ever saved here, so every document needs it: our
+    // model fails the close while DisplayFileAlerts is on, for that prompt
+    // would hold the client.
+    if (Is(member, member::kClose)) {
+      if (session().application().displayFileAlerts())
+        throw MethodFailed(member, u"the document needs saving and CATIA would ask the user");
+      session().closeDocument(*this);
+      return {};
+    }
   }
   return Node::call(member, kind, args);
 }
@@ -289,6 +360,12 @@ Value ProductDocument::call(std::u16string_view member, CallKind kind,
       ExpectCount(args, 1);
       const auto& name = TextArg(args, 0);
       if (Product* found = session().findProduct(*root_, name)) return RefTo(*found);
+      if (session().deviates(Deviation::kGetItemInstanceNames)) {
+        if (Product* found = FindInstance(*root_, name)) return RefTo(*found);
+      }
+      if (session().deviates(Deviation::kGermanErrors))
+        throw Error(hresult::kFail,
+                    u"Die Methode GetItem ist fehlgeschlagen: kein Element mit dem Namen " + name);
       throw MethodFailed(member, u"no item named " + name);
     }
   }
@@ -310,7 +387,33 @@ Value Part::call(std::u16string_view member, CallKind kind, std::span<const Valu
     if (Is(member, member::kBodies)) return RefTo(*bodies_);
     if (Is(member, member::kHybridBodies)) return RefTo(*hybrid_bodies_);
     if (Is(member, member::kParent)) return RefTo(document_);
+    if (Is(member, member::kHybridShapeFactory)) {
+      if (factory_ == nullptr) factory_ = &session().make<HybridShapeFactory>();
+      return RefTo(*factory_);
+    }
+    // Our model: the update recomputes nothing, for nothing here is computed.
+    if (Is(member, member::kUpdate)) return {};
   }
+  return Node::call(member, kind, args);
+}
+
+Value HybridShapeFactory::call(std::u16string_view member, CallKind kind,
+                               std::span<const Value> args) {
+  if (IsRead(kind) && Is(member, member::kAddNewPointCoord)) {
+    // The coordinates (doubles in CATIA's reference; integers here, which an
+    // automation server converts, as it does VBScript's integer literals).
+    ExpectCount(args, 3);
+    for (const Value& coordinate : args)
+      if (!std::holds_alternative<int32_t>(coordinate)) throw TypeMismatchError();
+    ++points_;
+    return RefTo(session().make<HybridShapePointCoord>(NewItemName(u"Point.", points_)));
+  }
+  return Node::call(member, kind, args);
+}
+
+Value HybridShapePointCoord::call(std::u16string_view member, CallKind kind,
+                                  std::span<const Value> args) {
+  if (IsRead(kind) && args.empty() && Is(member, member::kName)) return name_;
   return Node::call(member, kind, args);
 }
 
@@ -320,7 +423,17 @@ Body::Body(Session& session, std::u16string name, Bodies& owner)
       owner_(owner),
       hybrid_bodies_(&session.make<HybridBodies>(*this)) {}
 
+void Body::rename(std::u16string name) {
+  name_ = std::move(name);
+  owner_.renamed();
+}
+
 Value Body::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (kind == CallKind::kPut && Is(member, member::kName)) {
+    ExpectCount(args, 1);
+    rename(TextArg(args, 0));
+    return {};
+  }
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
     if (Is(member, member::kHybridBodies)) return RefTo(*hybrid_bodies_);
@@ -332,7 +445,24 @@ Value Body::call(std::u16string_view member, CallKind kind, std::span<const Valu
 HybridBody::HybridBody(Session& session, std::u16string name, HybridBodies& owner)
     : Node(session), name_(std::move(name)), owner_(owner) {}
 
+void HybridBody::rename(std::u16string name) {
+  name_ = std::move(name);
+  owner_.renamed();
+}
+
 Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (kind == CallKind::kPut && Is(member, member::kName)) {
+    ExpectCount(args, 1);
+    rename(TextArg(args, 0));
+    return {};
+  }
+  if (IsRead(kind) && Is(member, member::kAppendHybridShape)) {
+    ExpectCount(args, 1);
+    auto* point = dynamic_cast<HybridShapePointCoord*>(&ObjectArgument(args, 0));
+    if (point == nullptr) throw MethodFailed(member, u"only points are simulated");
+    elements_.push_back(point->name());
+    return {};
+  }
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
     if (Is(member, member::kHybridBodies)) {
@@ -347,8 +477,16 @@ Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<cons
 // --- Products -------------------------------------------------------------------
 
 Product::Product(Session& session, std::u16string part_number, Document* document)
-    : Node(session), part_number_(std::move(part_number)), document_(document) {
+    : Node(session),
+      part_number_(std::move(part_number)),
+      made_number_(part_number_),
+      document_(document) {
   session.indexPartNumber(*this, nullptr);
+}
+
+std::u16string Product::name() const {
+  if (parent_ != nullptr) return part_number_ + u".1";
+  return session().deviates(Deviation::kRootNameStays) ? made_number_ : part_number_;
 }
 
 Document* Product::ownDocument() const {
@@ -375,7 +513,9 @@ Value Product::call(std::u16string_view member, CallKind kind, std::span<const V
   if (Is(member, member::kPartNumber)) {
     if (kind == CallKind::kPut) {
       ExpectCount(args, 1);
-      const std::u16string& number = TextArg(args, 0);
+      const std::u16string number = session().deviates(Deviation::kPartNumberAscii)
+                                        ? AsciiOnly(TextArg(args, 0))
+                                        : TextArg(args, 0);
       CheckPartNumberFree(session(), member, *this, this, LocalDocumentOf(*this), number);
       setPartNumber(number);
       return {};
@@ -383,7 +523,10 @@ Value Product::call(std::u16string_view member, CallKind kind, std::span<const V
     if (args.empty()) return part_number_;
   }
   if (IsRead(kind)) {
-    if (Is(member, member::kName) && args.empty()) return part_number_;
+    if (Is(member, member::kName) && args.empty()) return name();
+    // Our model: the sim keeps no instances apart from their references, so
+    // a product is its own reference product.
+    if (Is(member, member::kReferenceProduct) && args.empty()) return RefTo(*this);
     if (Is(member, member::kProducts) && args.empty()) return RefTo(products());
     if (Is(member, member::kUpdate) && args.empty()) return {};
     if (Is(member, member::kParent) && args.empty()) {
@@ -406,7 +549,8 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
       ExpectCount(args, 1);
       const auto* position = std::get_if<int32_t>(&args[0]);
       if (position == nullptr) throw TypeMismatchError();
-      return RefTo(*owner_.children()[CheckedIndex(*position, owner_.children().size())]);
+      return RefTo(
+          *owner_.children()[CheckedIndex(session(), *position, owner_.children().size())]);
     }
     if (Is(member, member::kAddNewComponent)) {
       ExpectCount(args, 2);
@@ -414,6 +558,7 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
       const auto& part_number = TextArg(args, 1);
       CheckPartNumberFree(session(), member, owner_, nullptr, nullptr, part_number);
       Document& created = session().createDocument(kind_name, part_number);
+      if (session().deviates(Deviation::kComponentOpensWindow)) session().openWindow(created);
       Product& child = *created.product();
       owner_.addChild(child);
       return RefTo(child);
@@ -423,11 +568,20 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
       const auto& part_number = TextArg(args, 0);
       CheckPartNumberFree(session(), member, owner_, nullptr,
                           dynamic_cast<const ProductDocument*>(owner_.document()), part_number);
+      if (session().deviates(Deviation::kComponentOwnDocument)) {
+        Product& child = *session().createDocument(document_kind::kProduct, part_number).product();
+        owner_.addChild(child);
+        return RefTo(child);
+      }
       Product& child = session().make<Product>(part_number, owner_.document());
       owner_.addChild(child);
       return RefTo(child);
     }
-    if (Is(member, member::kParent) && args.empty()) return RefTo(owner_);
+    if (Is(member, member::kParent) && args.empty()) {
+      if (session().deviates(Deviation::kProductsParentDocument) && owner_.document() != nullptr)
+        return RefTo(*owner_.document());
+      return RefTo(owner_);
+    }
   }
   return Node::call(member, kind, args);
 }
@@ -458,19 +612,32 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
       // The reference: Copy "puts the contents of the selection in the
       // clipboard, but leaves the selected elements in the document, and
       // clears the selection".
-      items_.clear();
+      if (!session().deviates(Deviation::kCopyKeepsSelection)) items_.clear();
       return {};
     }
     if (Is(member, member::kPaste) && args.empty()) {
       if (session().clipboard().empty()) throw MethodFailed(member, u"nothing has been copied");
       if (items_.size() != 1) throw MethodFailed(member, u"select exactly one target");
+      if (session().deviates(Deviation::kPasteOntoProduct) &&
+          dynamic_cast<Product*>(items_.front()) != nullptr)
+        return {};
       auto* part = dynamic_cast<Part*>(items_.front());
       if (part == nullptr) throw MethodFailed(member, u"the target is not a part");
-      for (const OpenBodyCopy& copy : session().clipboard())
-        part->hybridBodies().add(copy.name).elements() = copy.elements;
+      for (const OpenBodyCopy& copy : session().clipboard()) {
+        const auto& held = part->hybridBodies().items();
+        const bool repeat = std::any_of(held.begin(), held.end(), [&](const HybridBody* open_body) {
+          return open_body->name() == copy.name;
+        });
+        const bool renames = repeat && session().deviates(Deviation::kPasteRenamesRepeat);
+        part->hybridBodies().add(renames ? copy.name + u".1" : copy.name).elements() =
+            copy.elements;
+      }
       return {};
     }
-    if (Is(member, member::kCount) && args.empty()) return static_cast<int32_t>(items_.size());
+    // Count2 is the reference's count of the selection since R16 (Count is
+    // deprecated); both answer the number of selected items.
+    if ((Is(member, member::kCount) || Is(member, member::kCount2)) && args.empty())
+      return static_cast<int32_t>(items_.size());
     if (Is(member, member::kParent) && args.empty()) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
@@ -502,7 +669,15 @@ void Window::recordReframe() {
 }
 
 Value Window::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
-  if (IsRead(kind) && args.empty() && Is(member, member::kActiveViewer)) return RefTo(*viewer_);
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kActiveViewer)) return RefTo(*viewer_);
+    if (Is(member, member::kName)) return document_.name();
+    // Window.Activate: the window and its document become the active ones.
+    if (Is(member, member::kActivate)) {
+      session().setActiveDocument(&document_);
+      return {};
+    }
+  }
   return Node::call(member, kind, args);
 }
 

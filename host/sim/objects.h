@@ -27,10 +27,12 @@ inline constexpr std::u16string_view kOtherDocumentTypes[] = {
     u"FunctionalDocument", u"MaterialDocument", u"ProcessDocument",
 };
 
-// The index of a position counted from 1; throws host::Error outside 1..size.
-size_t CheckedIndex(int32_t position, size_t size);
-// The error of a lookup by a name that no item has.
-Error NoItemNamed(std::u16string_view name);
+// The index of a position counted from 1; throws host::Error outside 1..size
+// (DISP_E_BADINDEX, or E_FAIL in a session that deviates so).
+size_t CheckedIndex(const Session& session, int32_t position, size_t size);
+// The error of a lookup by a name that no item has (in German in a session
+// that deviates so).
+Error NoItemNamed(const Session& session, std::u16string_view name);
 // The error of a simulated CATIA method that fails, as CATIA's methods fail:
 // by default E_FAIL, with a description that names the method and says why.
 Error MethodFailed(std::u16string_view member, std::u16string_view why,
@@ -78,6 +80,13 @@ class Bodies;
 class Body;
 class HybridBodies;
 class Products;
+class HybridShapeFactory;
+class SystemConfiguration;
+
+// The name a new item of a collection gets, as Bodies.Add and HybridBodies.Add
+// make them: the prefix and the collection's new count ("Body.2"). Our model:
+// CATIA's reference gives no names.
+std::u16string NewItemName(std::u16string_view prefix, size_t count);
 
 // A collection of named items: Count, Item by position (from 1) or by name
 // (the first of that name, found in constant time, so that a large part costs
@@ -94,6 +103,12 @@ class ListNode : public Node {
     return item;
   }
   const std::vector<Item*>& items() const { return items_; }
+  Node& owner() const { return owner_; }
+  // An item's name has changed: the lookup by name follows it.
+  void renamed() {
+    by_name_.clear();
+    for (size_t i = 0; i < items_.size(); ++i) by_name_.try_emplace(items_[i]->name(), i);
+  }
 
  protected:
   std::u16string_view baseType() const override { return kCollection; }
@@ -102,6 +117,9 @@ class ListNode : public Node {
       if (member == member::kCount && args.empty()) return static_cast<int32_t>(items_.size());
       if (member == member::kItem && args.size() == 1) return Ref(&at(args[0]));
       if (member == member::kParent && args.empty()) return Ref(&owner_);
+      // Bodies.Add and HybridBodies.Add: a new, empty item at the end.
+      if (member == member::kAdd && args.empty())
+        return Ref(&add(NewItemName(Self::kNewItemPrefix, items_.size() + 1)));
     }
     return Node::call(member, kind, args);
   }
@@ -109,10 +127,10 @@ class ListNode : public Node {
  private:
   Item& at(const Value& key) const {
     if (const auto* position = std::get_if<int32_t>(&key))
-      return *items_[CheckedIndex(*position, items_.size())];
+      return *items_[CheckedIndex(session(), *position, items_.size())];
     if (const auto* name = std::get_if<std::u16string>(&key)) {
       const auto found = by_name_.find(*name);
-      if (found == by_name_.end()) throw NoItemNamed(*name);
+      if (found == by_name_.end()) throw NoItemNamed(session(), *name);
       return *items_[found->second];
     }
     throw TypeMismatchError();
@@ -134,6 +152,9 @@ class Application final : public Node {
   void setRefreshDisplay(bool refresh) { refresh_display_ = refresh; }
   const std::u16string& statusBar() const { return status_bar_; }
   void setStatusBar(std::u16string text) { status_bar_ = std::move(text); }
+  // Whether CATIA asks before it closes a document that needs saving.
+  bool displayFileAlerts() const { return display_file_alerts_; }
+  void setDisplayFileAlerts(bool alerts) { display_file_alerts_ = alerts; }
 
   // The members that an older CATIA may lack; a call of a member the
   // application lacks fails as an unknown name.
@@ -151,8 +172,10 @@ class Application final : public Node {
   Documents* documents_;
   Windows* windows_;
   SystemService* system_service_;
+  SystemConfiguration* system_configuration_;
   bool refresh_display_ = true;
   std::u16string status_bar_;
+  bool display_file_alerts_ = true;
   // Which of kOptionalMembers exist, in their order.
   std::array<bool, std::size(kOptionalMembers)> has_optional_;
 };
@@ -229,6 +252,7 @@ class HybridBody final : public Node {
   std::u16string_view type() const override { return kind::kHybridBody; }
   std::u16string displayName() const override { return name_; }
   const std::u16string& name() const { return name_; }
+  void rename(std::u16string name);
   std::vector<std::u16string>& elements() { return elements_; }
 
  protected:
@@ -242,6 +266,7 @@ class HybridBody final : public Node {
 
 class HybridBodies final : public ListNode<HybridBodies, HybridBody> {
  public:
+  static constexpr std::u16string_view kNewItemPrefix = u"Geometrical Set.";
   using ListNode::ListNode;
   std::u16string_view type() const override { return kind::kHybridBodies; }
 };
@@ -253,6 +278,7 @@ class Body final : public Node {
   std::u16string displayName() const override { return name_; }
   const std::u16string& name() const { return name_; }
   HybridBodies& hybridBodies() { return *hybrid_bodies_; }
+  void rename(std::u16string name);
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
@@ -265,6 +291,7 @@ class Body final : public Node {
 
 class Bodies final : public ListNode<Bodies, Body> {
  public:
+  static constexpr std::u16string_view kNewItemPrefix = u"Body.";
   using ListNode::ListNode;
   std::u16string_view type() const override { return kind::kBodies; }
 };
@@ -286,6 +313,39 @@ class Part final : public Node {
   PartDocument& document_;
   Bodies* bodies_;
   HybridBodies* hybrid_bodies_;
+  HybridShapeFactory* factory_ = nullptr;
+};
+
+// A part's HybridShapeFactory: makes points, which belong to no open body
+// until one appends them. Our model: each point is named "Point.{n}", n
+// counting the points made in the part.
+class HybridShapeFactory final : public Node {
+ public:
+  using Node::Node;
+  std::u16string_view type() const override { return kind::kHybridShapeFactory; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  size_t points_ = 0;
+};
+
+// A point made by AddNewPointCoord; an open body that appends it holds it as
+// an element of its name.
+class HybridShapePointCoord final : public Node {
+ public:
+  HybridShapePointCoord(Session& session, std::u16string name)
+      : Node(session), name_(std::move(name)) {}
+  std::u16string_view type() const override { return kind::kHybridShapePointCoord; }
+  std::u16string displayName() const override { return name_; }
+  const std::u16string& name() const { return name_; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  std::u16string name_;
 };
 
 class Product final : public Node {
@@ -297,6 +357,11 @@ class Product final : public Node {
   std::u16string displayName() const override { return part_number_; }
   const std::u16string& partNumber() const { return part_number_; }
   void setPartNumber(std::u16string part_number);
+  // Product.Name. Our model: a product under another product is an instance
+  // named "{part number}.1"; a product at the top (a root, or a document's own
+  // product held nowhere) answers its part number, or in a session that
+  // deviates so the part number it was made with.
+  std::u16string name() const;
   Document* document() const { return document_; }
   // The document whose own product this is; null for a component.
   Document* ownDocument() const;
@@ -311,6 +376,7 @@ class Product final : public Node {
 
  private:
   std::u16string part_number_;
+  std::u16string made_number_;
   Document* document_;
   Product* parent_ = nullptr;
   size_t index_in_parent_ = 0;
@@ -356,7 +422,8 @@ class Windows final : public Node {
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 };
 
-// A document's window, with its viewer.
+// A document's window, with its viewer. Our model: its Name is its
+// document's name, as CATIA's window caption shows it.
 class Window final : public Node {
  public:
   Window(Session& session, Document& document);
@@ -391,6 +458,20 @@ class Viewer final : public Node {
 
  private:
   Window& window_;
+};
+
+// Application.SystemConfiguration: which CATIA this is. Our model: V5-6R2023
+// without a service pack (Version 5, Release 33, ServicePack 0).
+class SystemConfiguration final : public Node {
+ public:
+  static constexpr int32_t kVersion = 5;
+  static constexpr int32_t kRelease = 33;
+  static constexpr int32_t kServicePack = 0;
+  using Node::Node;
+  std::u16string_view type() const override { return kind::kSystemConfiguration; }
+
+ protected:
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 };
 
 // Starts programs, through the session's process starter.

@@ -88,6 +88,36 @@ void Session::closeWindow(Document& document) {
   document.setWindow(nullptr);
 }
 
+void Session::closeDocument(Document& document) {
+  std::vector<Document*> closing{&document};
+  // Our model: the documents of a product's tree that the user cannot see
+  // (no window of their own) go with it.
+  if (auto* product_document = dynamic_cast<ProductDocument*>(&document);
+      product_document != nullptr && !deviates(Deviation::kCloseKeepsChildren)) {
+    std::vector<Product*> pending(product_document->root().children());
+    for (size_t steps = 0; !pending.empty() && steps <= products_by_number_.size(); ++steps) {
+      Product* product = pending.back();
+      pending.pop_back();
+      Document* own = product->ownDocument();
+      if (own != nullptr && own->window() == nullptr &&
+          std::find(documents_.begin(), documents_.end(), own) != documents_.end() &&
+          std::find(closing.begin(), closing.end(), own) == closing.end())
+        closing.push_back(own);
+      pending.insert(pending.end(), product->children().begin(), product->children().end());
+    }
+  }
+  bool active_closed = false;
+  for (Document* closed : closing) {
+    closeWindow(*closed);
+    documents_.erase(std::find(documents_.begin(), documents_.end(), closed));
+    if (const auto named = documents_by_name_.find(closed->name());
+        named != documents_by_name_.end() && named->second == closed)
+      documents_by_name_.erase(named);
+    active_closed = active_closed || closed == active_document_;
+  }
+  if (active_closed) setActiveDocument(windows_.empty() ? nullptr : &windows_.back()->document());
+}
+
 Window* Session::activeWindow() const {
   const Document* active = activeDocument();
   return active != nullptr ? active->window() : nullptr;

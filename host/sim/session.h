@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +70,54 @@ inline constexpr int64_t kMaxReframeCalls = (int64_t{1} << 53) - 1;
 // How the application's ActiveDocument answers.
 enum class ActiveDocumentMode { kDocument, kFails, kEmpty };
 
+// A way in which a CATIA may differ from our model, one row of
+// host/sim/README.md each: a session told to deviate acts like such a CATIA
+// in that row and in nothing else. The site check probes each row; its tests
+// show with these that every probe can see its row differ.
+enum class Deviation {
+  kAddLeavesActive,         // Documents.Add: the new document and its window do not become active
+  kComponentOpensWindow,    // AddNewComponent opens a window for its new document
+  kComponentOwnDocument,    // AddNewProduct makes a product document of its own
+  kGetItemInstanceNames,    // GetItem also finds a product by its instance name
+  kProductsParentDocument,  // a Products collection's Parent is its owner's document
+  kCopyKeepsSelection,      // Selection.Copy leaves the selection as it was
+  kPasteRenamesRepeat,      // a Paste of an open body whose name the part holds gets ".1" appended
+  kPasteOntoProduct,        // a Paste onto a product is accepted (and does nothing)
+  kBadIndexFails,           // Item out of range fails with E_FAIL, not DISP_E_BADINDEX
+  kGermanErrors,            // a failed lookup by name is described in German
+  kRootNameStays,           // a root product's Name stays what it was made with
+  kStatusBarPrompt,         // StatusBar reads CATIA's own prompt, not what a client wrote
+  kPartNumberAscii,         // a PartNumber put turns every character beyond ASCII into "?"
+  kCloseKeepsChildren,      // closing a product document leaves the documents it holds open
+};
+
+// A deviation as a fixture names it: "deviations": {KEY: VALUE}.
+struct DeviationKey {
+  Deviation deviation;
+  std::string_view key;
+  std::string_view value;
+};
+inline constexpr DeviationKey kDeviationKeys[] = {
+    {Deviation::kAddLeavesActive, "documentsAdd", "leavesActive"},
+    {Deviation::kComponentOpensWindow, "addNewComponent", "opensWindow"},
+    {Deviation::kComponentOwnDocument, "addNewProduct", "ownDocument"},
+    {Deviation::kGetItemInstanceNames, "getItem", "instanceNames"},
+    {Deviation::kProductsParentDocument, "parent", "productsToDocument"},
+    {Deviation::kCopyKeepsSelection, "copy", "keepsSelection"},
+    {Deviation::kPasteRenamesRepeat, "paste", "renamesRepeat"},
+    {Deviation::kPasteOntoProduct, "pasteOntoProduct", "accepted"},
+    {Deviation::kBadIndexFails, "itemOutOfRange", "fails"},
+    {Deviation::kGermanErrors, "errors", "german"},
+    {Deviation::kRootNameStays, "rootName", "stays"},
+    {Deviation::kStatusBarPrompt, "statusBar", "prompt"},
+    {Deviation::kPartNumberAscii, "partNumber", "ascii"},
+    {Deviation::kCloseKeepsChildren, "close", "keepsChildren"},
+};
+inline constexpr size_t kDeviationCount = std::size(kDeviationKeys);
+
+// What the status bar reads in a session that deviates so: CATIA's own prompt.
+inline constexpr std::u16string_view kStatusBarPromptText = u"Objekt auswählen";
+
 // Reacts to the faults that only a server process can act out (a busy
 // rejection, the process ending). In one process, a busy call is simply
 // served and an exit fails the call as a lost connection.
@@ -117,6 +167,9 @@ class Session {
   void setActiveDocument(Document* document);
   void setActiveDocumentMode(ActiveDocumentMode mode) { active_mode_ = mode; }
   void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
+  void setDeviation(Deviation deviation, bool on = true) {
+    deviations_[static_cast<size_t>(deviation)] = on;
+  }
   void setFaultHandler(FaultHandler* handler) { fault_handler_ = handler; }
   void setProcessStarter(ProcessStarter* starter) { process_starter_ = starter; }
   // The Windows.Arrange calls of an earlier run, as a dump of it lists them.
@@ -145,6 +198,7 @@ class Session {
   int64_t callCount() const { return call_count_; }
   // The faults planned for the run.
   const std::vector<Fault>& faults() const { return faults_; }
+  bool deviates(Deviation deviation) const { return deviations_[static_cast<size_t>(deviation)]; }
 
   // --- Used by the session's objects -------------------------------------
   template <typename T, typename... Args>
@@ -166,6 +220,12 @@ class Session {
   // Opens a window for `document`, unless it has one: our model holds at most
   // one window per document.
   Window& openWindow(Document& document);
+  // Document.Close: `document` leaves the session with its window; a product
+  // document takes with it the documents its tree holds that have no window
+  // of their own (unless the session deviates so). The active document, when
+  // it was one of them, becomes that of the most recently opened window left,
+  // or none.
+  void closeDocument(Document& document);
   // The first product in tree order under `root` whose part number is `name`;
   // null when there is none, or when the way up from a product loops.
   Product* findProduct(Product& root, std::u16string_view name) const;
@@ -201,6 +261,7 @@ class Session {
   std::unordered_map<std::u16string_view, int64_t> member_calls_;
   int64_t call_count_ = 0;
   std::vector<Fault> faults_;
+  std::array<bool, kDeviationCount> deviations_{};
   FaultHandler* fault_handler_ = nullptr;
   ProcessStarter* process_starter_ = nullptr;
   int64_t live_references_ = 0;

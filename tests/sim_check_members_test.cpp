@@ -1,0 +1,231 @@
+// The members of the simulated CATIA that the site check calls: building a
+// part, closing documents, the application's file alerts and configuration,
+// and the deviations a fixture can ask for.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+#include "host/error.h"
+#include "host/members.h"
+#include "host/operations.h"
+#include "host/sim/fixture.h"
+#include "host/sim/objects.h"
+#include "host/sim/session.h"
+#include "host/text.h"
+#include "session_builder.h"
+
+namespace {
+
+using namespace host;
+using host::sim::Deviation;
+using host::sim::Session;
+
+Value Get(const Ref& object, std::u16string_view member) {
+  return object->invoke(member, CallKind::kGet, {}, Answer::kUsed);
+}
+Ref GetRef(const Ref& object, std::u16string_view member) {
+  return std::get<Ref>(Get(object, member));
+}
+Value Call(const Ref& object, std::u16string_view member, std::initializer_list<Value> args = {}) {
+  const std::vector<Value> values(args);
+  return object->invoke(member, CallKind::kMethod, values, Answer::kUsed);
+}
+void Put(const Ref& object, std::u16string_view member, Value value) {
+  const std::array<Value, 1> values{std::move(value)};
+  object->invoke(member, CallKind::kPut, values, Answer::kDropped);
+}
+int32_t ErrorNumberOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.number();
+  }
+  ADD_FAILURE() << "no host error";
+  return 0;
+}
+std::vector<std::string> DocumentNames(const Session& session) {
+  std::vector<std::string> names;
+  for (const auto* document : session.documents()) names.push_back(ToUtf8(document->name()));
+  return names;
+}
+
+TEST(SimCheckMembersTest, APartIsBuiltThroughBodiesOpenBodiesAndPoints) {
+  Session session;
+  const Ref application = session.attach(kApplicationClass);
+  const Ref document = Add(Documents(application), document_kind::kPart);
+  const Ref part = PartOf(document);
+  const Ref body = std::get<Ref>(Call(BodiesOf(part), member::kAdd));
+  EXPECT_EQ(Name(body), u"Body.1");
+  Put(body, member::kName, std::u16string(u"AS_Prüfplatte"));
+  const Ref open_body = std::get<Ref>(Call(HybridBodies(body), member::kAdd));
+  EXPECT_EQ(Name(open_body), u"Geometrical Set.1");
+  Put(open_body, member::kName, std::u16string(u"Kontur"));
+  const Ref factory = GetRef(part, member::kHybridShapeFactory);
+  for (int32_t i = 0; i < 2; ++i) {
+    const Ref point = std::get<Ref>(Call(factory, member::kAddNewPointCoord, {i, 2 * i, 3}));
+    Call(open_body, member::kAppendHybridShape, {point});
+  }
+  Call(part, member::kUpdate);
+  // The lookup by name follows the new names.
+  EXPECT_EQ(Name(Item(BodiesOf(part), std::u16string_view(u"AS_Prüfplatte"))), u"AS_Prüfplatte");
+  EXPECT_EQ(Name(Item(HybridBodies(body), std::u16string_view(u"Kontur"))), u"Kontur");
+  EXPECT_EQ(ErrorNumberOf([&] { Item(BodiesOf(part), std::u16string_view(u"Body.1")); }),
+            hresult::kFail);
+  const auto& elements = dynamic_cast<sim::PartDocument&>(*session.documents()[0])
+                             .part()
+                             .bodies()
+                             .items()[0]
+                             ->hybridBodies()
+                             .items()[0]
+                             ->elements();
+  EXPECT_EQ(elements, (std::vector<std::u16string>{u"Point.1", u"Point.2"}));
+  // Coordinates are numbers; a point goes only into an open body.
+  EXPECT_EQ(ErrorNumberOf([&] {
+              Call(factory, member::kAddNewPointCoord, {std::u16string(u"1"), 0, 0});
+            }),
+            hresult::kTypeMismatch);
+  EXPECT_EQ(ErrorNumberOf([&] { Call(open_body, member::kAppendHybridShape, {body}); }),
+            hresult::kFail);
+}
+
+// A product with a part child and a side product, as a conversion makes
+// them; returns the product document.
+Ref MakeProduct(const Ref& application) {
+  const Ref document = Add(Documents(application), document_kind::kProduct);
+  const Ref root = RootProductOf(document);
+  SetProductName(root, u"Werkzeug");
+  const Ref side = AddProductChild(ChildProducts(root), document_kind::kProduct, u"Sonstiges");
+  AddComponent(ChildProducts(side), u"Hilfe");
+  AddProductChild(ChildProducts(side), document_kind::kPart, u"Hilfe_Stifte");
+  return document;
+}
+
+TEST(SimCheckMembersTest, CloseTakesTheWindowlessDocumentsOfAProductWithItOnlyWithoutAlerts) {
+  for (const bool keeps : {false, true}) {
+    Session session;
+    testing_support::AddPart(session, u"Eigen.CATPart", {});
+    session.setDeviation(Deviation::kCloseKeepsChildren, keeps);
+    const Ref application = session.attach(kApplicationClass);
+    const Ref document = MakeProduct(application);
+    EXPECT_EQ(DocumentNames(session),
+              (std::vector<std::string>{"Eigen.CATPart", "Product1.CATProduct",
+                                        "Sonstiges.CATProduct", "Hilfe_Stifte.CATPart"}));
+    // With file alerts on CATIA would ask the user: our model refuses.
+    EXPECT_EQ(ErrorNumberOf([&] { Call(document, member::kClose); }), hresult::kFail);
+    EXPECT_EQ(session.documents().size(), 4U);
+    Put(application, member::kDisplayFileAlerts, false);
+    EXPECT_FALSE(std::get<bool>(Get(application, member::kDisplayFileAlerts)));
+    Call(document, member::kClose);
+    if (keeps) {
+      EXPECT_EQ(DocumentNames(session),
+                (std::vector<std::string>{"Eigen.CATPart", "Sonstiges.CATProduct",
+                                          "Hilfe_Stifte.CATPart"}));
+    } else {
+      EXPECT_EQ(DocumentNames(session), (std::vector<std::string>{"Eigen.CATPart"}));
+    }
+    // The active document was the closed one: the last window's is next.
+    EXPECT_EQ(Name(ActiveDocument(application)), u"Eigen.CATPart");
+    EXPECT_EQ(Count(Windows(application)), 1);
+    // A closed document's name is free again; one left open is not.
+    MakeProduct(application);
+    EXPECT_EQ(session.documents().back()->name(),
+              keeps ? u"Part4.CATPart" : u"Hilfe_Stifte.CATPart");
+  }
+}
+
+TEST(SimCheckMembersTest, WindowActivatesItsDocumentAndIsNamedAfterIt) {
+  Session session;
+  testing_support::AddPart(session, u"Eigen.CATPart", {});
+  const Ref application = session.attach(kApplicationClass);
+  const Ref own_window = ActiveWindow(application);
+  Add(Documents(application), document_kind::kPart);
+  EXPECT_EQ(Name(ActiveWindow(application)), u"Part1.CATPart");
+  Call(own_window, member::kActivate);
+  EXPECT_EQ(Name(ActiveDocument(application)), u"Eigen.CATPart");
+  EXPECT_EQ(Name(ActiveWindow(application)), u"Eigen.CATPart");
+}
+
+TEST(SimCheckMembersTest, ProductsAnswerInstanceNamesAndReferenceProducts) {
+  Session session;
+  const Ref application = session.attach(kApplicationClass);
+  const Ref document = MakeProduct(application);
+  const Ref root = RootProductOf(document);
+  EXPECT_EQ(Name(root), u"Werkzeug");
+  const Ref side = Item(ChildProducts(root), 1);
+  EXPECT_EQ(Name(side), u"Sonstiges.1");
+  EXPECT_EQ(TypeNameOf(GetRef(side, member::kReferenceProduct)), u"Product");
+  EXPECT_EQ(
+      std::get<std::u16string>(Get(GetRef(side, member::kReferenceProduct), member::kPartNumber)),
+      u"Sonstiges");
+  // GetItem takes part numbers; an instance name only in a session that
+  // deviates so.
+  EXPECT_EQ(ErrorNumberOf([&] { ItemByName(document, u"Sonstiges.1"); }), hresult::kFail);
+  session.setDeviation(Deviation::kGetItemInstanceNames);
+  EXPECT_EQ(Name(ItemByName(document, u"Sonstiges.1")), u"Sonstiges.1");
+  // The root's Name follows its part number, or stays in a session that
+  // deviates so.
+  session.setDeviation(Deviation::kRootNameStays);
+  EXPECT_EQ(Name(root), u"Product1");
+}
+
+TEST(SimCheckMembersTest, SystemConfigurationAndSelectionCount2Answer) {
+  Session session;
+  testing_support::AddPart(session, u"Eigen.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+  const Ref application = session.attach(kApplicationClass);
+  const Ref configuration = GetRef(application, member::kSystemConfiguration);
+  EXPECT_EQ(std::get<int32_t>(Get(configuration, member::kVersion)), 5);
+  EXPECT_EQ(std::get<int32_t>(Get(configuration, member::kRelease)), 33);
+  EXPECT_EQ(std::get<int32_t>(Get(configuration, member::kServicePack)), 0);
+  const Ref document = ActiveDocument(application);
+  const Ref open_body = Item(HybridBodies(Item(BodiesOf(PartOf(document)), 1)), 1);
+  for (const bool keeps : {false, true}) {
+    session.setDeviation(Deviation::kCopyKeepsSelection, keeps);
+    SelectionAdd(SelectionOf(document), open_body);
+    SelectionCopy(SelectionOf(document));
+    EXPECT_EQ(std::get<int32_t>(Get(SelectionOf(document), member::kCount2)), keeps ? 1 : 0);
+    SelectionClear(SelectionOf(document));
+  }
+}
+
+TEST(SimCheckMembersTest, FixtureLoadsAndDumpsDeviationsAndFileAlerts) {
+  const std::string text = R"({
+    "application": {"displayFileAlerts": false},
+    "deviations": {"copy": "keepsSelection", "close": "keepsChildren"},
+    "check": {"points": []}
+  })";
+  Session session;
+  sim::LoadFixtureText(session, text, "fixture");
+  EXPECT_TRUE(session.deviates(Deviation::kCopyKeepsSelection));
+  EXPECT_TRUE(session.deviates(Deviation::kCloseKeepsChildren));
+  EXPECT_FALSE(session.deviates(Deviation::kPasteOntoProduct));
+  EXPECT_FALSE(session.application().displayFileAlerts());
+  const auto dump = sim::DumpSession(session);
+  EXPECT_EQ(dump["application"]["displayFileAlerts"], false);
+  EXPECT_EQ(dump["deviations"].dump(), R"({"copy":"keepsSelection","close":"keepsChildren"})");
+  Session again;
+  sim::LoadFixtureText(again, dump.dump(), "dump");
+  EXPECT_EQ(sim::DumpSession(again), dump);
+  // A session like most has neither key in its dump.
+  EXPECT_FALSE(sim::DumpSession(Session()).contains("deviations"));
+  EXPECT_FALSE(sim::DumpSession(Session())["application"].contains("displayFileAlerts"));
+
+  for (const auto& [bad, message] : std::vector<std::pair<std::string, std::string>>{
+           {R"({"deviations": {"copy": "clears"}})",
+            "deviations.copy: the one deviation of this row is \"keepsSelection\""},
+           {R"({"deviations": {"kopie": "keepsSelection"}})", "deviations.kopie: unknown key"},
+           {R"({"deviations": []})", "deviations: expected an object"},
+           {R"({"check": 1})", "check: expected an object"},
+       }) {
+    Session refused;
+    try {
+      sim::LoadFixtureText(refused, bad, "f.json");
+      ADD_FAILURE() << bad;
+    } catch (const sim::FixtureError& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+  }
+}
+
+}  // namespace
