@@ -4,11 +4,10 @@
 
 #include "app/boxes.h"
 #include "convert/context.h"
+#include "convert/conversion.h"
 #include "convert/display_hold.h"
-#include "convert/skeleton.h"
 #include "convert/stop_request.h"
 #include "convert/transfer.h"
-#include "convert/window_steps.h"
 #include "host/members.h"
 #include "host/operations.h"
 
@@ -49,11 +48,7 @@ Outcome Run(convert::ConversionContext& context, Dialogs& dialogs,
   context.partDocument =
       host::As(host::ActiveDocument(context.application), host::kind::kPartDocument);
 
-  context.display.hold(context.application);
-  context.stopWindow.emplace(stop_requests);
-  convert::BuildSkeleton(context);
-  convert::PrepareWindows(context);
-  if (convert::TransferBodies(context) == convert::TransferEnd::kStopped) {
+  if (convert::Convert(context, stop_requests) == convert::TransferEnd::kStopped) {
     ShowClosingBox(dialogs, StoppedBox(context.transferredOpenBodies));
     return Outcome::kStopped;
   }

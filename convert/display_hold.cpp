@@ -27,6 +27,9 @@ void HealDisplay(const host::Ref& application) {
     if (host::StatusBar(application).starts_with(kProgressPrefix))
       host::SetStatusBar(application, u"");
   });
+  Optional([&] {
+    if (!host::DisplayFileAlerts(application)) host::SetDisplayFileAlerts(application, true);
+  });
 }
 
 DisplayHold::~DisplayHold() {

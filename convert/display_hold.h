@@ -13,8 +13,11 @@ namespace convert {
 // repaints and with its progress in the status bar. Right after attaching, a
 // run turns RefreshDisplay back on when it is off (CATIA's own interface has
 // no such setting, so only an unfinished client leaves it off) and clears a
-// status bar that still shows a run's progress. Like every display call these
-// are optional: their failures are never reported.
+// status bar that still shows a run's progress. DisplayFileAlerts, which the
+// site check turns off while it closes its own documents, is turned back on
+// the same way (its default is on, and CATIA's own interface has no such
+// setting either). Like every display call these are optional: their failures
+// are never reported.
 void HealDisplay(const host::Ref& application);
 
 // CATIA repaints after every late-bound method call while its RefreshDisplay

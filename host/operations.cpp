@@ -144,4 +144,41 @@ void ApplyWindowCode(const Ref& windows, int32_t code) { Sub(windows, member::kA
 Ref ViewerOf(const Ref& window) { return GetRef(window, member::kActiveViewer); }
 void FinishViewer(const Ref& viewer) { Sub(viewer, member::kReframe); }
 
+bool DisplayFileAlerts(const Ref& application) {
+  return ToBoolean(Get(application, member::kDisplayFileAlerts));
+}
+void SetDisplayFileAlerts(const Ref& application, bool alerts) {
+  Put(application, member::kDisplayFileAlerts, alerts);
+}
+
+Ref AddItem(const Ref& collection) { return Function(collection, member::kAdd); }
+void SetName(const Ref& object, std::u16string_view name) {
+  Put(object, member::kName, std::u16string(name));
+}
+Ref ShapeFactoryOf(const Ref& part) { return GetRef(part, member::kHybridShapeFactory); }
+Ref AddPoint(const Ref& factory, int32_t x, int32_t y, int32_t z) {
+  return Function(factory, member::kAddNewPointCoord, x, y, z);
+}
+void AppendShape(const Ref& open_body, const Ref& shape) {
+  Sub(open_body, member::kAppendHybridShape, shape);
+}
+void UpdatePart(const Ref& part) { Sub(part, member::kUpdate); }
+Ref ReferenceProductOf(const Ref& product) { return GetRef(product, member::kReferenceProduct); }
+std::u16string PartNumber(const Ref& product) { return ToText(Get(product, member::kPartNumber)); }
+int32_t SelectionCount(const Ref& selection) { return ToInteger(Get(selection, member::kCount2)); }
+void Close(const Ref& document) { Sub(document, member::kClose); }
+void Activate(const Ref& window) { Sub(window, member::kActivate); }
+Ref SystemConfigurationOf(const Ref& application) {
+  return GetRef(application, member::kSystemConfiguration);
+}
+int32_t Version(const Ref& configuration) {
+  return ToInteger(Get(configuration, member::kVersion));
+}
+int32_t Release(const Ref& configuration) {
+  return ToInteger(Get(configuration, member::kRelease));
+}
+int32_t ServicePack(const Ref& configuration) {
+  return ToInteger(Get(configuration, member::kServicePack));
+}
+
 }  // namespace host

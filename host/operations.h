@@ -92,4 +92,39 @@ Ref ViewerOf(const Ref& window);
 // Viewer.Reframe: CATIA fits the whole model into the viewer.
 void FinishViewer(const Ref& viewer);
 
+// Application.DisplayFileAlerts: whether CATIA asks before it closes a
+// document that needs saving.
+bool DisplayFileAlerts(const Ref& application);
+void SetDisplayFileAlerts(const Ref& application, bool alerts);
+
+// The site check's own operations: building its test part, reading back what
+// it made, and closing it again.
+// Bodies.Add, HybridBodies.Add: a new body or open body at the end.
+Ref AddItem(const Ref& collection);
+// Any object's Name put.
+void SetName(const Ref& object, std::u16string_view name);
+// Part.HybridShapeFactory.
+Ref ShapeFactoryOf(const Ref& part);
+// HybridShapeFactory.AddNewPointCoord(x, y, z).
+Ref AddPoint(const Ref& factory, int32_t x, int32_t y, int32_t z);
+// HybridBody.AppendHybridShape(shape).
+void AppendShape(const Ref& open_body, const Ref& shape);
+// Part.Update.
+void UpdatePart(const Ref& part);
+// Product.ReferenceProduct.
+Ref ReferenceProductOf(const Ref& product);
+// Product.PartNumber.
+std::u16string PartNumber(const Ref& product);
+// Selection.Count2: the number of selected items.
+int32_t SelectionCount(const Ref& selection);
+// Document.Close.
+void Close(const Ref& document);
+// Window.Activate.
+void Activate(const Ref& window);
+// Application.SystemConfiguration, and its Version, Release and ServicePack.
+Ref SystemConfigurationOf(const Ref& application);
+int32_t Version(const Ref& configuration);
+int32_t Release(const Ref& configuration);
+int32_t ServicePack(const Ref& configuration);
+
 }  // namespace host

@@ -198,9 +198,28 @@ TEST(HealDisplayTest, RepairsWhatARunLeftBehindAndNothingElse) {
     session.application().setStatusBar(c.status);
     RunMain(session, {app::Reply::kCancel});
     EXPECT_EQ(DisplayCalls(session), c.calls) << c.name;
-    EXPECT_EQ(CallNames(session).size(), c.calls.size()) << c.name << ": nothing but the heal";
+    // Nothing but the heal, whose last call reads the file alerts.
+    EXPECT_EQ(CallNames(session).size(), c.calls.size() + 1) << c.name;
+    EXPECT_EQ(CallNames(session).back(), "Application.DisplayFileAlerts") << c.name;
     EXPECT_TRUE(session.application().refreshDisplay()) << c.name;
     EXPECT_EQ(session.application().statusBar(), c.status_after) << c.name;
+  }
+}
+
+// The file alerts, which the site check turns off while it closes its
+// documents, are turned back on at every start, and left alone when on.
+TEST(HealDisplayTest, TurnsTheFileAlertsBackOn) {
+  for (const bool alerts : {false, true}) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+    session.application().setDisplayFileAlerts(alerts);
+    RunMain(session, {app::Reply::kCancel});
+    EXPECT_TRUE(session.application().displayFileAlerts()) << alerts;
+    const auto names = CallNames(session);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Application.DisplayFileAlerts"),
+              alerts ? 1 : 2);
+    EXPECT_EQ(session.calls().back().args,
+              alerts ? std::vector<CallArg>{} : std::vector<CallArg>{true});
   }
 }
 

@@ -72,9 +72,10 @@ class RunnerTest(unittest.TestCase):
         self.assertEqual([d["window"] for d in bundled["session"]["documents"][:2]],
                          [{"arrangement": 2, "reframeCalls": 0},
                           {"arrangement": 2, "reframeCalls": 1}])
-        # The heal reads both display settings first.
-        self.assertEqual([(c["on"], c["member"], c["args"]) for c in bundled["calls"][:3]],
+        # The heal reads both display settings and the file alerts first.
+        self.assertEqual([(c["on"], c["member"], c["args"]) for c in bundled["calls"][:4]],
                          [("Application", "RefreshDisplay", []), ("Application", "StatusBar", []),
+                          ("Application", "DisplayFileAlerts", []),
                           ("Application", "ActiveDocument", [])])
         put = next(c for c in bundled["calls"] if c["member"] == "PartNumber")
         self.assertEqual(put["args"], ["Werkzeug"])

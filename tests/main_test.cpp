@@ -88,9 +88,10 @@ TEST(MainTest, CancelOrClosingTheInfoDialogChangesNothing) {
     EXPECT_EQ(run.boxes[0].box.text, texts::InfoText());
     EXPECT_EQ(run.boxes[0].box.style, 65);
     EXPECT_EQ(run.boxes[0].answer, kAnswerCancel);
-    // No host operation after the heal's two reads.
+    // No host operation after the heal's three reads.
     EXPECT_EQ(CallNames(session),
-              (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar"}));
+              (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar",
+                                        "Application.DisplayFileAlerts"}));
     ExpectNoDisplayPut(session, "cancel");
     EXPECT_EQ(session.documents().size(), 1u);
     EXPECT_EQ(session.liveReferences(), 0);
@@ -142,9 +143,10 @@ TEST(MainTest, ActiveDocumentsThatAreNoPartEndAfterTheInfoDialog) {
       EXPECT_FALSE(run.result.error.has_value()) << c.name;
       EXPECT_EQ(run.boxes[1].box.text, u"Fehler!\rDieses Document ist kein <CATPart>!") << c.name;
     }
-    EXPECT_EQ(CallNames(session),
-              (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar",
-                                        "Application.ActiveDocument"}))
+    EXPECT_EQ(
+        CallNames(session),
+        (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar",
+                                  "Application.DisplayFileAlerts", "Application.ActiveDocument"}))
         << c.name;
     ExpectNoDisplayPut(session, c.name);
     EXPECT_EQ(session.documents().size(), 1u) << c.name;
@@ -250,8 +252,11 @@ TEST(MainTest, ConvertsTheSampleWithoutClosingMessage) {
   EXPECT_EQ(session.findDocument(u"Konstruktion.CATPart"), nullptr);
 }
 
+// The optional calls: the display settings and the file alerts, whose
+// failures never end a run.
 bool IsDisplayCall(const std::string& name) {
-  return name == "Application.RefreshDisplay" || name == "Application.StatusBar";
+  return name == "Application.RefreshDisplay" || name == "Application.StatusBar" ||
+         name == "Application.DisplayFileAlerts";
 }
 
 // The place of every call position (from 1) that lies in an open body's
@@ -295,7 +300,7 @@ TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
   const auto calls = CallNames(reference);
   const auto reference_documents = host::sim::DumpSession(reference)["documents"];
   ASSERT_GT(calls.size(), 100u);
-  // Positions from 1: the heal reads both settings first; the display is held
+  // Positions from 1: the heal reads the settings first; the display is held
   // by the first put of RefreshDisplay and given back by the two calls just
   // before Product.Update.
   ASSERT_EQ(calls[0], "Application.RefreshDisplay");
@@ -308,7 +313,7 @@ TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
     if (calls[i] == "Application.RefreshDisplay" && reference.calls()[i].args.size() == 1)
       held_at = i + 1;
   const size_t restore_at = position_of("Product.Update") - 2;
-  ASSERT_EQ(held_at, 7u);  // after the heal's reads, both ActiveDocument calls and the reads
+  ASSERT_EQ(held_at, 8u);  // after the heal's reads, both ActiveDocument calls and the reads
   ASSERT_EQ(calls[restore_at - 1], "Application.RefreshDisplay");
   const std::vector<std::u16string> places = PlacesOfOpenBodySteps(reference, restore_at);
   const auto first_place = std::find_if(places.begin(), places.end(),
@@ -421,7 +426,7 @@ TEST(MainTest, ErrorInTheInfoDialogIsReported) {
   EXPECT_EQ(result.outcome, Outcome::kFailed);
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_NE(dialogs.shown[1].text.find(u"kein Dialog"), std::u16string::npos);
-  EXPECT_EQ(CallNames(session).size(), 2u);  // the heal's reads only
+  EXPECT_EQ(CallNames(session).size(), 3u);  // the heal's reads only
 }
 
 }  // namespace

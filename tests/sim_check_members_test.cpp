@@ -102,7 +102,7 @@ Ref MakeProduct(const Ref& application) {
   return document;
 }
 
-TEST(SimCheckMembersTest, CloseTakesTheWindowlessDocumentsOfAProductWithItOnlyWithoutAlerts) {
+TEST(SimCheckMembersTest, CloseTakesTheDocumentsOfAProductWithItOnlyWithoutAlerts) {
   for (const bool keeps : {false, true}) {
     Session session;
     testing_support::AddPart(session, u"Eigen.CATPart", {});

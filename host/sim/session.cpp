@@ -90,8 +90,7 @@ void Session::closeWindow(Document& document) {
 
 void Session::closeDocument(Document& document) {
   std::vector<Document*> closing{&document};
-  // Our model: the documents of a product's tree that the user cannot see
-  // (no window of their own) go with it.
+  // Our model: the documents that a product's tree holds go with it.
   if (auto* product_document = dynamic_cast<ProductDocument*>(&document);
       product_document != nullptr && !deviates(Deviation::kCloseKeepsChildren)) {
     std::vector<Product*> pending(product_document->root().children());
@@ -99,7 +98,7 @@ void Session::closeDocument(Document& document) {
       Product* product = pending.back();
       pending.pop_back();
       Document* own = product->ownDocument();
-      if (own != nullptr && own->window() == nullptr &&
+      if (own != nullptr &&
           std::find(documents_.begin(), documents_.end(), own) != documents_.end() &&
           std::find(closing.begin(), closing.end(), own) == closing.end())
         closing.push_back(own);

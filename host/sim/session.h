@@ -221,8 +221,8 @@ class Session {
   // one window per document.
   Window& openWindow(Document& document);
   // Document.Close: `document` leaves the session with its window; a product
-  // document takes with it the documents its tree holds that have no window
-  // of their own (unless the session deviates so). The active document, when
+  // document takes with it the documents its tree holds (unless the session
+  // deviates so). The active document, when
   // it was one of them, becomes that of the most recently opened window left,
   // or none.
   void closeDocument(Document& document);

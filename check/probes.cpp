@@ -1,0 +1,422 @@
+// The check's points. Each probe makes what it needs in documents of its own
+// and notes what CATIA answers; none touches a document the user had open.
+// The names the probes give carry a "GWP_" prefix, which no part of the
+// user's is likely to bear.
+
+#include "check/probes.h"
+
+#include <algorithm>
+
+#include "check/test_part.h"
+#include "check/texts.h"
+#include "convert/conversion.h"
+#include "convert/transfer.h"
+#include "host/error.h"
+#include "host/members.h"
+#include "host/operations.h"
+#include "host/text.h"
+
+namespace check {
+namespace {
+
+using host::Ref;
+
+std::u16string Number(int64_t number) { return host::DecimalText(number); }
+
+// --- What the probes share -------------------------------------------------------
+
+std::vector<std::u16string> DocumentNames(const Ref& application) {
+  const Ref documents = host::Documents(application);
+  std::vector<std::u16string> names;
+  const int32_t count = host::Count(documents);
+  for (int32_t i = 1; i <= count; ++i) names.push_back(host::Name(host::Item(documents, i)));
+  return names;
+}
+
+// The names in `after` that are not in `before`, each in its numbered form.
+std::u16string NewNames(const std::vector<std::u16string>& before,
+                        const std::vector<std::u16string>& after) {
+  std::u16string list;
+  for (const auto& name : after) {
+    if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+    if (!list.empty()) list += u", ";
+    list += NumberedForm(name);
+  }
+  return list.empty() ? std::u16string(texts::kNone) : list;
+}
+
+Ref NewProductDocument(const Ref& application) {
+  return host::As(host::Add(host::Documents(application), host::document_kind::kProduct),
+                  host::kind::kProductDocument);
+}
+
+// A part of its own with one open body directly in it, of two points: what
+// the probes copy.
+struct Source {
+  Ref document;
+  Ref openBody;
+};
+inline constexpr std::u16string_view kSourceName = u"GWP_Quelle";
+
+Source NewSource(const Ref& application) {
+  Source source;
+  source.document = host::Add(host::Documents(application), host::document_kind::kPart);
+  const Ref part = host::PartOf(source.document);
+  source.openBody = host::AddItem(host::HybridBodies(part));
+  host::SetName(source.openBody, kSourceName);
+  const Ref factory = host::ShapeFactoryOf(part);
+  host::AppendShape(source.openBody, host::AddPoint(factory, 1, 2, 3));
+  host::AppendShape(source.openBody, host::AddPoint(factory, 4, 5, 6));
+  host::UpdatePart(part);
+  return source;
+}
+
+// Selects the source's open body alone and copies it, as the conversion does.
+void CopySource(const Source& source) {
+  host::SelectionClear(host::SelectionOf(source.document));
+  host::SelectionAdd(host::SelectionOf(source.document),
+                     host::As(source.openBody, host::kind::kAnyObject));
+  host::SelectionCopy(host::SelectionOf(source.document));
+}
+
+// Pastes the last copy onto `target` through `document`'s selection.
+void PasteOnto(const Ref& document, const Ref& target) {
+  host::SelectionClear(host::SelectionOf(document));
+  host::SelectionAdd(host::SelectionOf(document), host::As(target, host::kind::kAnyObject));
+  host::SelectionPaste(host::SelectionOf(document));
+  host::SelectionClear(host::SelectionOf(document));
+}
+
+// A lookup's answer: the part number found, or that none was.
+std::u16string Found(const std::function<Ref()>& lookup) {
+  try {
+    return host::PartNumber(lookup());
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) throw;
+    return std::u16string(texts::kNotFound) + u" (" + texts::HexText(error.number()) + u")";
+  }
+}
+
+// A call's answer: accepted, or refused with its number.
+std::u16string Accepted(const std::function<void()>& call) {
+  try {
+    call();
+    return std::u16string(texts::kAccepted);
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) throw;
+    return std::u16string(texts::kRefused) + u" (" + texts::HexText(error.number()) + u")";
+  }
+}
+
+// The error a call fails with; nothing when it does not fail.
+std::optional<host::Error> FailureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) throw;
+    return error;
+  }
+  return std::nullopt;
+}
+
+// The part child's open bodies directly in its part: "Kontur, Bohrungen".
+std::u16string OpenBodiesOf(const Ref& part) {
+  const Ref open_bodies = host::HybridBodies(part);
+  std::u16string list;
+  const int32_t count = host::Count(open_bodies);
+  for (int32_t i = 1; i <= count; ++i) {
+    if (!list.empty()) list += u", ";
+    list += host::Name(host::Item(open_bodies, i));
+  }
+  return list.empty() ? std::u16string(texts::kNone) : list;
+}
+
+// The product tree below `product` as lines: each product's part number
+// (read from its reference product), indented by its depth; a part child's
+// line ends with the open bodies of its part.
+void ReadBack(const Ref& product, int depth, std::u16string& out) {
+  const Ref reference = host::ReferenceProductOf(product);
+  if (!out.empty()) out += u'\n';
+  out += std::u16string(static_cast<size_t>(2 * depth), u' ') + host::PartNumber(reference);
+  const Ref parent = host::ParentOf(reference);
+  if (host::TypeNameOf(parent) == host::kind::kPartDocument)
+    out += u" \u2192 " + OpenBodiesOf(host::PartOf(parent));
+  const Ref children = host::ChildProducts(product);
+  const int32_t count = host::Count(children);
+  for (int32_t i = 1; i <= count; ++i) ReadBack(host::Item(children, i), depth + 1, out);
+}
+
+class NeverStop final : public convert::StopRequests {
+  void setOpen(bool) override {}
+  bool requested() const override { return false; }
+};
+
+// --- The points --------------------------------------------------------------------
+
+// The test part converted with Gliederwerk's own code, as Gliederwerk runs
+// it after its info box, and the product it made read back.
+void Conversion(ProbeEnv& env, Observation& seen) {
+  const Ref document = BuildTestPart(env.application);
+  convert::ConversionContext context;
+  context.application = env.application;
+  context.partDocument = host::As(document, host::kind::kPartDocument);
+  NeverStop never;
+  const auto before = DocumentNames(env.application);
+  env.meter.clearOpenBodyStarts();
+  const int64_t first_call = env.meter.calls();
+  const auto record = [&] {
+    env.conversion.productDocument = context.productDocument;
+    env.conversion.calls = env.meter.calls() - first_call;
+    const std::vector<double>& starts = env.meter.openBodyStarts();
+    const double end = env.meter.now();
+    for (size_t i = 0; i < starts.size(); ++i)
+      env.conversion.openBodyMilliseconds.push_back((i + 1 < starts.size() ? starts[i + 1] : end) -
+                                                    starts[i]);
+    for (const auto& name : DocumentNames(env.application))
+      if (std::find(before.begin(), before.end(), name) == before.end())
+        env.conversion.documents.push_back(name);
+  };
+  try {
+    convert::Convert(context, never);
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) throw;
+    convert::EndConverting(context);
+    if (context.place) seen.note(u"Stelle", convert::PlaceText(*context.place));
+    try {
+      record();
+    } catch (const host::Error&) {
+      // The error that ended the conversion is the one to report.
+    }
+    throw;
+  }
+  record();
+  std::u16string tree;
+  ReadBack(host::RootProductOf(context.productDocument), 0, tree);
+  seen.note(u"Produkt", tree);
+}
+
+void DocumentsAdd(ProbeEnv& env, Observation& seen) {
+  const int32_t windows = host::Count(host::Windows(env.application));
+  const Ref document = host::Add(host::Documents(env.application), host::document_kind::kPart);
+  const std::u16string name = host::Name(document);
+  seen.note(u"Name des neuen Dokuments", NumberedForm(name));
+  seen.note(u"neue Fenster", Number(host::Count(host::Windows(env.application)) - windows));
+  seen.note(u"das neue ist das aktive Dokument",
+            texts::YesNo(host::Name(host::ActiveDocument(env.application)) == name));
+  seen.note(u"sein Fenster ist das aktive Fenster",
+            texts::YesNo(host::Name(host::ActiveWindow(env.application)) == name));
+}
+
+void AddNewComponent(ProbeEnv& env, Observation& seen) {
+  const Ref document = NewProductDocument(env.application);
+  const std::u16string active = host::Name(host::ActiveDocument(env.application));
+  const int32_t windows = host::Count(host::Windows(env.application));
+  const auto before = DocumentNames(env.application);
+  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
+                        host::document_kind::kPart, u"GWP_Bauteil");
+  seen.note(u"neue Dokumente", NewNames(before, DocumentNames(env.application)));
+  seen.note(u"neue Fenster", Number(host::Count(host::Windows(env.application)) - windows));
+  seen.note(u"das aktive Dokument bleibt",
+            texts::YesNo(host::Name(host::ActiveDocument(env.application)) == active));
+}
+
+void AddNewProduct(ProbeEnv& env, Observation& seen) {
+  const Ref document = NewProductDocument(env.application);
+  const auto before = DocumentNames(env.application);
+  host::AddComponent(host::ChildProducts(host::RootProductOf(document)), u"GWP_Komponente");
+  seen.note(u"neue Dokumente", NewNames(before, DocumentNames(env.application)));
+}
+
+void GetItem(ProbeEnv& env, Observation& seen) {
+  const Ref document = NewProductDocument(env.application);
+  const Ref child = host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
+                                          host::document_kind::kPart, u"GWP_Suchteil");
+  const std::u16string instance = host::Name(child);
+  seen.note(u"Instanzname", instance);
+  seen.note(u"GetItem mit der Teilenummer",
+            Found([&] { return host::ItemByName(document, u"GWP_Suchteil"); }));
+  seen.note(u"GetItem mit dem Instanznamen",
+            Found([&] { return host::ItemByName(document, instance); }));
+}
+
+void ParentChains(ProbeEnv& env, Observation& seen) {
+  const Ref document = NewProductDocument(env.application);
+  const Ref root = host::RootProductOf(document);
+  const Ref root_parent = host::ParentOf(root);
+  seen.note(u"Parent des Wurzelprodukts", host::TypeNameOf(root_parent));
+  seen.note(u"ist sein Dokument", texts::YesNo(host::Name(root_parent) == host::Name(document)));
+  host::AddProductChild(host::ChildProducts(root), host::document_kind::kPart, u"GWP_Elternteil");
+  const Ref child_parent = host::ParentOf(host::ItemByName(document, u"GWP_Elternteil"));
+  seen.note(u"Parent des Teilkinds (GetItem)", host::TypeNameOf(child_parent));
+  seen.note(u"dessen Part", host::TypeNameOf(host::PartOf(child_parent)));
+  seen.note(u"Parent der Products", host::TypeNameOf(host::ParentOf(host::ChildProducts(root))));
+}
+
+void CopyClears(ProbeEnv& env, Observation& seen) {
+  const Source source = NewSource(env.application);
+  CopySource(source);
+  seen.note(u"Count2 nach Copy", Number(host::SelectionCount(host::SelectionOf(source.document))));
+}
+
+void PasteIntoPart(ProbeEnv& env, Observation& seen) {
+  const Source source = NewSource(env.application);
+  CopySource(source);
+  const Ref document = NewProductDocument(env.application);
+  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
+                        host::document_kind::kPart, u"GWP_Ziel");
+  const Ref target = convert::FindPasteTarget(document, u"GWP_Ziel");
+  const int32_t before = host::Count(host::HybridBodies(target));
+  for (const std::u16string_view paste : {u"erstes Einf\u00fcgen", u"zweites Einf\u00fcgen"}) {
+    PasteOnto(document, target);
+    const Ref open_bodies = host::HybridBodies(target);
+    const int32_t count = host::Count(open_bodies);
+    seen.note(std::u16string(paste) + u": offene K\u00f6rper dazu", Number(count - before));
+    if (count > 0)
+      seen.note(std::u16string(paste) + u": Name", host::Name(host::Item(open_bodies, count)));
+  }
+}
+
+void PasteOntoProduct(ProbeEnv& env, Observation& seen) {
+  const Source source = NewSource(env.application);
+  CopySource(source);
+  const Ref document = NewProductDocument(env.application);
+  const Ref root = host::RootProductOf(document);
+  seen.note(u"Paste auf ein Produkt", Accepted([&] { PasteOnto(document, root); }));
+}
+
+void ItemOutOfRange(ProbeEnv& env, Observation& seen) {
+  const Ref document = NewProductDocument(env.application);
+  const Ref children = host::ChildProducts(host::RootProductOf(document));
+  const auto failure = FailureOf([&] { host::Item(children, host::Count(children) + 1); });
+  seen.note(u"Item hinter dem letzten",
+            failure ? texts::HexText(failure->number()) : std::u16string(texts::kAccepted));
+}
+
+void ErrorLanguage(ProbeEnv& env, Observation& seen) {
+  const Ref document = NewProductDocument(env.application);
+  const auto failure = FailureOf([&] { host::ItemByName(document, u"GWP_Unbekannt"); });
+  seen.note(u"Beschreibung", failure ? failure->description() : std::u16string(texts::kAccepted));
+}
+
+void RootName(ProbeEnv& env, Observation& seen) {
+  const Ref document = NewProductDocument(env.application);
+  const Ref root = host::RootProductOf(document);
+  host::SetProductName(root, u"GWP_Wurzel");
+  seen.note(u"PartNumber", host::PartNumber(root));
+  seen.note(u"Name", NumberedForm(host::Name(root)));
+}
+
+// Puts the user's display settings back when the probe ends, whatever ends it.
+class DisplayBack {
+ public:
+  DisplayBack(const Ref& application, bool refresh, std::u16string status)
+      : application_(application), refresh_(refresh), status_(std::move(status)) {}
+  ~DisplayBack() {
+    try {
+      host::SetRefreshDisplay(application_, refresh_);
+    } catch (...) {
+    }
+    try {
+      host::SetStatusBar(application_, status_);
+    } catch (...) {
+    }
+  }
+
+ private:
+  Ref application_;
+  bool refresh_;
+  std::u16string status_;
+};
+
+void DisplaySettings(ProbeEnv& env, Observation& seen) {
+  const DisplayBack back(env.application, host::RefreshDisplay(env.application),
+                         host::StatusBar(env.application));
+  for (const bool refresh : {false, true}) {
+    host::SetRefreshDisplay(env.application, refresh);
+    seen.note(std::u16string(u"RefreshDisplay nach ") + std::u16string(texts::YesNo(refresh)),
+              texts::YesNo(host::RefreshDisplay(env.application)));
+  }
+  host::SetStatusBar(env.application, u"Gliederwerk-Pr\u00fcfung: Statuszeile");
+  seen.note(u"StatusBar gelesen", host::StatusBar(env.application));
+}
+
+void UmlautPartNumber(ProbeEnv& env, Observation& seen) {
+  const Ref document = NewProductDocument(env.application);
+  const Ref root = host::RootProductOf(document);
+  host::SetProductName(root, u"GWP_Pr\u00fcfteil_\u00c4\u00df");
+  seen.note(u"PartNumber gelesen", host::PartNumber(root));
+}
+
+// Closing the conversion's product document, with the file alerts off as
+// the check closes everything: which of the documents the conversion made
+// stay open.
+void CloseProduct(ProbeEnv& env, Observation& seen) {
+  if (!env.conversion.productDocument)
+    throw host::Error(host::hresult::kUnexpected, u"Die Umwandlung hat kein Produkt angelegt.");
+  const std::u16string product_name = host::Name(env.conversion.productDocument);
+  const bool alerts = host::DisplayFileAlerts(env.application);
+  host::SetDisplayFileAlerts(env.application, false);
+  const auto failure = FailureOf([&] { host::Close(env.conversion.productDocument); });
+  host::SetDisplayFileAlerts(env.application, alerts);
+  if (failure) throw *failure;
+  const auto after = DocumentNames(env.application);
+  // The documents the conversion made that are still open.
+  std::u16string still;
+  for (const auto& name : after) {
+    const auto& made = env.conversion.documents;
+    if (name == product_name || std::find(made.begin(), made.end(), name) == made.end()) continue;
+    if (!still.empty()) still += u", ";
+    still += NumberedForm(name);
+  }
+  seen.note(u"das Produktdokument ist zu",
+            texts::YesNo(std::find(after.begin(), after.end(), product_name) == after.end()));
+  seen.note(u"offen geblieben", still.empty() ? std::u16string(texts::kNone) : still);
+}
+
+}  // namespace
+
+const std::vector<Point>& Points() {
+  static const std::vector<Point> points = {
+      {"conversion", u"Umwandlung des Testteils mit Gliederwerks eigenem Code", "", Conversion},
+      {"documentsAdd", u"Documents.Add: Name, aktives Dokument und Fenster", "documentsAdd",
+       DocumentsAdd},
+      {"addNewComponent",
+       u"AddNewComponent: Name des Dokuments, neues Fenster, aktives Dokument bleibt",
+       "addNewComponent", AddNewComponent},
+      {"addNewProduct", u"AddNewProduct legt kein Dokument an", "addNewProduct", AddNewProduct},
+      {"getItem", u"GetItem mit Teilenummer und mit Instanzname", "getItem", GetItem},
+      {"parent", u"Die Parent-Ketten, die Gliederwerk nutzt", "parent", ParentChains},
+      {"copy", u"Selection.Copy leert die Auswahl (Count2)", "copy", CopyClears},
+      {"paste", u"Paste in ein Teil: ein offener K\u00f6rper direkt im Teil, sein Name", "paste",
+       PasteIntoPart},
+      {"pasteOntoProduct", u"Paste auf ein Produkt: abgelehnt oder nicht", "pasteOntoProduct",
+       PasteOntoProduct},
+      {"itemOutOfRange", u"Item au\u00dferhalb der Grenzen: die Fehlernummer", "itemOutOfRange",
+       ItemOutOfRange},
+      {"errors", u"Die Sprache der Fehlerbeschreibungen von CATIA", "errors", ErrorLanguage},
+      {"rootName", u"Name des Wurzelprodukts neben seiner PartNumber", "rootName", RootName},
+      {"statusBar", u"RefreshDisplay und StatusBar zur\u00fcckgelesen", "statusBar",
+       DisplaySettings},
+      {"partNumber", u"Eine Teilenummer mit Umlaut, unver\u00e4ndert zur\u00fcckgelesen",
+       "partNumber", UmlautPartNumber},
+      {"close",
+       u"Schlie\u00dfen des neuen Produktdokuments: schlie\u00dfen Unterprodukte und Teilkinder "
+       u"mit",
+       "close", CloseProduct},
+  };
+  return points;
+}
+
+const std::vector<NotProbed>& NotProbedPoints() {
+  static const std::vector<NotProbed> rows = {
+      {"duplicatePartNumber", u"Eine doppelte Teilenummer",
+       u"k\u00f6nnte CATIAs Dialog \u201ePart Number Conflict\u201c \u00f6ffnen und die Sitzung "
+       u"blockieren"},
+      {"executeBackgroundProcessus", u"ExecuteBackgroundProcessus", u"startet ein Programm"},
+      {"userDocuments", u"Alles an Ihren eigenen Dokumenten",
+       u"die Pr\u00fcfung arbeitet nur an Dokumenten, die sie selbst angelegt hat"},
+  };
+  return rows;
+}
+
+}  // namespace check

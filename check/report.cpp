@@ -1,0 +1,256 @@
+#include "check/report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "check/probes.h"
+#include "check/texts.h"
+#include "host/members.h"
+#include "host/sim/objects.h"
+#include "host/text.h"
+
+namespace check {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+std::string Utf8(std::u16string_view text) { return host::ToUtf8(text); }
+
+std::u16string Milliseconds(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", ms);
+  return host::FromUtf8(text);
+}
+
+// The report's text, written line by line.
+class Text {
+ public:
+  void line(std::u16string_view text = {}) { out_ += Utf8(text) + "\r\n"; }
+  // `text`'s lines, each after `indent`.
+  void block(std::u16string_view indent, std::u16string_view text) {
+    size_t start = 0;
+    while (true) {
+      const size_t end = text.find(u'\n', start);
+      line(std::u16string(indent) + std::u16string(text.substr(start, end - start)));
+      if (end == std::u16string_view::npos) break;
+      start = end + 1;
+    }
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+std::u16string VersionText(const std::optional<CatiaVersion>& catia) {
+  if (!catia) return std::u16string(texts::kUnknown);
+  return texts::Fill(texts::kCatiaVersion,
+                     {host::DecimalText(catia->version), host::DecimalText(catia->release),
+                      host::DecimalText(catia->servicePack)});
+}
+
+bool IsKnownDocumentType(std::u16string_view type) {
+  return type == host::kind::kPartDocument || type == host::kind::kProductDocument ||
+         std::find(std::begin(host::sim::kOtherDocumentTypes),
+                   std::end(host::sim::kOtherDocumentTypes),
+                   type) != std::end(host::sim::kOtherDocumentTypes);
+}
+
+// The end state in the vocabulary of the simulated CATIA's dumps: it loads
+// as a fixture (host/sim/fixture.h). The documents' contents are not read,
+// so each document loads empty.
+ojson EndStateJson(const EndState& end, ojson& left_out) {
+  ojson fixture = ojson::object();
+  fixture["activeDocument"] =
+      end.activeDocument ? ojson(Utf8(*end.activeDocument)) : ojson(nullptr);
+  ojson application = ojson::object();
+  if (end.refreshDisplay) application["refreshDisplay"] = *end.refreshDisplay;
+  if (end.statusBar) application["statusBar"] = Utf8(*end.statusBar);
+  if (end.displayFileAlerts) application["displayFileAlerts"] = *end.displayFileAlerts;
+  ojson members = ojson::array();
+  if (end.refreshDisplay) members.push_back(Utf8(host::member::kRefreshDisplay));
+  if (end.statusBar) members.push_back(Utf8(host::member::kStatusBar));
+  if (members.size() < 2) application["members"] = std::move(members);
+  fixture["application"] = std::move(application);
+  ojson documents = ojson::array();
+  for (const DocumentEntry& entry : end.documents) {
+    // A document kind the simulated CATIA does not know would not load.
+    if (!IsKnownDocumentType(entry.type)) {
+      left_out.push_back({{"name", Utf8(entry.name)}, {"type", Utf8(entry.type)}});
+      continue;
+    }
+    documents.push_back({{"name", Utf8(entry.name)}, {"type", Utf8(entry.type)}});
+  }
+  fixture["documents"] = std::move(documents);
+  return fixture;
+}
+
+}  // namespace
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+Report MakeReport(const ReportInput& input) {
+  Report report;
+  Text text;
+  ojson check = ojson::object();
+  text.line(texts::kReportHeading);
+  text.line();
+  text.line(std::u16string(texts::kStarted) + u": " + input.environment.started);
+  text.line(std::u16string(texts::kCatia) + u": " + VersionText(input.catia));
+  text.line(std::u16string(texts::kGliederwerk) + u": " + input.environment.gliederwerkVersion);
+  text.line(std::u16string(texts::kWindows) + u": " + input.environment.windowsVersion);
+  check["started"] = Utf8(input.environment.started);
+  if (input.catia) {
+    check["catia"] = {{"version", input.catia->version},
+                      {"release", input.catia->release},
+                      {"servicePack", input.catia->servicePack}};
+  } else {
+    check["catia"] = nullptr;
+  }
+  check["gliederwerk"] = Utf8(input.environment.gliederwerkVersion);
+  check["windows"] = Utf8(input.environment.windowsVersion);
+
+  const std::vector<Point>& points = Points();
+  report.points = static_cast<int32_t>(points.size());
+  ojson fixture = ojson::object();
+  if (input.recordFailure) {
+    text.line();
+    text.line(texts::kRecordFailed);
+    text.line(texts::ErrorText(input.recordFailure->number(), input.recordFailure->description()));
+    check["recordFailure"] =
+        Utf8(texts::ErrorText(input.recordFailure->number(), input.recordFailure->description()));
+    report.differing = report.points;
+    report.connectionLost = host::IsConnectionLost(input.recordFailure->number());
+  }
+
+  const StepsResult* expected = input.expected;
+  const StepsResult* observed = input.observed;
+  ojson rows = ojson::array();
+  if (expected != nullptr && observed != nullptr) {
+    for (size_t i = 0; i < points.size(); ++i) {
+      const auto& wanted = expected->seen[i];
+      const auto& got = observed->seen[i];
+      if (!got || !wanted || *got != *wanted) ++report.differing;
+    }
+    text.line();
+    text.line(report.differing == 0
+                  ? texts::Fill(texts::kResultAll, {u"", host::DecimalText(report.points)})
+                  : texts::Fill(texts::kResultSome, {host::DecimalText(report.differing),
+                                                     host::DecimalText(report.points)}));
+    text.line(texts::kForMaintainer);
+    text.line();
+    text.line(texts::kPointsHeading);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const auto& wanted = expected->seen[i];
+      const auto& got = observed->seen[i];
+      const std::u16string number = host::DecimalText(static_cast<int64_t>(i + 1)) + u". ";
+      std::string status;
+      text.line();
+      if (!got) {
+        status = "notReached";
+        text.line(number + std::u16string(points[i].title) + u": " +
+                  std::u16string(texts::kNotReached));
+      } else if (wanted && *got == *wanted) {
+        status = "asExpected";
+        text.line(number + std::u16string(points[i].title) + u": " +
+                  std::u16string(texts::kAsExpected));
+        text.block(u"     ", *got);
+      } else {
+        status = "differs";
+        text.line(number + std::u16string(points[i].title) + u": " +
+                  std::u16string(texts::kDiffers));
+        text.line(std::u16string(u"   ") + std::u16string(texts::kExpected) + u":");
+        text.block(u"     ", wanted ? *wanted : std::u16string(texts::kNotReached));
+        text.line(std::u16string(u"   ") + std::u16string(texts::kAnswered) + u":");
+        text.block(u"     ", *got);
+      }
+      rows.push_back({{"id", std::string(points[i].id)},
+                      {"title", Utf8(points[i].title)},
+                      {"status", status},
+                      {"deviation", std::string(points[i].deviation)},
+                      {"expected", wanted ? ojson(Utf8(*wanted)) : ojson(nullptr)},
+                      {"observed", got ? ojson(Utf8(*got)) : ojson(nullptr)}});
+    }
+  }
+  check["points"] = std::move(rows);
+
+  text.line();
+  text.line(texts::kNotProbedHeading);
+  ojson not_probed = ojson::array();
+  for (const NotProbed& row : NotProbedPoints()) {
+    text.line(u"\u2013 " + std::u16string(row.title) + u": " + std::u16string(row.why));
+    not_probed.push_back(
+        {{"id", std::string(row.id)}, {"title", Utf8(row.title)}, {"why", Utf8(row.why)}});
+  }
+  check["notProbed"] = std::move(not_probed);
+
+  if (observed != nullptr) {
+    const ConversionRecord& conversion = observed->conversion;
+    const auto& times = conversion.openBodyMilliseconds;
+    const double median = Median(times);
+    const double maximum = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    text.line();
+    text.line(texts::kConversionHeading);
+    text.line(std::u16string(texts::kOpenBodies) + u": " +
+              host::DecimalText(static_cast<int64_t>(times.size())));
+    text.line(std::u16string(texts::kPerOpenBody) + u": " + std::u16string(texts::kMedian) + u" " +
+              Milliseconds(median) + u", " + std::u16string(texts::kMaximum) + u" " +
+              Milliseconds(maximum));
+    text.line(std::u16string(texts::kCalls) + u": " + host::DecimalText(conversion.calls));
+    check["conversion"] = {{"openBodies", times.size()},
+                           {"medianMilliseconds", median},
+                           {"maximumMilliseconds", maximum},
+                           {"calls", conversion.calls}};
+
+    text.line();
+    text.line(texts::kCleanupHeading);
+    if (observed->connectionLost) {
+      text.line(texts::kConnectionLost);
+    } else if (observed->stillOpen.empty() && observed->missing.empty()) {
+      text.line(texts::kAllClosed);
+    }
+    ojson still = ojson::array();
+    for (const auto& name : observed->stillOpen) still.push_back(Utf8(name));
+    ojson missing = ojson::array();
+    for (const auto& name : observed->missing) missing.push_back(Utf8(name));
+    if (!observed->stillOpen.empty()) {
+      text.line(std::u16string(texts::kStillOpen) + u":");
+      for (const auto& name : observed->stillOpen) text.line(u"\u2013 " + name);
+    }
+    if (!observed->missing.empty()) {
+      text.line(std::u16string(texts::kMissing) + u":");
+      for (const auto& name : observed->missing) text.line(u"\u2013 " + name);
+    }
+    check["stillOpen"] = std::move(still);
+    check["missing"] = std::move(missing);
+
+    ojson faults = ojson::array();
+    if (!observed->faults.empty()) {
+      text.line();
+      text.line(texts::kFaultsHeading);
+      for (const auto& fault : observed->faults) {
+        text.line(u"\u2013 " + fault);
+        faults.push_back(Utf8(fault));
+      }
+    }
+    check["faults"] = std::move(faults);
+    report.connectionLost = observed->connectionLost;
+    ojson left_out = ojson::array();
+    if (!observed->connectionLost) fixture = EndStateJson(observed->end, left_out);
+    check["documentsLeftOut"] = std::move(left_out);
+  }
+  fixture["check"] = std::move(check);
+  report.text = text.take();
+  report.json = fixture.dump(1) + "\n";
+  return report;
+}
+
+}  // namespace check

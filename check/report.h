@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "check/steps.h"
+#include "host/error.h"
+
+namespace check {
+
+// What the platform tells the report about itself.
+struct Environment {
+  std::u16string gliederwerkVersion;
+  std::u16string windowsVersion;
+  std::u16string started;  // the local date and time the check started, as the report shows it
+};
+
+// CATIA's SystemConfiguration.
+struct CatiaVersion {
+  int32_t version = 0;
+  int32_t release = 0;
+  int32_t servicePack = 0;
+};
+
+// Everything the report is made of.
+struct ReportInput {
+  Environment environment;
+  std::optional<CatiaVersion> catia;
+  // Set when the user's state could not be read: then nothing else ran.
+  std::optional<host::Error> recordFailure;
+  const StepsResult* expected = nullptr;  // the simulated CATIA's run
+  const StepsResult* observed = nullptr;  // CATIA's run
+};
+
+struct Report {
+  std::string text;  // UTF-8, lines ending in CR LF
+  std::string json;  // UTF-8: the end state as a fixture, the observations under "check"
+  int32_t points = 0;
+  int32_t differing = 0;
+  bool connectionLost = false;
+};
+
+Report MakeReport(const ReportInput& input);
+
+// The median and the largest of `values`; 0 for none.
+double Median(std::vector<double> values);
+
+}  // namespace check

@@ -1,0 +1,115 @@
+#include "check/site_check.h"
+
+#include "app/boxes.h"
+#include "check/call_meter.h"
+#include "check/expectation.h"
+#include "check/probes.h"
+#include "check/steps.h"
+#include "check/texts.h"
+#include "convert/display_hold.h"
+#include "host/members.h"
+#include "host/operations.h"
+#include "host/sim/session.h"
+
+namespace check {
+namespace {
+
+// A box whose answer does not matter; a failure to show it changes nothing.
+void Tell(app::Dialogs& dialogs, std::u16string text, int32_t style) {
+  try {
+    dialogs.show({std::u16string(texts::kTitle), std::move(text), style});
+  } catch (...) {
+  }
+}
+
+std::optional<CatiaVersion> ReadVersion(const host::Ref& application) {
+  try {
+    const host::Ref configuration = host::SystemConfigurationOf(application);
+    return CatiaVersion{host::Version(configuration), host::Release(configuration),
+                        host::ServicePack(configuration)};
+  } catch (const host::Error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+int32_t PointCount() { return static_cast<int32_t>(Points().size()); }
+
+CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSink& sink,
+                 const Environment& environment, const std::function<double()>& clock) {
+  CheckResult result;
+  host::Ref attached;
+  try {
+    attached = attach(host::kApplicationClass);
+  } catch (...) {
+    attached.reset();
+  }
+  if (!attached) {
+    try {
+      dialogs.show(app::HostMissingBox());
+    } catch (...) {
+    }
+    result.outcome = Outcome::kHostMissing;
+    return result;
+  }
+  CallMeter meter(clock);
+  const host::Ref application = meter.wrap(attached);
+  // What a run that never ended left behind is repaired first, as
+  // Gliederwerk does.
+  convert::HealDisplay(application);
+  int32_t answer = app::kAnswerCancel;
+  try {
+    answer = dialogs.show(
+        {std::u16string(texts::kTitle), texts::InfoText(PointCount()), texts::kInfoStyle});
+  } catch (...) {
+  }
+  if (answer != app::kAnswerOk) {
+    result.outcome = Outcome::kCancelled;
+    return result;
+  }
+
+  ReportInput input;
+  input.environment = environment;
+  // Declared before the results, which hold its objects.
+  host::sim::Session simulated;
+  StepsResult expected;
+  StepsResult observed;
+  try {
+    input.catia = ReadVersion(application);
+    const UserState user = Record(application);
+    // The expectation: the same steps on the simulated CATIA, first.
+    MirrorUserState(simulated, user);
+    CallMeter simulated_meter(clock);
+    const host::Ref simulated_application =
+        simulated_meter.wrap(simulated.attach(host::kApplicationClass));
+    expected = RunSteps(simulated_application, Record(simulated_application), simulated_meter);
+    input.expected = &expected;
+    observed = RunSteps(application, user, meter);
+    input.observed = &observed;
+  } catch (const host::Error& error) {
+    input.recordFailure = error;
+    input.expected = nullptr;
+    input.observed = nullptr;
+  }
+  result.report = MakeReport(input);
+  try {
+    result.reportPath = sink.write(*result.report);
+  } catch (const host::Error& error) {
+    result.outcome = Outcome::kReportFailed;
+    Tell(dialogs, texts::ReportFailedText(error.description()), texts::kFailureStyle);
+    return result;
+  }
+  if (result.report->connectionLost) {
+    result.outcome = Outcome::kConnectionLost;
+    Tell(dialogs, texts::ConnectionLostText(result.reportPath), texts::kFailureStyle);
+    return result;
+  }
+  result.outcome = Outcome::kChecked;
+  const int32_t differing = result.report->differing;
+  Tell(dialogs, texts::ClosingText(differing, result.report->points, result.reportPath),
+       differing == 0 ? texts::kAllExpectedStyle : texts::kDifferStyle);
+  return result;
+}
+
+}  // namespace check

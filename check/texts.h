@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/dialogs.h"
+
+// Every text the site check shows or writes in German: its boxes and its
+// report. Line breaks inside a box are a single CR; no box text ends with one.
+// The boxes it shares with Gliederwerk (CATIA not running, already running)
+// are Gliederwerk's own (app/texts.h).
+namespace check::texts {
+
+// The title of every box of the check but the shared ones.
+inline constexpr std::u16string_view kTitle = u"Gliederwerk-Pr\u00fcfung";
+
+// The info box: what the check does, for `points` points; OK or Cancel.
+std::u16string InfoText(int32_t points);
+inline constexpr int32_t kInfoStyle = app::style::kOkCancel | app::style::kIconInformation;
+
+// The closing box: how many of `points` points differ, and where the report
+// lies.
+std::u16string ClosingText(int32_t differing, int32_t points, std::u16string_view report_path);
+inline constexpr int32_t kAllExpectedStyle = app::style::kOk | app::style::kIconInformation;
+inline constexpr int32_t kDifferStyle = app::style::kOk | app::style::kIconExclamation;
+
+// The connection to CATIA was lost: the report so far and where it lies.
+std::u16string ConnectionLostText(std::u16string_view report_path);
+// The report could not be written.
+std::u16string ReportFailedText(std::u16string_view description);
+inline constexpr int32_t kFailureStyle = app::style::kOk | app::style::kIconStop;
+
+// --- The report ---------------------------------------------------------------
+
+inline constexpr std::u16string_view kReportHeading = u"Gliederwerk-Pr\u00fcfung";
+inline constexpr std::u16string_view kStarted = u"Gestartet";
+inline constexpr std::u16string_view kCatia = u"CATIA";
+inline constexpr std::u16string_view kCatiaVersion = u"Version {0}, Release {1}, Service Pack {2}";
+inline constexpr std::u16string_view kGliederwerk = u"Gliederwerk";
+inline constexpr std::u16string_view kWindows = u"Windows";
+inline constexpr std::u16string_view kUnknown = u"unbekannt";
+inline constexpr std::u16string_view kPointsHeading = u"Die Punkte";
+inline constexpr std::u16string_view kAsExpected = u"wie erwartet";
+inline constexpr std::u16string_view kDiffers = u"weicht ab";
+inline constexpr std::u16string_view kExpected = u"erwartet";
+inline constexpr std::u16string_view kAnswered = u"CATIA antwortete";
+inline constexpr std::u16string_view kNotProbedHeading = u"Nicht gepr\u00fcft";
+inline constexpr std::u16string_view kNotReached =
+    u"nicht erreicht: die Verbindung zu CATIA brach vorher ab";
+inline constexpr std::u16string_view kConversionHeading = u"Die Umwandlung des Testteils";
+inline constexpr std::u16string_view kOpenBodies = u"offene K\u00f6rper";
+inline constexpr std::u16string_view kPerOpenBody = u"Zeit je offenem K\u00f6rper";
+inline constexpr std::u16string_view kMedian = u"Median";
+inline constexpr std::u16string_view kMaximum = u"h\u00f6chstens";
+inline constexpr std::u16string_view kCalls = u"Aufrufe an CATIA";
+inline constexpr std::u16string_view kCleanupHeading = u"Aufger\u00e4umt";
+inline constexpr std::u16string_view kAllClosed =
+    u"Alle Dokumente der Pr\u00fcfung sind geschlossen; offen sind dieselben Dokumente wie vorher.";
+inline constexpr std::u16string_view kStillOpen = u"Noch offen, von der Pr\u00fcfung angelegt";
+inline constexpr std::u16string_view kMissing = u"Vorher offen, jetzt nicht mehr";
+inline constexpr std::u16string_view kFaultsHeading = u"Fehler w\u00e4hrend der Pr\u00fcfung";
+inline constexpr std::u16string_view kConnectionLost = u"Die Verbindung zu CATIA ist abgebrochen.";
+inline constexpr std::u16string_view kRecordFailed =
+    u"Der Zustand von CATIA lie\u00df sich nicht erfassen; die Pr\u00fcfung hat nichts angelegt.";
+inline constexpr std::u16string_view kForMaintainer =
+    u"Bitte senden Sie diesen Bericht und die JSON-Datei daneben an den, der Gliederwerk bei "
+    u"Ihnen betreut.";
+inline constexpr std::u16string_view kResultAll = u"Ergebnis: Alle {1} Punkte wie erwartet";
+inline constexpr std::u16string_view kResultSome = u"Ergebnis: {0} von {1} Punkten weichen ab";
+
+// A 32-bit number as an HRESULT is written: "0x80004005".
+std::u16string HexText(int32_t number);
+// An error as the report writes it: "Fehler 0x80004005: description".
+std::u16string ErrorText(int32_t number, std::u16string_view description);
+// "ja" or "nein".
+std::u16string_view YesNo(bool yes);
+// "keines" for an empty list.
+inline constexpr std::u16string_view kNone = u"keines";
+// "nicht gefunden" for a lookup that failed.
+inline constexpr std::u16string_view kNotFound = u"nicht gefunden";
+inline constexpr std::u16string_view kRefused = u"abgelehnt";
+inline constexpr std::u16string_view kAccepted = u"angenommen";
+
+// Replaces "{0}", "{1}", ... in `pattern` by the texts given.
+std::u16string Fill(std::u16string_view pattern, std::initializer_list<std::u16string_view> texts);
+
+}  // namespace check::texts
