@@ -450,6 +450,11 @@ void HybridBody::rename(std::u16string name) {
   owner_.renamed();
 }
 
+HybridShapes& HybridBody::hybridShapes() {
+  if (hybrid_shapes_ == nullptr) hybrid_shapes_ = &session().make<HybridShapes>(*this);
+  return *hybrid_shapes_;
+}
+
 Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (kind == CallKind::kPut && Is(member, member::kName)) {
     ExpectCount(args, 1);
@@ -469,6 +474,15 @@ Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<cons
       // Nested open bodies are outside what the session models.
       throw MethodFailed(member, u"nested open bodies are not simulated");
     }
+    if (Is(member, member::kHybridShapes)) return RefTo(hybridShapes());
+    if (Is(member, member::kParent)) return RefTo(owner_);
+  }
+  return Node::call(member, kind, args);
+}
+
+Value HybridShapes::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kCount)) return static_cast<int32_t>(owner_.elements().size());
     if (Is(member, member::kParent)) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
@@ -616,6 +630,7 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
       return {};
     }
     if (Is(member, member::kPaste) && args.empty()) {
+      const std::optional<Fault::Kind> fault = session().takePasteFault();
       if (session().clipboard().empty()) throw MethodFailed(member, u"nothing has been copied");
       if (items_.size() != 1) throw MethodFailed(member, u"select exactly one target");
       if (session().deviates(Deviation::kPasteOntoProduct) &&
@@ -623,14 +638,22 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
         return {};
       auto* part = dynamic_cast<Part*>(items_.front());
       if (part == nullptr) throw MethodFailed(member, u"the target is not a part");
+      // The clipboard's failures (our model of a public report: a paste that
+      // raised no error came out empty). A lost copy pastes nothing and leaves
+      // the clipboard empty; an empty paste brings the open bodies without
+      // their elements.
+      if (fault == Fault::Kind::kPastesNothing) {
+        session().clipboard().clear();
+        return {};
+      }
       for (const OpenBodyCopy& copy : session().clipboard()) {
         const auto& held = part->hybridBodies().items();
         const bool repeat = std::any_of(held.begin(), held.end(), [&](const HybridBody* open_body) {
           return open_body->name() == copy.name;
         });
         const bool renames = repeat && session().deviates(Deviation::kPasteRenamesRepeat);
-        part->hybridBodies().add(renames ? copy.name + u".1" : copy.name).elements() =
-            copy.elements;
+        HybridBody& pasted = part->hybridBodies().add(renames ? copy.name + u".1" : copy.name);
+        if (fault != Fault::Kind::kPastesEmpty) pasted.elements() = copy.elements;
       }
       return {};
     }
