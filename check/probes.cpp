@@ -119,14 +119,19 @@ std::optional<host::Error> FailureOf(const std::function<void()>& call) {
   return std::nullopt;
 }
 
-// The part child's open bodies directly in its part: "Kontur, Bohrungen".
+// An open body's number of elements.
+int32_t ElementCount(const Ref& open_body) { return host::Count(host::HybridShapes(open_body)); }
+
+// The part child's open bodies directly in its part, with their numbers of
+// elements: "Kontur (2), Bohrungen (1)".
 std::u16string OpenBodiesOf(const Ref& part) {
   const Ref open_bodies = host::HybridBodies(part);
   std::u16string list;
   const int32_t count = host::Count(open_bodies);
   for (int32_t i = 1; i <= count; ++i) {
     if (!list.empty()) list += u", ";
-    list += host::Name(host::Item(open_bodies, i));
+    const Ref open_body = host::Item(open_bodies, i);
+    list += host::Name(open_body) + u" (" + Number(ElementCount(open_body)) + u")";
   }
   return list.empty() ? std::u16string(texts::kNone) : list;
 }
@@ -137,7 +142,10 @@ std::u16string OpenBodiesOf(const Ref& part) {
 void ReadBack(const Ref& product, int depth, std::u16string& out) {
   const Ref reference = host::ReferenceProductOf(product);
   if (!out.empty()) out += u'\n';
-  out += std::u16string(static_cast<size_t>(2 * depth), u' ') + host::PartNumber(reference);
+  // The root is named after the test part's document, which CATIA numbers.
+  const std::u16string number = host::PartNumber(reference);
+  out += std::u16string(static_cast<size_t>(2 * depth), u' ') +
+         (depth == 0 ? NumberedForm(number) : number);
   const Ref parent = host::ParentOf(reference);
   if (host::TypeNameOf(parent) == host::kind::kPartDocument)
     out += u" \u2192 " + OpenBodiesOf(host::PartOf(parent));
@@ -271,8 +279,10 @@ void PasteIntoPart(ProbeEnv& env, Observation& seen) {
     const Ref open_bodies = host::HybridBodies(target);
     const int32_t count = host::Count(open_bodies);
     seen.note(std::u16string(paste) + u": offene K\u00f6rper dazu", Number(count - before));
-    if (count > 0)
-      seen.note(std::u16string(paste) + u": Name", host::Name(host::Item(open_bodies, count)));
+    if (count == 0) continue;
+    const Ref pasted = host::Item(open_bodies, count);
+    seen.note(std::u16string(paste) + u": Name", host::Name(pasted));
+    seen.note(std::u16string(paste) + u": Elemente", Number(ElementCount(pasted)));
   }
 }
 

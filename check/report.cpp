@@ -104,7 +104,12 @@ Report MakeReport(const ReportInput& input) {
   text.line(texts::kReportHeading);
   text.line();
   text.line(std::u16string(texts::kStarted) + u": " + input.environment.started);
-  text.line(std::u16string(texts::kCatia) + u": " + VersionText(input.catia));
+  text.line(std::u16string(texts::kCatia) + u": " + VersionText(input.catia) +
+            (input.catiaUnknown ? u" (" +
+                                      texts::ErrorText(input.catiaUnknown->number(),
+                                                       input.catiaUnknown->description()) +
+                                      u")"
+                                : u""));
   text.line(std::u16string(texts::kGliederwerk) + u": " + input.environment.gliederwerkVersion);
   text.line(std::u16string(texts::kWindows) + u": " + input.environment.windowsVersion);
   check["started"] = Utf8(input.environment.started);

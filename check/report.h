@@ -27,6 +27,7 @@ struct CatiaVersion {
 struct ReportInput {
   Environment environment;
   std::optional<CatiaVersion> catia;
+  std::optional<host::Error> catiaUnknown;  // why CATIA's version could not be read
   // Set when the user's state could not be read: then nothing else ran.
   std::optional<host::Error> recordFailure;
   const StepsResult* expected = nullptr;  // the simulated CATIA's run

@@ -22,13 +22,14 @@ void Tell(app::Dialogs& dialogs, std::u16string text, int32_t style) {
   }
 }
 
-std::optional<CatiaVersion> ReadVersion(const host::Ref& application) {
+void ReadVersion(const host::Ref& application, ReportInput& input) {
   try {
     const host::Ref configuration = host::SystemConfigurationOf(application);
-    return CatiaVersion{host::Version(configuration), host::Release(configuration),
-                        host::ServicePack(configuration)};
-  } catch (const host::Error&) {
-    return std::nullopt;
+    input.catia = CatiaVersion{host::Version(configuration), host::Release(configuration),
+                               host::ServicePack(configuration)};
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) throw;
+    input.catiaUnknown = error;
   }
 }
 
@@ -76,7 +77,7 @@ CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSin
   StepsResult expected;
   StepsResult observed;
   try {
-    input.catia = ReadVersion(application);
+    ReadVersion(application, input);
     const UserState user = Record(application);
     // The expectation: the same steps on the simulated CATIA, first.
     MirrorUserState(simulated, user);

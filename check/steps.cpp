@@ -80,21 +80,26 @@ class Cleanup {
   void closeOwn(const std::vector<std::u16string>& made) {
     const std::vector<std::u16string> users = NamesOf(user_.documents);
     for (int pass = 0; pass < 2; ++pass) {
-      std::vector<std::u16string> open;
-      if (!attempt([&] { open = NamesOf(ListDocuments(application_)); })) continue;
-      std::vector<std::u16string> own;
-      for (const auto& name : made)
-        if (Contains(open, name)) own.push_back(name);
-      for (const auto& name : open)
-        if (!Contains(users, name) && !Contains(own, name)) own.push_back(name);
+      std::vector<DocumentEntry> open;
+      if (!attempt([&] { open = ListDocuments(application_); })) continue;
+      std::vector<DocumentEntry> own;
+      const auto add = [&](const std::u16string& name) {
+        for (const DocumentEntry& entry : open)
+          if (entry.name == name && std::find(own.begin(), own.end(), entry) == own.end())
+            own.push_back(entry);
+      };
+      for (const auto& name : made) add(name);
+      for (const auto& entry : open)
+        if (!Contains(users, entry.name)) add(entry.name);
       if (own.empty()) return;
       attempt([&] { host::SetDisplayFileAlerts(application_, false); });
-      for (const auto& name : own) {
-        // A product's close may have taken this one with it.
-        bool still_open = true;
-        attempt([&] { still_open = Contains(NamesOf(ListDocuments(application_)), name); });
-        if (!still_open) continue;
-        attempt([&] { host::Close(host::Item(host::Documents(application_), name)); });
+      std::vector<std::u16string> still = NamesOf(open);
+      for (const DocumentEntry& entry : own) {
+        if (!Contains(still, entry.name)) continue;
+        attempt([&] { host::Close(host::Item(host::Documents(application_), entry.name)); });
+        // A product's close may take the documents of its tree with it.
+        if (entry.type == host::kind::kProductDocument)
+          attempt([&] { still = NamesOf(ListDocuments(application_)); });
       }
     }
   }
@@ -167,6 +172,8 @@ StepsResult RunSteps(const Ref& application, const UserState& user, CallMeter& m
     } catch (const host::Error& error) {
       // The cleanup looks again.
       ThrowIfLost(error);
+      result.faults.push_back(std::u16string(texts::kListingFailed) + u": " +
+                              texts::ErrorText(error.number(), error.description()));
     }
   };
   try {

@@ -59,6 +59,7 @@ inline constexpr std::u16string_view kAllClosed =
     u"Alle Dokumente der Pr\u00fcfung sind geschlossen; offen sind dieselben Dokumente wie vorher.";
 inline constexpr std::u16string_view kStillOpen = u"Noch offen, von der Pr\u00fcfung angelegt";
 inline constexpr std::u16string_view kMissing = u"Vorher offen, jetzt nicht mehr";
+inline constexpr std::u16string_view kListingFailed = u"Die Liste der offenen Dokumente";
 inline constexpr std::u16string_view kFaultsHeading = u"Fehler w\u00e4hrend der Pr\u00fcfung";
 inline constexpr std::u16string_view kConnectionLost = u"Die Verbindung zu CATIA ist abgebrochen.";
 inline constexpr std::u16string_view kRecordFailed =
