@@ -14,7 +14,7 @@ JSON), screenshot it, answer it; then wait for the exe to end while watching
 for boxes that were not expected; send "stop" to the server and wait for it.
 Every wait has a timeout; a hung process is killed and the run fails.
 
-With --second-at N the same exe is started a second time while the first
+With --second-at N the same exe (or --second-exe) is started a second time while the first
 waits at its N-th box, before that box is answered: the second one's boxes
 (told apart from the first's by their process id) are answered with
 --second-answer, it must end by itself, and then the first goes on. The
@@ -117,6 +117,7 @@ class Scenario:
     second_at: int | None = None
     second_args: list[str] | None = None  # None: the first one's arguments
     second_answers: list[str] = field(default_factory=list)
+    second_exe: Path | None = None  # None: the same exe
     # While the server holds the exe inside a call, after the exe's box number
     # pause_after was answered: "second" (the second start), "kill", or
     # "second-outlives" (the second start's question outlives the first run).
@@ -378,10 +379,12 @@ def _record_box(s: Scenario, index: int, box: dict, prefix: str = "") -> dict:
     return entry
 
 
-def _start_exe(s: Scenario, args: list[str], prefix: str = "") -> subprocess.Popen:
+def _start_exe(s: Scenario, args: list[str], prefix: str = "",
+               exe_path: Path | None = None) -> subprocess.Popen:
     out = open(s.out_dir / ("%sexe.stdout.txt" % prefix), "wb")
     err = open(s.out_dir / ("%sexe.stderr.txt" % prefix), "wb")
-    exe = subprocess.Popen([*s.wine_prefix, "wine", str(s.exe), *args], env=_exe_env(s),
+    exe = subprocess.Popen([*s.wine_prefix, "wine", str(exe_path or s.exe), *args],
+                           env=_exe_env(s),
                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
     out.close()
     err.close()
@@ -433,10 +436,11 @@ def _watch_exit(driver: Driver, s: Scenario, exe: subprocess.Popen, record: dict
 
 
 def _run_whole(s: Scenario, driver: Driver, args: list[str], record: dict, errors: list[str],
-               name: str) -> None:
-    """A further start of the exe, from start to end: its boxes answered with
-    record["answers"], its end awaited; logs and pictures prefixed "NAME-"."""
-    exe = _start_exe(s, args, name + "-")
+               name: str, exe_path: Path | None = None) -> None:
+    """A further start of the exe (or of exe_path), from start to end: its boxes
+    answered with record["answers"], its end awaited; logs and pictures
+    prefixed "NAME-"."""
+    exe = _start_exe(s, args, name + "-", exe_path)
     try:
         _answer_boxes(driver, s, exe, record["answers"], record, errors,
                       label="%s exe: " % name, prefix=name + "-")
@@ -455,8 +459,9 @@ def _run_second(s: Scenario, first_pid: int | None, result: dict) -> None:
     if first_pid is None:
         result["errors"].append("the first exe's box has no pid; no second start")
         return
-    driver = Driver(s.driver, Path(s.exe).name, not_pid=first_pid, wine_prefix=s.wine_prefix)
-    _run_whole(s, driver, second["args"], second, result["errors"], "second")
+    exe_path = Path(s.second_exe or s.exe)
+    driver = Driver(s.driver, exe_path.name, not_pid=first_pid, wine_prefix=s.wine_prefix)
+    _run_whole(s, driver, second["args"], second, result["errors"], "second", exe_path)
 
 
 def _at_pause(s: Scenario, exe: subprocess.Popen, first_pid: int | None,
@@ -630,6 +635,12 @@ def _wait_box(driver: Driver, exe: subprocess.Popen, timeout_s: float) -> dict |
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
         box = driver.wait(min(2.0, max(0.1, deadline - time.monotonic())))
+        # Caught while Wine still builds it (seen with a box that follows a
+        # long busy spell): no title, text or captions yet. Read it again.
+        if (box is not None and not box.get("title") and not box.get("text")
+                and not any(box.get("captions") or [])):
+            time.sleep(0.3)
+            continue
         if box is not None:
             return box
         if exe.poll() is not None:
@@ -674,6 +685,8 @@ def main(argv: list[str] | None = None) -> int:
                    help="argument for the second start (default: the first one's)")
     p.add_argument("--second-answer", action="append", default=[],
                    help="answers for the second start's boxes, in order")
+    p.add_argument("--second-exe", type=Path,
+                   help="start this exe as the second start (default: the exe under test)")
     p.add_argument("--at-pause", choices=["second", "kill", "second-outlives"],
                    help="what to do while the server holds the exe inside a call")
     p.add_argument("--pause-after", type=int, default=1,
@@ -695,6 +708,7 @@ def main(argv: list[str] | None = None) -> int:
                  exit_timeout_s=a.exit_timeout, ready_timeout_s=a.ready_timeout,
                  screenshots=not a.no_screenshots, second_at=a.second_at,
                  second_args=a.second_arg, second_answers=a.second_answer,
+                 second_exe=a.second_exe,
                  at_pause=a.at_pause, pause_after=a.pause_after, next_answers=a.next_answer,
                  first_after_pause=a.first_after_pause,
                  launcher=shlex.split(a.launcher) if a.launcher else None,

@@ -78,6 +78,7 @@ class Context:
         self.out = out
         self.server_exe = build / "tools" / "fake-catia" / "fake-catia.exe"
         self.exe = build / "app" / "win" / "Gliederwerk.exe"
+        self.check_exe = build / "check" / "win" / "Gliederwerk-Pruefung.exe"
         self.driver = build / "tests" / "e2e" / "box_driver.exe"
         self.probe = build / "tests" / "e2e" / "scenarios" / "type_probe.exe"
         self.script_host = build / "tests" / "e2e" / "script_host.exe"
@@ -159,9 +160,10 @@ def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
     server = None
     if fixture is not None:
         server = [str(ctx.server_exe), str(fixture), "--report", str(report_path), *server_args]
+    box_timeout_s = second.pop("box_timeout_s", 30.0)
     s = run_scenario.Scenario(driver=ctx.driver, exe=exe or ctx.exe, out_dir=out, answers=answers,
                               server=server, server_report=report_path if server else None,
-                              box_timeout_s=30.0, exit_timeout_s=60.0, **second)
+                              box_timeout_s=box_timeout_s, exit_timeout_s=60.0, **second)
     result = run_scenario.run(s)
     report = None
     if server and report_path.exists():
@@ -1082,6 +1084,119 @@ def served_kinds(type_name: str, bases: dict[str, str]) -> list[str]:
     return kinds
 
 
+# --- The site check (Gliederwerk-Pruefung.exe) -------------------------------
+
+CHECK_TITLE = "Gliederwerk-Prüfung"
+CHECK_POINTS = 15
+
+
+def session_outline(session: dict) -> dict:
+    """What the site check's JSON holds of a session: the documents by name and
+    type, the active one, the user's settings."""
+    application = session.get("application", {})
+    return {"activeDocument": session.get("activeDocument"),
+            "documents": [(d["name"], d["type"]) for d in session["documents"]],
+            "refreshDisplay": application.get("refreshDisplay", True),
+            "statusBar": application.get("statusBar", ""),
+            "displayFileAlerts": application.get("displayFileAlerts", True)}
+
+
+def without_windows(documents: list[dict]) -> list[dict]:
+    """The documents as a dump writes them, but for their windows, which a
+    conversion arranges."""
+    return [{k: v for k, v in d.items() if k != "window"} for d in documents]
+
+
+def site_check(ctx: Context) -> Run:
+    """The site check against the fake CATIA: every point as expected, the
+    report in the user's Documents folder, its JSON a fixture of the session
+    the fake ends with, and that session the one it began with."""
+    name = "site-check"
+    fixture = fixture_with_faults(ctx, name, [], application={"statusBar": "Bereit"})
+    before = ctx.sim_report(fixture, [])["session"]
+    r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
+    expect_clean_run(r)
+    expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"],
+               contains=["Sie prüft %d Verhaltensweisen von CATIA." % CHECK_POINTS,
+                         "Ihre eigenen Dokumente bleiben unberührt."])
+    first_line = "Alle %d Punkte wie erwartet" % CHECK_POINTS
+    expect_box(r, 2, CHECK_TITLE, "information", ["OK"], contains=[first_line])
+    expect_no_more_boxes(r, 2)
+    lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
+    r.check(lines[:2] == [first_line, "Der Bericht liegt in:"] and len(lines) == 3,
+            "closing box lines %r" % lines)
+    if len(lines) == 3:
+        windows_path = lines[2]
+        r.check(re.fullmatch(r"C:\\users\\[^\\]+\\Documents\\Gliederwerk-Pruefung-"
+                             r"\d{4}-\d\d-\d\d-\d{6}\.txt", windows_path, re.IGNORECASE) is not None,
+                "report path %r" % windows_path)
+        text_file = drive_c_path(windows_path)
+        json_file = text_file.with_suffix(".json")
+        r.check(text_file.exists() and json_file.exists(), "report files missing: %s" % text_file)
+        if text_file.exists() and json_file.exists():
+            raw = text_file.read_bytes()
+            r.check(raw.startswith(b"\xef\xbb\xbfGliederwerk-Pr\xc3\xbcfung\r\n"),
+                    "report begins %r" % raw[:40])
+            text = raw.decode("utf-8-sig")
+            for part in ["Ergebnis: Alle %d Punkte wie erwartet\r\n" % CHECK_POINTS,
+                         "CATIA: Version 5, Release 33, Service Pack 0\r\n",
+                         "Gliederwerk: 1.0.0\r\n", "Nicht geprüft\r\n",
+                         "Alle Dokumente der Prüfung sind geschlossen"]:
+                r.check(part in text, "report lacks %r" % part)
+            r.check(text.count(": wie erwartet\r\n") == CHECK_POINTS,
+                    "points as expected: %d" % text.count(": wie erwartet\r\n"))
+            r.check(re.search(r"^Windows: \d+\.\d+\.\d+\r$", text, re.MULTILINE) is not None,
+                    "no Windows version in the report")
+            saved = ctx.out / name / "report"
+            saved.mkdir(exist_ok=True)
+            shutil.copyfile(text_file, saved / text_file.name)
+            shutil.copyfile(json_file, saved / json_file.name)
+            # The JSON loads into gliederwerk-sim as a fixture, as the session
+            # the fake ended with.
+            loaded = ctx.sim_report(saved / json_file.name, [])["session"]
+            if expect_server_report(r):
+                after = r.report["session"]
+                r.check(session_outline(loaded) == session_outline(after),
+                        "the report's JSON loads as %r, the fake ended with %r"
+                        % (session_outline(loaded), session_outline(after)))
+                r.check(session_outline(after) == session_outline(before),
+                        "the fake's session after the check: %r, before %r"
+                        % (session_outline(after), session_outline(before)))
+                r.check(without_windows(after["documents"]) ==
+                        without_windows(before["documents"]),
+                        "the user's documents changed")
+            text_file.unlink()
+            json_file.unlink()
+    expect_no_live_references(r)
+    save_screenshot(r, 1, "check-info")
+    save_screenshot(r, 2, "check-closing")
+    return r
+
+
+def site_check_lock(first_is_check: bool) -> Callable[[Context], Run]:
+    """The one-run lock holds between the two programs: while one waits at its
+    info box, the other shows only Gliederwerk's already-running box and ends
+    without touching CATIA; then the first is cancelled."""
+    def scenario(ctx: Context) -> Run:
+        name = "site-check-lock-" + ("check-first" if first_is_check else "gliederwerk-first")
+        first, second = (ctx.check_exe, ctx.exe) if first_is_check else (ctx.exe, ctx.check_exe)
+        sim = ctx.sim_report(SAMPLE, ["cancel"])
+        r = run(ctx, name, SAMPLE, ["Cancel"], exe=first, second_at=1, second_answers=["OK"],
+                second_exe=second)
+        expect_clean_run(r)
+        expect_box(r, 1, CHECK_TITLE if first_is_check else INFO_TITLE, "information",
+                   ["OK", "Cancel"])
+        expect_no_more_boxes(r, 1)
+        expect_second_already_running(r)
+        # Nothing but the first one's heal reached the fake.
+        if expect_server_report(r):
+            r.check(r.report["calls"] == sim["calls"],
+                    "calls beyond the first start's heal: %r" % r.report["calls"])
+        expect_no_live_references(r)
+        return r
+    return scenario
+
+
 def type_probe(ctx: Context) -> Run:
     """Type names and base types through the COM binding, across processes."""
     # run() hands exe_args on to run_scenario.Scenario.
@@ -1134,6 +1249,9 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "server-exit": server_exit,
     "busy-server": busy_server,
     "type-probe": type_probe,
+    "site-check": site_check,
+    "site-check-lock-gliederwerk-first": site_check_lock(first_is_check=False),
+    "site-check-lock-check-first": site_check_lock(first_is_check=True),
     "display-settings": display_settings,
     "display-members-missing": display_members_missing,
     "already-running": already_running,

@@ -1,0 +1,90 @@
+#include "check/win/report_files.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "host/com/unique_any.h"
+#include "host/com/wide.h"
+#include "host/error.h"
+#include "host/text.h"
+
+namespace check {
+namespace {
+
+std::u16string FromWide(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+host::Error LastError(std::u16string_view what) {
+  const DWORD code = GetLastError();
+  return host::Error(static_cast<int32_t>(HRESULT_FROM_WIN32(code)),
+                     std::u16string(what) + u" (" + host::DecimalText(code) + u")");
+}
+
+std::wstring DocumentsFolder() {
+  PWSTR path = nullptr;
+  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_CREATE, nullptr, &path);
+  const std::wstring folder = SUCCEEDED(hr) && path != nullptr ? path : L"";
+  CoTaskMemFree(path);
+  if (folder.empty())
+    throw host::Error(static_cast<int32_t>(hr), u"Der Ordner \u201eDokumente\u201c fehlt.");
+  return folder;
+}
+
+// Writes `bytes` into a new file; false when the name is taken.
+bool WriteNew(const std::wstring& path, std::string_view bytes) {
+  host::com::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    if (GetLastError() == ERROR_FILE_EXISTS) return false;
+    throw LastError(FromWide(path) + u" l\u00e4sst sich nicht anlegen");
+  }
+  DWORD written = 0;
+  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size())
+    throw LastError(FromWide(path) + u" l\u00e4sst sich nicht schreiben");
+  return true;
+}
+
+}  // namespace
+
+std::u16string ShownTime(const SYSTEMTIME& time) {
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%02u.%02u.%04u %02u:%02u:%02u", time.wDay, time.wMonth, time.wYear,
+                time.wHour, time.wMinute, time.wSecond);
+  return FromWide(text);
+}
+
+std::u16string WindowsVersion() {
+  // RtlGetVersion answers the true version, whatever the manifest declares.
+  using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto get = ntdll != nullptr
+                       ? reinterpret_cast<RtlGetVersionFunction>(
+                             reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                       : nullptr;
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (get == nullptr || get(&info) != 0) return u"unbekannt";
+  return host::DecimalText(info.dwMajorVersion) + u"." + host::DecimalText(info.dwMinorVersion) +
+         u"." + host::DecimalText(info.dwBuildNumber);
+}
+
+std::u16string DocumentsFolderSink::write(const Report& report) {
+  wchar_t stamp[32];
+  std::swprintf(stamp, 32, L"%04u-%02u-%02u-%02u%02u%02u", started_.wYear, started_.wMonth,
+                started_.wDay, started_.wHour, started_.wMinute, started_.wSecond);
+  const std::wstring base = DocumentsFolder() + L"\\Gliederwerk-Pruefung-" + stamp;
+  for (int n = 1; n < 100; ++n) {
+    const std::wstring stem = n == 1 ? base : base + L"-" + std::to_wstring(n);
+    const std::wstring text_path = stem + L".txt";
+    if (!WriteNew(text_path, "\xEF\xBB\xBF" + report.text)) continue;
+    if (!WriteNew(stem + L".json", report.json))
+      throw host::Error(host::hresult::kFail, FromWide(stem) + u".json ist schon da");
+    return FromWide(text_path);
+  }
+  throw host::Error(host::hresult::kFail, FromWide(base) + u": jeder Name ist schon vergeben");
+}
+
+}  // namespace check
