@@ -1,4 +1,5 @@
-"""Lizenzen.txt: the notices of the code of others in Gliederwerk.exe.
+"""Lizenzen.txt: the notices of the code of others in Gliederwerk.exe (and in
+Gliederwerk-Pruefung.exe, the site check, whose link map make-release adds).
 
 Gliederwerk.exe is linked statically, so it carries parts of the runtime
 libraries it is built with. This module reads the exe's link map (written by
@@ -14,6 +15,12 @@ copyright files (/usr/share/doc/PACKAGE/copyright) give them:
 - GCC (libstdc++ and libgcc): its copyright file is free text; the
   paragraphs on GCC, the list of runtime libraries under the GCC Runtime
   Library Exception and the exception's text are taken as written.
+
+- header-only libraries, which leave nothing of their own in a link map:
+  each is named by the project library whose sources include it
+  (HEADER_ONLY), and its copyright file's paragraphs for its installed
+  headers are taken. The site check links the simulated CATIA, which reads
+  and writes JSON with nlohmann-json.
 
 Whatever the notices cannot vouch for ends the run with NoticeError, naming
 the file: a library of another package, a GCC library other than libstdc++
@@ -65,9 +72,19 @@ GCC_EXCEPTION = ("GCC RUNTIME LIBRARY EXCEPTION",
                  "requirements of the license of GCC.")
 GCC_RUNTIME_LIBRARIES = ("libgcc", "libstdc++-v3")
 
+# The header-only libraries, by the project library (as the link map names
+# its archive) that includes them: package, part title, what it is.
+HEADER_ONLY = {
+    "libgliederwerk_sim.a": ("nlohmann-json3-dev", "nlohmann/json",
+                             "nlohmann/json, JSON für C++ (nur Header), in "
+                             "Gliederwerk-Pruefung.exe"),
+}
+NLOHMANN = "nlohmann/json"
+
 TITLE = "Lizenzen"
-INTRO = ("Gliederwerk.exe ist ein einzelnes, statisch gebundenes Programm. Es "
-         "enthält Teile der Laufzeitbibliotheken, mit denen es gebaut ist:")
+INTRO = ("Gliederwerk.exe und Gliederwerk-Pruefung.exe sind statisch gebundene "
+         "Programme. Sie enthalten Teile der Bibliotheken, mit denen sie gebaut "
+         "sind:")
 WINPTHREADS = "winpthreads"
 WINPTHREADS_ABOUT = "winpthreads, die POSIX-Threads für Windows aus mingw-w64"
 RUNTIME = "Laufzeit von mingw-w64"
@@ -76,8 +93,8 @@ GCC = "libstdc++ und libgcc"
 GCC_ABOUT = "libstdc++ und libgcc aus GCC"
 SOURCES = ("Hier stehen ihre Urheberrechtsvermerke und Lizenztexte im Wortlaut, "
            "so wie sie jeder Weitergabe beiliegen sollen, aus den "
-           "Copyright-Dateien der Debian-Pakete, aus denen Gliederwerk.exe gebaut "
-           "ist:")
+           "Copyright-Dateien der Debian-Pakete, aus denen die Programme gebaut "
+           "sind:")
 FROM = "Aus: {}"
 GCC_NOTE = ("libstdc++ und libgcc stehen unter der GNU General Public License, "
             "Version 3, mit der GCC Runtime Library Exception, Version 3.1. Die "
@@ -363,8 +380,10 @@ def notices(link_map: str) -> str:
     gcc = [p for p in GCC_PACKAGES if p in by_package]
     if gcc:
         sections.append(gcc_section(gcc, [f for p in gcc for f in by_package[p]]))
+    header_only = header_only_sections(link_map)
+    sections += [section for _package, section in header_only]
 
-    packages = sorted(by_package)
+    packages = sorted(set(by_package) | {package for package, _section in header_only})
     lines = heading(TITLE, "=") + [""] + wrapped(INTRO) + [""]
     lines += ["- " + about for _title, about, _body in sections] + [""]
     lines += wrapped(SOURCES) + [""]
@@ -372,6 +391,43 @@ def notices(link_map: str) -> str:
     for title, _about, body in sections:
         lines += ["", ""] + heading(title, "-") + [""] + body
     return "\n".join(lines) + "\n"
+
+
+def linked_project_libraries(link_map: str) -> set[str]:
+    """The project's own archives (relative paths) the map took members from."""
+    return {os.path.basename(m.group(1))
+            for m in re.finditer(r"^([^\s/(][^\s(]*|\.\.?/[^\s(]+)\(", link_map, re.M)
+            if not os.path.isabs(m.group(1))}
+
+
+def installed_headers(package: str) -> list[str]:
+    """The package's headers, as its copyright file names them (include/...)."""
+    done = subprocess.run(["dpkg-query", "-L", package], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise NoticeError("the package %s is not installed: its notice is unknown" % package)
+    return sorted(line[len("/usr/"):] for line in done.stdout.splitlines()
+                  if line.startswith("/usr/include/") and os.path.isfile(line))
+
+
+def header_only_sections(link_map: str) -> list[tuple[str, tuple[str, str, list[str]]]]:
+    """The parts of the header-only libraries the link holds, with their packages."""
+    linked = linked_project_libraries(link_map)
+    result = []
+    for library, (package, title, about) in sorted(HEADER_ONLY.items()):
+        if library not in linked:
+            continue
+        where = str(DOC / package / "copyright")
+        dep5 = Dep5(copyright_file(package), where)
+        headers = installed_headers(package)
+        if not headers:
+            raise NoticeError("the package %s installs no headers" % package)
+        chosen = {dep5.paragraph_of(header).index for header in headers}
+        body = wrapped(FROM.format("Debian-Paket %s %s" % (package, package_version(package))))
+        for p in dep5.files:
+            if p.index in chosen:
+                body += [""] + dep5.render(p)
+        result.append((package, (title, about, body)))
+    return result
 
 
 def mingw_sections(files: list[Linked]) -> list[tuple[str, str, list[str]]]:

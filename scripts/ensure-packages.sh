@@ -57,7 +57,9 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xd
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # What scripts/make-release needs: the cross build, the installer (wixl,
 # msibuild), signing, and faketime to stamp the installer with the commit's time.
+# nlohmann-json3-dev: the site check links the simulated CATIA, which reads
+# and writes JSON with it.
 RELEASE_PACKAGES=(cmake make git python3 g++-mingw-w64-x86-64-posix wixl msitools osslsigncode
-                  openssl faketime)
+                  openssl faketime nlohmann-json3-dev)
 # What the tests of a release need beyond that: the icon reader.
 RELEASE_TEST_PACKAGES=(icoutils)

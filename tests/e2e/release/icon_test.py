@@ -75,17 +75,21 @@ def check_exe(exe: Path, c: Checks) -> None:
 
 def main(argv: list[str] | None = None) -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("--exe", type=Path, required=True)
-    p.add_argument("--zip", type=Path, help="a release ZIP whose Gliederwerk.exe to check too")
+    p.add_argument("--exe", type=Path, action="append", required=True,
+                   help="an exe of the build (given once for each)")
+    p.add_argument("--zip", type=Path, help="a release ZIP whose exes to check too")
     p.add_argument("--out", type=Path, required=True)
     a = p.parse_args(argv)
     a.out.mkdir(parents=True, exist_ok=True)
     c = Checks("icon_test")
-    exes = [a.exe]
+    exes = list(a.exe)
     if a.zip:
         with zipfile.ZipFile(a.zip) as z:
-            (a.out / "Gliederwerk.exe").write_bytes(z.read("Gliederwerk.exe"))
-        exes.append(a.out / "Gliederwerk.exe")
+            for name in z.namelist():
+                if name.endswith(".exe"):
+                    (a.out / name).write_bytes(z.read(name))
+                    exes.append(a.out / name)
+        c.check(len(exes) == 2 * len(a.exe), "the ZIP's exes: %r" % exes[len(a.exe):])
     for exe in exes:
         check_exe(exe, c)
     drawn = a.out / "drawn"

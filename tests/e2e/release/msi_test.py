@@ -197,12 +197,15 @@ def check_package(c: Checks, msi: Path, exe: Path) -> None:
     version, language = exe_file_version(exe)
     c.check(version == project_version() + ".0",
             "the exe's FileVersion %r is not the project version %s" % (version, project_version()))
-    rows = [row for row in msi_rows(msi, "File") if row[2:3] == ["Gliederwerk.exe"]]
-    c.check([row[4:6] for row in rows] == [[version, str(language)]],
-            "the File row of Gliederwerk.exe %r does not carry FileVersion %s, language %d"
-            % (rows, version, language))
     hashed = [row[0] for row in msi_rows(msi, "MsiFileHash")]
-    c.check(not any(row[0] in hashed for row in rows), "the versioned exe has a file hash")
+    # Both exes carry the one version resource's numbers (the site check's is
+    # made from the same version header).
+    for name in ("Gliederwerk.exe", "Gliederwerk-Pruefung.exe"):
+        rows = [row for row in msi_rows(msi, "File") if row[2:3] == [name]]
+        c.check([row[4:6] for row in rows] == [[version, str(language)]],
+                "the File row of %s %r does not carry FileVersion %s, language %d"
+                % (name, rows, version, language))
+        c.check(not any(row[0] in hashed for row in rows), "the versioned %s has a file hash" % name)
 
 
 def wineserver_pids() -> list[int]:

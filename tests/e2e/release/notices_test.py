@@ -15,7 +15,8 @@
    the file named.
 
     python3 tests/e2e/release/notices_test.py --zip RELEASE.zip \
-        --map build/windows/app/win/Gliederwerk.map --out DIR
+        --map build/windows/app/win/Gliederwerk.map \
+        --map build/windows/check/win/Gliederwerk-Pruefung.map --out DIR
 """
 
 from __future__ import annotations
@@ -74,8 +75,14 @@ def check_contents(c: Checks, text: str, where: str) -> None:
             "The above copyright notice and this permission notice shall be" in lines,
             "%s: the license texts' lines are not as written" % where)
     parts = sections(text)
-    c.check(list(parts) == [notices.WINPTHREADS, notices.RUNTIME, notices.GCC],
+    # nlohmann-json is header-only: no link map shows it, but the site
+    # check links the simulated CATIA, which includes it (HEADER_ONLY).
+    c.check(list(parts) == [notices.WINPTHREADS, notices.RUNTIME, notices.GCC, notices.NLOHMANN],
             "%s: parts %r" % (where, list(parts)))
+    json_part = parts.get(notices.NLOHMANN, "")
+    c.check(re.search(r"^Copyright: .*Niels Lohmann$", json_part, re.M) is not None and
+            EXPAT[1] in flat(json_part),
+            "%s: nlohmann/json lacks Niels Lohmann's copyright or the Expat text" % where)
     winpthreads = parts.get(notices.WINPTHREADS, "")
     for phrase in EXPAT + LOCKLESS:
         c.check(phrase in flat(winpthreads), "%s: winpthreads lacks %r" % (where, phrase[:50]))
@@ -226,13 +233,15 @@ def check_following_the_link(c: Checks, link_map: str, out: Path) -> None:
 def main(argv: list[str] | None = None) -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--zip", type=Path, required=True, help="the release's ZIP")
-    p.add_argument("--map", type=Path, required=True, help="the link map of the build's exe")
+    p.add_argument("--map", type=Path, action="append", required=True,
+                   help="the link map of an exe of the build (given once for each, read as one, "
+                        "as make-release reads them)")
     p.add_argument("--out", type=Path, required=True, help="a scratch folder")
     a = p.parse_args(argv)
     a.out.mkdir(parents=True, exist_ok=True)
     c = Checks("notices_test")
     if not (c.check(a.zip.exists(), "no %s" % a.zip) and
-            c.check(a.map.exists(), "no link map %s" % a.map)):
+            all(c.check(m.exists(), "no link map %s" % m) for m in a.map)):
         return c.finish()
     with zipfile.ZipFile(a.zip) as z:
         if not c.check(NAME in z.namelist(), "the ZIP holds %r" % z.namelist()):
@@ -243,13 +252,18 @@ def main(argv: list[str] | None = None) -> int:
     check_contents(c, shipped_form(c, data), "the ZIP's " + NAME)
 
     # 2. What this build links.
-    link_map = a.map.read_text(encoding="utf-8", errors="replace")
+    link_map = "".join(m.read_text(encoding="utf-8", errors="replace") for m in a.map)
     ours = made(link_map)
     if c.check(isinstance(ours, str), "the build's map: %s" % ours):
         c.check(release_files.shipped(ours.splitlines()) == data,
                 "the ZIP's %s is not what this build's link map gives" % NAME)
 
-    # 3. The notices follow the link.
+    # 3. The notices follow the link: Gliederwerk.exe's map alone (the
+    # first) has no header-only part; both read as one are the release's.
+    alone = made(a.map[0].read_text(encoding="utf-8", errors="replace"))
+    c.check(isinstance(alone, str) and notices.NLOHMANN not in sections(alone),
+            "Gliederwerk.exe's map alone: %s" % (alone if not isinstance(alone, str)
+                                                  else list(sections(alone))))
     check_following_the_link(c, link_map, a.out)
     return c.finish()
 

@@ -91,9 +91,11 @@ def main(argv: list[str] | None = None) -> int:
     msi = out / "dist" / ("Gliederwerk-%s-x64.msi" % version)
     archive = out / "dist" / ("Gliederwerk-%s-win64.zip" % version)
     if signed.returncode == 0:
+        exes = ("Gliederwerk.exe", "Gliederwerk-Pruefung.exe")
         with zipfile.ZipFile(archive) as z:
-            (out / "Gliederwerk.exe").write_bytes(z.read("Gliederwerk.exe"))
-        for path in (out / "Gliederwerk.exe", msi):
+            for name in exes:
+                (out / name).write_bytes(z.read(name))
+        for path in [out / name for name in exes] + [msi]:
             done = subprocess.run(["osslsigncode", "verify", "-CAfile", str(ca), "-in", str(path)],
                                   capture_output=True, text=True)
             check(done.returncode == 0 and "Signature verification: ok" in done.stdout,

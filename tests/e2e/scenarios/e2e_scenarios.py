@@ -967,7 +967,8 @@ def skipped(ctx: Context, reason: str) -> Run:
 
 
 # What the ZIP holds and the MSI installs, side by side.
-RELEASE_FILES = ("Gliederwerk.exe", "LIESMICH.txt", "Lizenzen.txt", MACRO.name)
+RELEASE_FILES = ("Gliederwerk.exe", "Gliederwerk-Pruefung.exe", "LIESMICH.txt", "Lizenzen.txt",
+                 MACRO.name)
 
 
 def release_files(dist: Path) -> tuple[Path, Path] | str:
