@@ -1191,8 +1191,10 @@ def site_check_lock(first_is_check: bool) -> Callable[[Context], Run]:
         expect_second_already_running(r)
         # Nothing but the first one's heal reached the fake.
         if expect_server_report(r):
+            extra = r.report["calls"][len(sim["calls"]):]
             r.check(r.report["calls"] == sim["calls"],
-                    "calls beyond the first start's heal: %r" % r.report["calls"])
+                    "%d calls beyond the first start's heal, the first: %r"
+                    % (len(extra), extra[:3]))
         expect_no_live_references(r)
         return r
     return scenario
