@@ -3,13 +3,12 @@
 
 First the package's tables, read with msitools: REBOOT=ReallySuppress,
 MSIRESTARTMANAGERCONTROL=Disable, ARPNOMODIFY=1, ARPINSTALLLOCATION set from
-the install folder by a
-SetProperty action, the database code page 1252 with every non-ASCII text of
-the .wxs reading back as written, and the exe's File row carrying the
-FileVersion and language of the exe's version resource; the release's
-PRODUCTCODE file holding the package's ProductCode, and the UpgradeCode that
-README.md and LIESMICH.txt print being the package's. Then, in a fresh Wine
-prefix (run inside tests/e2e/wine_env.sh):
+the install folder by a SetProperty action, the database code page 1252 with
+every non-ASCII text of the .wxs reading back as written, and the exe's File
+row carrying the FileVersion and language of the exe's version resource; the
+release's PRODUCTCODE file holding the package's ProductCode, and the
+UpgradeCode that README.md and LIESMICH.txt print being the package's. Then,
+in a fresh Wine prefix (run inside tests/e2e/wine_env.sh):
 1. an older version (made here by scripts/make-release with the version
    override) is installed silently, then the release's MSI over it: the
    newer replaces the older in place, with one uninstall entry;
