@@ -6,9 +6,11 @@ MSIRESTARTMANAGERCONTROL=Disable, ARPNOMODIFY=1, ARPINSTALLLOCATION set from
 the install folder by a SetProperty action, the database code page 1252 with
 every non-ASCII text of the .wxs reading back as written, and the exe's File
 row carrying the FileVersion and language of the exe's version resource; the
-release's PRODUCTCODE file holding the package's ProductCode, and the
-UpgradeCode that README.md and LIESMICH.txt print being the package's. Then,
-in a fresh Wine prefix (run inside tests/e2e/wine_env.sh):
+summary information's template "x64;1031", and the MD5 of every unversioned
+file in the MsiFileHash table; the release's PRODUCTCODE file holding the
+package's ProductCode, and the UpgradeCode that README.md and LIESMICH.txt
+print being the package's. Then, in a fresh Wine prefix (run inside
+tests/e2e/wine_env.sh):
 1. an older version (made here by scripts/make-release with the version
    override) is installed silently, then the release's MSI over it: the
    newer replaces the older in place, with one uninstall entry;
@@ -38,6 +40,7 @@ in a fresh Wine prefix (run inside tests/e2e/wine_env.sh):
 from __future__ import annotations
 
 import argparse
+import hashlib
 import os
 import re
 import struct
@@ -67,6 +70,9 @@ CODEPAGE = 1252
 # msiexec's "success, a restart is needed", and what Wine's exit code keeps of it.
 REBOOT_REQUIRED = (3010, 3010 & 0xFF)
 RT_VERSION = 16
+# The summary information's template: the platform and the package's language,
+# German (1031), as make-release sets it.
+TEMPLATE = "x64;1031"
 
 
 def older_version(version: str) -> str:
@@ -241,6 +247,28 @@ def check_codes(c: Checks, msi: Path) -> str:
     return product_code
 
 
+def check_summary_and_hashes(c: Checks, msi: Path, shipped: dict[str, bytes]) -> None:
+    """The summary information's template, and the hash of every unversioned
+    file: its MD5 as Windows Installer keeps it (four little-endian 32-bit
+    numbers), that of the ZIP's file of that name."""
+    summary = subprocess.run(["msiinfo", "suminfo", str(msi)], capture_output=True,
+                             timeout=60).stdout.decode("utf-8", "replace").splitlines()
+    templates = [line.partition(": ")[2] for line in summary if line.startswith("Template: ")]
+    c.check(templates == [TEMPLATE], "the summary information's template is %r, not %r"
+            % (templates, TEMPLATE))
+    hashes = {row[0]: [int(part) for part in row[2:6]] for row in msi_rows(msi, "MsiFileHash")}
+    for row in msi_rows(msi, "File"):
+        name = row[2]
+        if name == "Gliederwerk.exe" or name not in shipped:
+            continue
+        expected = list(struct.unpack("<4i", hashlib.md5(shipped[name]).digest()))
+        c.check(hashes.get(row[0]) == expected,
+                "the file hash of %s is %r, not its MD5 %r" % (name, hashes.get(row[0]), expected))
+    hashed = sorted(row[2] for row in msi_rows(msi, "File") if row[0] in hashes)
+    c.check(hashed == sorted(name for name in shipped if name != "Gliederwerk.exe"),
+            "the files with a hash: %r" % hashed)
+
+
 def wineserver_pids() -> list[int]:
     """The wineservers of this prefix: each runs in the folder named after the
     prefix's device and inode."""
@@ -280,6 +308,7 @@ def main(argv: list[str] | None = None) -> int:
     shipped_exe.write_bytes(shipped["Gliederwerk.exe"])
     check_package(c, msi, shipped_exe)
     product_code = check_codes(c, msi)
+    check_summary_and_hashes(c, msi, shipped)
 
     old = older_version(version)
     older_dist = out / "older"
