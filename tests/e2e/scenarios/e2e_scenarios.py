@@ -1039,6 +1039,8 @@ PROBE_TYPES = {
     "body": "Body",
     "hybridBodies": "HybridBodies",
     "hybridBody": "HybridBody",
+    "hybridShapes": "HybridShapes",
+    "partHybridBodies": "HybridBodies",
     "product": "Product",
     "windows": "Windows",
     "window": "Window",
