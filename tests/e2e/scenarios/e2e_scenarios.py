@@ -377,6 +377,64 @@ def paste_fault(ctx: Context) -> Run:
     return r
 
 
+def paste_lost_recovered(ctx: Context) -> Run:
+    """The third Paste answers as done but the clipboard lost the copy: the open body is
+    copied and pasted once more, no box but the info box, the same product as a clean run."""
+    fixture = fixture_with_faults(ctx, "paste-lost", [
+        {"member": "Paste", "call": 3, "pastes": "nothing"}])
+    sim = ctx.sim_report(fixture, ["ok"])
+    clean = ctx.sim_report(SAMPLE, ["ok"])
+    r = run(ctx, "paste-lost", fixture, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        r.check(r.report["session"] == clean["session"],
+                "session differs from a run without the lost paste")
+        pastes = [c for c in r.report["calls"] if c["member"] == "Paste"]
+        r.check(len(pastes) == 8, "Paste calls: %d, 7 open bodies and one retry" % len(pastes))
+    expect_no_live_references(r)
+    return r
+
+
+# The report of the second Paste, which brings Bohrungen without its three elements.
+PASTE_EMPTY_DESCRIPTION = ("Beschreibung: Der offene Körper „Bohrungen“ wurde in "
+                           "AS_Platte_Bohrungen eingefügt, kam dort aber mit einer anderen Zahl "
+                           "von Elementen an (kopiert: 3, angekommen: 0).")
+
+
+def paste_empty_reported(ctx: Context) -> Run:
+    """The second Paste brings its open body without elements: the error report at once,
+    without a number, with the place; no retry, nothing deleted, the display given back."""
+    fixture = fixture_with_faults(ctx, "paste-empty", [
+        {"member": "Paste", "call": 2, "pastes": "empty"}], application=USER_DISPLAY)
+    sim = ctx.sim_report(fixture, ["ok", "ok"])
+    r = run(ctx, "paste-empty", fixture, ["OK", "OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_box(r, 2, TITLE, "error", ["OK"], text=sim["boxes"][1]["text"],
+               contains=["Stelle: Körper 2 von 7 (AS_Platte), offener Körper 2 von 2",
+                         PASTE_EMPTY_DESCRIPTION])
+    if len(r.boxes()) >= 2:
+        r.check("Fehlernummer:" not in r.boxes()[1]["text"], "the report shows an error number")
+    expect_no_more_boxes(r, 2)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        made = [d for d in r.report["session"]["documents"][1:] if d["type"] == "PartDocument"]
+        pasted = [[(o["name"], len(o["elements"])) for o in d["part"]["openBodies"]] for d in made]
+        r.check(pasted == [[("Kontur", 2)], [("Bohrungen", 0)]],
+                "open bodies pasted into the new parts: %r" % pasted)
+        pastes = [c for c in r.report["calls"] if c["member"] == "Paste"]
+        r.check(len(pastes) == 2, "Paste calls: %d, no retry" % len(pastes))
+        application = r.report["session"].get("application", {})
+        r.check({k: application.get(k) for k in USER_DISPLAY} == USER_DISPLAY,
+                "display settings afterwards %r" % application)
+    expect_no_live_references(r)
+    save_screenshot(r, 2, "paste-not-trusted")
+    return r
+
+
 def server_exit(ctx: Context) -> Run:
     """The server process ends mid-run: one error report box, the exe ends, nothing hangs."""
     fixture = fixture_with_faults(ctx, "server-exit", [{"exit": True, "call": 40}])
@@ -1019,6 +1077,8 @@ PROBE_TYPES = {
     "body": "Body",
     "hybridBodies": "HybridBodies",
     "hybridBody": "HybridBody",
+    "hybridShapes": "HybridShapes",
+    "partHybridBodies": "HybridBodies",
     "product": "Product",
     "windows": "Windows",
     "window": "Window",
@@ -1109,6 +1169,8 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "wrong-document-drawing": wrong_document("drawing_active.json", screenshot=False),
     "full-conversion": full_conversion,
     "paste-fault": paste_fault,
+    "paste-lost-recovered": paste_lost_recovered,
+    "paste-empty-reported": paste_empty_reported,
     "server-exit": server_exit,
     "busy-server": busy_server,
     "type-probe": type_probe,
