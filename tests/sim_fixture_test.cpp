@@ -239,6 +239,25 @@ TEST(FixtureTest, WindowsLoadAndDump) {
   EXPECT_EQ(DumpAgain(dump), dump);
 }
 
+// A window counts its reframes up to the largest count a fixture holds, so a
+// dump of a window reframed there, and once more, still loads.
+TEST(FixtureTest, AWindowReframedAtTheCapStillDumpsToAFixture) {
+  const int64_t cap = host::sim::kMaxReframeCalls;
+  for (const int64_t calls : {cap - 1, cap}) {
+    Session session;
+    LoadFixtureText(session,
+                    R"({"activeDocument": "A.CATPart", "documents": [
+        {"name": "A.CATPart", "type": "PartDocument", "window": {"reframeCalls": )" +
+                        std::to_string(calls) + "}}]}",
+                    "f.json");
+    FinishViewer(ViewerOf(ActiveWindow(session.attach(kApplicationClass))));
+    const auto dump = DumpSession(session);
+    EXPECT_EQ(dump["documents"][0]["window"]["reframeCalls"], cap) << "from " << calls;
+    Session again;
+    EXPECT_NO_THROW(LoadFixtureText(again, dump.dump(), "dump")) << "from " << calls;
+  }
+}
+
 // The sample with `application` as the fixture's entry for the application.
 void LoadSampleWithApplication(Session& session, const std::string& application) {
   auto fixture = nlohmann::json::parse(samples::kSampleSession);

@@ -308,6 +308,11 @@ TEST(TransferTest, ComponentsWhosePartNumberIsTakenGetTheFirstFreeSuffix) {
        {{"D\u00fcsenseite", "DS_E", {"DS_E_K"}},
         {"D\u00fcsenseite", "DS_E_2", {"DS_E_2_L"}},
         {"D\u00fcsenseite", "DS_E_3", {"DS_E_M"}}}},
+      {"two bodies whose names differ only in letter case",
+       u"W.CATPart",
+       {{u"AS_Platte", {u"Kontur"}}, {u"AS_PLATTE", {u"Kontur"}}},
+       {{"Auswerferseite", "AS_Platte", {"AS_Platte_Kontur"}},
+        {"Auswerferseite", "AS_PLATTE", {"AS_PLATTE_Kontur"}}}},
   };
   for (const auto& c : cases) {
     Session session;
