@@ -176,6 +176,11 @@ Report MakeReport(const ReportInput& input) {
         text.block(u"     ", wanted ? *wanted : std::u16string(texts::kNotReached));
         text.line(std::u16string(u"   ") + std::u16string(texts::kAnswered) + u":");
         text.block(u"     ", *got);
+        for (const auto& [index, row] : input.matchingDeviations) {
+          if (index != i) continue;
+          text.line(std::u16string(u"   (") + std::u16string(texts::kModelledBy) + u" \"" +
+                    host::FromUtf8(row.key) + u"\": \"" + host::FromUtf8(row.value) + u"\")");
+        }
       }
       rows.push_back({{"id", std::string(points[i].id)},
                       {"title", Utf8(points[i].title)},
@@ -250,6 +255,12 @@ Report MakeReport(const ReportInput& input) {
     report.connectionLost = observed->connectionLost;
     ojson left_out = ojson::array();
     if (!observed->connectionLost) fixture = EndStateJson(observed->end, left_out);
+    if (!input.matchingDeviations.empty()) {
+      ojson deviations = ojson::object();
+      for (const auto& [index, row] : input.matchingDeviations)
+        deviations[std::string(row.key)] = std::string(row.value);
+      fixture["deviations"] = std::move(deviations);
+    }
     check["documentsLeftOut"] = std::move(left_out);
   }
   fixture["check"] = std::move(check);

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "check/steps.h"
 #include "host/error.h"
+#include "host/sim/session.h"
 
 namespace check {
 
@@ -32,6 +35,11 @@ struct ReportInput {
   std::optional<host::Error> recordFailure;
   const StepsResult* expected = nullptr;  // the simulated CATIA's run
   const StepsResult* observed = nullptr;  // CATIA's run
+  // The differing points whose answer a deviation of the simulated CATIA
+  // gives (host/sim/README.md), by their index in Points(): the report's
+  // JSON asks for these deviations, so that it loads as a session that acts
+  // like this CATIA in their rows.
+  std::vector<std::pair<size_t, host::sim::DeviationKey>> matchingDeviations;
 };
 
 struct Report {

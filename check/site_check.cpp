@@ -1,5 +1,8 @@
 #include "check/site_check.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/boxes.h"
 #include "check/call_meter.h"
 #include "check/expectation.h"
@@ -30,6 +33,29 @@ void ReadVersion(const host::Ref& application, ReportInput& input) {
   } catch (const host::Error& error) {
     if (host::IsConnectionLost(error.number())) throw;
     input.catiaUnknown = error;
+  }
+}
+
+// For each point that differs, whether the simulated CATIA's deviation of
+// that point's row gives CATIA's answer: the same steps once more, on a
+// mirror that deviates so.
+void MatchDeviations(const UserState& user, const StepsResult& expected,
+                     const StepsResult& observed, const std::function<double()>& clock,
+                     ReportInput& input) {
+  const std::vector<Point>& points = Points();
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (!observed.seen[i] || expected.seen[i] == observed.seen[i]) continue;
+    const auto row = std::find_if(
+        std::begin(host::sim::kDeviationKeys), std::end(host::sim::kDeviationKeys),
+        [&](const host::sim::DeviationKey& key) { return key.key == points[i].deviation; });
+    if (row == std::end(host::sim::kDeviationKeys)) continue;
+    host::sim::Session deviating;
+    MirrorUserState(deviating, user);
+    deviating.setDeviation(row->deviation);
+    CallMeter meter(clock);
+    const host::Ref application = meter.wrap(deviating.attach(host::kApplicationClass));
+    const StepsResult answered = RunSteps(application, Record(application), meter, i);
+    if (answered.seen[i] == observed.seen[i]) input.matchingDeviations.emplace_back(i, *row);
   }
 }
 
@@ -88,6 +114,7 @@ CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSin
     input.expected = &expected;
     observed = RunSteps(application, user, meter);
     input.observed = &observed;
+    if (!observed.connectionLost) MatchDeviations(user, expected, observed, clock, input);
   } catch (const host::Error& error) {
     input.recordFailure = error;
     input.expected = nullptr;

@@ -157,7 +157,8 @@ UserState Record(const Ref& application) {
   return user;
 }
 
-StepsResult RunSteps(const Ref& application, const UserState& user, CallMeter& meter) {
+StepsResult RunSteps(const Ref& application, const UserState& user, CallMeter& meter,
+                     std::optional<size_t> only) {
   StepsResult result;
   const std::vector<Point>& points = Points();
   result.seen.resize(points.size());
@@ -178,6 +179,7 @@ StepsResult RunSteps(const Ref& application, const UserState& user, CallMeter& m
   };
   try {
     for (size_t i = 0; i < points.size(); ++i) {
+      if (only && i != 0 && i != *only) continue;
       Observation seen;
       try {
         points[i].run(env, seen);

@@ -62,6 +62,9 @@ struct StepsResult {
 // Runs every point on `application` (whose calls `meter` counts), then
 // closes every document that was not open in `user` with the file alerts
 // off, gives the user's settings back and activates the user's window again.
-StepsResult RunSteps(const host::Ref& application, const UserState& user, CallMeter& meter);
+// With `only`, the conversion and that point alone (by its index in
+// Points()); the others are not reached.
+StepsResult RunSteps(const host::Ref& application, const UserState& user, CallMeter& meter,
+                     std::optional<size_t> only = std::nullopt);
 
 }  // namespace check

@@ -45,6 +45,9 @@ inline constexpr std::u16string_view kAsExpected = u"wie erwartet";
 inline constexpr std::u16string_view kDiffers = u"weicht ab";
 inline constexpr std::u16string_view kExpected = u"erwartet";
 inline constexpr std::u16string_view kAnswered = u"CATIA antwortete";
+// A differing point whose answer a deviation of the simulated CATIA gives.
+inline constexpr std::u16string_view kModelledBy =
+    u"so antwortet auch das simulierte CATIA mit der Abweichung";
 inline constexpr std::u16string_view kNotProbedHeading = u"Nicht gepr\u00fcft";
 inline constexpr std::u16string_view kNotReached =
     u"nicht erreicht: die Verbindung zu CATIA brach vorher ab";

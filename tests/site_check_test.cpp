@@ -157,6 +157,7 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
   EXPECT_EQ(report["check"]["stillOpen"], Json::array());
   EXPECT_EQ(report["check"]["faults"], Json::array());
   EXPECT_EQ(report["check"]["notProbed"].size(), 3u);
+  EXPECT_FALSE(report.contains("deviations"));
 
   const std::string& text = run.result.report->text;
   EXPECT_NE(text.find("CATIA: Version 5, Release 33, Service Pack 0\r\n"), std::string::npos);
@@ -190,6 +191,19 @@ TEST(SiteCheckTest, EachDeviationMakesItsPointDifferAndNoOther) {
     ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << point.deviation;
     EXPECT_EQ(Differing(run), std::vector<std::string>{std::string(point.id)}) << point.deviation;
     EXPECT_EQ(run.result.report->differing, 1) << point.deviation;
+    // The report's JSON asks for the deviation that gives CATIA's answer, so
+    // that it loads as a session that acts like this CATIA.
+    const Json report = ReportJson(run);
+    EXPECT_EQ(report["deviations"], Json({{std::string(row->key), std::string(row->value)}}))
+        << point.deviation;
+    Session loaded;
+    host::sim::LoadFixtureText(loaded, run.result.report->json, "report");
+    EXPECT_TRUE(loaded.deviates(row->deviation)) << point.deviation;
+    EXPECT_NE(run.result.report->text.find("so antwortet auch das simulierte CATIA mit der "
+                                           "Abweichung \"" +
+                                           std::string(row->key) + "\": \""),
+              std::string::npos)
+        << point.deviation;
     EXPECT_EQ(run.boxes.back().box.text.substr(0, 26), u"1 von 15 Punkten weichen a")
         << point.deviation;
     EXPECT_EQ(run.boxes.back().box.style, 48) << point.deviation;
@@ -235,6 +249,9 @@ std::vector<std::string> ProblemsWithFaultAt(int64_t k, std::u16string_view memb
   const bool optional = member == host::member::kRefreshDisplay ||
                         member == host::member::kStatusBar ||
                         member == host::member::kDisplayFileAlerts;
+  // A fault's answer is no deviation of the simulated CATIA.
+  expect(!run.result.report || !ReportJson(run).contains("deviations"),
+         "the report asks for a deviation");
   if (run.result.report && !optional) {
     const std::string& text = run.result.report->text;
     expect(text.find(host::ToUtf8(description)) != std::string::npos ||
