@@ -81,7 +81,8 @@ def sections(text: str) -> dict[str, str]:
     lines = text.splitlines()
     starts = [i for i in range(len(lines) - 1)
               if lines[i] and set(lines[i + 1]) == {"-"} and len(lines[i + 1]) == len(lines[i])]
-    return {lines[s]: "\n".join(lines[s + 2:(starts + [len(lines)])[n + 1]])
+    # Without the blank lines that part a section from the next heading.
+    return {lines[s]: "\n".join(lines[s + 2:(starts + [len(lines)])[n + 1]]).rstrip("\n")
             for n, s in enumerate(starts)}
 
 
@@ -138,8 +139,15 @@ def linked_packages(link_map: str) -> list[str]:
     paths = sorted({os.path.realpath(m.group(1)) for m in re.finditer(
         r"^(/\S+?\.(?:a|o|obj))(?:\(|$)", link_map.replace("LOAD ", ""), re.M)})
     done = subprocess.run(["dpkg-query", "-S", *paths], capture_output=True, text=True)
-    packages = sorted({line.split(":")[0].split(", ")[0] for line in done.stdout.splitlines()
-                       if not line.startswith("diversion ")})
+    packages = {line.split(":")[0].split(", ")[0] for line in done.stdout.splitlines()
+                if not line.startswith("diversion ")}
+    # A header-only library leaves no file in the map: its package comes with
+    # the project library that includes it (the site check's simulated CATIA
+    # and nlohmann-json).
+    archives = set(re.findall(r"(?:^|/)(lib\w+\.a)\(", link_map, re.M))
+    packages |= {package for library, (package, _title, _about) in notices.HEADER_ONLY.items()
+                 if library in archives}
+    packages = sorted(packages)
     return ["  %s %s" % (p, subprocess.run(["dpkg-query", "-W", "-f=${Version}", p],
                                             capture_output=True, text=True).stdout)
             for p in packages]
