@@ -61,6 +61,8 @@ import e2e_scenarios  # noqa: E402  (the scenarios and their checks)
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 OUR_KEY = r"HKLM\Software\Gliederwerk"
 INSTALLED_FILES = e2e_scenarios.RELEASE_FILES
+# The files with a version resource: Gliederwerk.exe and the site check.
+VERSIONED_EXES = ("Gliederwerk.exe", "Gliederwerk-Pruefung.exe")
 INSTALL_LOCATION = "C:\\Program Files\\Gliederwerk\\"
 WXS = ROOT / "packaging" / "gliederwerk.wxs"
 # The read-mes that print the UpgradeCode for IT.
@@ -216,7 +218,7 @@ def check_package(c: Checks, msi: Path, exe: Path) -> None:
     hashed = [row[0] for row in msi_rows(msi, "MsiFileHash")]
     # Both exes carry the one version resource's numbers (the site check's is
     # made from the same version header).
-    for name in ("Gliederwerk.exe", "Gliederwerk-Pruefung.exe"):
+    for name in VERSIONED_EXES:
         rows = [row for row in msi_rows(msi, "File") if row[2:3] == [name]]
         c.check([row[4:6] for row in rows] == [[version, str(language)]],
                 "the File row of %s %r does not carry FileVersion %s, language %d"
@@ -262,13 +264,13 @@ def check_summary_and_hashes(c: Checks, msi: Path, shipped: dict[str, bytes]) ->
     hashes = {row[0]: [int(part) for part in row[2:6]] for row in msi_rows(msi, "MsiFileHash")}
     for row in msi_rows(msi, "File"):
         name = row[2]
-        if name == "Gliederwerk.exe" or name not in shipped:
+        if name in VERSIONED_EXES or name not in shipped:
             continue
         expected = list(struct.unpack("<4i", hashlib.md5(shipped[name]).digest()))
         c.check(hashes.get(row[0]) == expected,
                 "the file hash of %s is %r, not its MD5 %r" % (name, hashes.get(row[0]), expected))
     hashed = sorted(row[2] for row in msi_rows(msi, "File") if row[0] in hashes)
-    c.check(hashed == sorted(name for name in shipped if name != "Gliederwerk.exe"),
+    c.check(hashed == sorted(name for name in shipped if name not in VERSIONED_EXES),
             "the files with a hash: %r" % hashed)
 
 

@@ -609,7 +609,7 @@ def pause_in_open_body(sim: dict, n: int) -> int:
 def killed(ctx: Context) -> Run:
     """A run killed mid-transfer leaves CATIA with the refresh off and its progress
     in the status bar; the next start heals both with exactly four calls before
-    its info box, answered Cancel."""
+    its info box, answered Cancel, and reads the file alerts, which are on."""
     fixture = fixture_with_faults(ctx, "killed", [], application=USER_DISPLAY)
     full = ctx.sim_report(fixture, ["ok"])
     pause_at = pause_in_open_body(full, 3)
@@ -642,6 +642,7 @@ def killed(ctx: Context) -> Run:
             {"on": "Application", "member": "RefreshDisplay", "args": [True]},
             {"on": "Application", "member": "StatusBar", "args": []},
             {"on": "Application", "member": "StatusBar", "args": [""]},
+            {"on": "Application", "member": "DisplayFileAlerts", "args": []},
         ], "the next start's calls: %r" % next_run)
         application = r.report["session"].get("application", {})
         r.check(application.get("refreshDisplay") is True and application.get("statusBar") == "",
@@ -1214,6 +1215,49 @@ def site_check(ctx: Context) -> Run:
     return r
 
 
+def site_check_killed(ctx: Context) -> Run:
+    """The site check killed while it closes its documents, with CATIA's file
+    alerts off: the next start heals them before its info box, answered
+    Cancel."""
+    name = "site-check-killed"
+    fixture = fixture_with_faults(ctx, name, [], application={"statusBar": "Bereit"})
+    whole = run(ctx, name + "-whole", fixture, ["OK", "OK"], exe=ctx.check_exe,
+                box_timeout_s=240.0)
+    if whole.report is None or whole.failures or not whole.result["ok"]:
+        whole.failures.append("the check alone: %s" % "; ".join(whole.result["errors"]))
+        return whole
+    calls = whole.report["calls"]
+    off = [i for i, c in enumerate(calls)
+           if c["member"] == "DisplayFileAlerts" and c["args"] == [False]]
+    # The cleanup's is the last; the kill comes at the call after it (from 1).
+    pause_at = off[-1] + 2
+    r = run(ctx, name, fixture, ["OK"], exe=ctx.check_exe,
+            server_args=["--pause-at-call", str(pause_at)], at_pause="kill",
+            next_answers=["Cancel"], pause_timeout_s=240.0)
+    r.check(r.result["ok"], "run: %s" % "; ".join(r.result["errors"]))
+    pause = r.result.get("pause") or {}
+    r.check(pause.get("paused") is True and pause.get("killed_exit_code") == -signal.SIGKILL,
+            "the check was not killed while paused: %r" % pause)
+    following = r.result.get("next") or {"boxes": []}
+    next_boxes = [entry["box"] for entry in following["boxes"]]
+    expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"], boxes=next_boxes,
+               what="next start's box")
+    if expect_server_report(r):
+        served = r.report["calls"]
+        r.check(served[:pause_at] == calls[:pause_at],
+                "the killed check's calls differ from the whole check's first %d" % pause_at)
+        r.check(served[pause_at:] == [
+            {"on": "Application", "member": "RefreshDisplay", "args": []},
+            {"on": "Application", "member": "StatusBar", "args": []},
+            {"on": "Application", "member": "DisplayFileAlerts", "args": []},
+            {"on": "Application", "member": "DisplayFileAlerts", "args": [True]},
+        ], "the next start's calls: %r" % served[pause_at:])
+        application = r.report["session"].get("application", {})
+        r.check(application.get("displayFileAlerts", True) is True,
+                "the file alerts after the heal: %r" % application)
+    return r
+
+
 def site_check_lock(first_is_check: bool) -> Callable[[Context], Run]:
     """The one-run lock holds between the two programs: while one waits at its
     info box, the other shows only Gliederwerk's already-running box and ends
@@ -1293,6 +1337,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "busy-server": busy_server,
     "type-probe": type_probe,
     "site-check": site_check,
+    "site-check-killed": site_check_killed,
     "site-check-lock-gliederwerk-first": site_check_lock(first_is_check=False),
     "site-check-lock-check-first": site_check_lock(first_is_check=True),
     "display-settings": display_settings,
