@@ -53,8 +53,8 @@ _wine_env_log() { echo "wine_env: $*" >&2; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/ensure-packages.sh"
 _WINE_ENV_SCRIPT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")
 
-# Exports the prefix's environment and makes the prefix when it is missing
-# or was made by another version of this script.
+# Exports the run's environment: makes the base prefix when it is missing or
+# out of date, and gives the run a copy of it (WINEPREFIX, WINE_ENV_DIR).
 wine_env_prefix() {
   local build_dir=${1:?usage: wine_env_prefix BUILD_DIR}
   local tool
@@ -64,9 +64,9 @@ wine_env_prefix() {
   mkdir -p "$build_dir/wine-env/runs" || return 1
   build_dir=$(cd "$build_dir" && pwd)
   # Wine's error messages only, into each process's stderr file: quiet on a
-  # good run, and the one trace of a start that Wine itself fails (an exe
-  # that ends with exit code 1 before its first box, seen once in a while
-  # under load). -all also keeps Debian's wine32 hint away.
+  # good run, and the one trace of a start that Wine itself fails (a program
+  # that got no display driver says so here: see wine_env_session). -all
+  # also keeps Debian's wine32 hint away.
   export WINEDEBUG=-all,err+all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
