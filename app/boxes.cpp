@@ -27,6 +27,13 @@ Box ErrorReportBox(const host::Error& error, const std::optional<convert::Progre
           texts::kErrorReportStyle};
 }
 
+Box ErrorReportBox(const convert::PasteFinding& finding,
+                   const std::optional<convert::Progress>& place) {
+  return {std::u16string(texts::kApplicationTitle),
+          texts::PasteReportText(finding, place ? convert::PlaceText(*place) : std::u16string()),
+          texts::kErrorReportStyle};
+}
+
 Box StoppedBox(int32_t transferred) {
   return {std::u16string(texts::kApplicationTitle), texts::StoppedText(transferred),
           texts::kStoppedStyle};

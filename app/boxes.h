@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/dialogs.h"
+#include "convert/paste_check.h"
 #include "convert/progress.h"
 #include "host/error.h"
 
@@ -27,6 +28,9 @@ Box WrongDocumentBox();
 // The error that ended the run, with its number and description, and where
 // the transfer stood when the error came during an open body's steps.
 Box ErrorReportBox(const host::Error& error, const std::optional<convert::Progress>& place);
+// The same box for a paste that the run's own check did not trust.
+Box ErrorReportBox(const convert::PasteFinding& finding,
+                   const std::optional<convert::Progress>& place);
 
 // The run stopped on request after `transferred` open bodies.
 Box StoppedBox(int32_t transferred);

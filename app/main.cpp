@@ -74,12 +74,15 @@ RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests
   }
   if (!context.application) {
     ShowClosingBox(dialogs, HostMissingBox());
-    return {Outcome::kHostMissing, std::nullopt};
+    return {Outcome::kHostMissing, std::nullopt, std::nullopt};
   }
 
   std::optional<host::Error> failure;
+  std::optional<convert::PasteFinding> finding;
   try {
-    return {Run(context, dialogs, stop_requests), std::nullopt};
+    return {Run(context, dialogs, stop_requests), std::nullopt, std::nullopt};
+  } catch (const convert::PasteNotTrusted& untrusted) {
+    finding = untrusted.finding();
   } catch (const host::Error& error) {
     failure = error;
   } catch (const std::bad_alloc&) {
@@ -89,14 +92,15 @@ RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests
   }
   // The user's display settings go back before the report, unless CATIA is
   // gone: then the box appears at once.
-  if (host::IsConnectionLost(failure->number())) {
+  if (failure && host::IsConnectionLost(failure->number())) {
     context.stopWindow.reset();
     context.display.abandon();
   } else {
     convert::EndConverting(context);
   }
-  ShowClosingBox(dialogs, ErrorReportBox(*failure, context.place));
-  return {Outcome::kFailed, failure};
+  ShowClosingBox(dialogs, finding ? ErrorReportBox(*finding, context.place)
+                                  : ErrorReportBox(*failure, context.place));
+  return {Outcome::kFailed, failure, finding};
 }
 
 RunResult Main(const AttachHost& attach, Dialogs& dialogs) {

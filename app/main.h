@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/dialogs.h"
+#include "convert/paste_check.h"
 #include "convert/stop_request.h"
 #include "host/error.h"
 #include "host/object.h"
@@ -20,7 +21,10 @@ enum class Outcome { kHostMissing, kCancelled, kWrongDocument, kConverted, kStop
 
 struct RunResult {
   Outcome outcome = Outcome::kFailed;
-  std::optional<host::Error> error;  // set for kFailed: the error that ended the run
+  // For kFailed, one of the two: the error that ended the run, or what the
+  // check of a paste found when CATIA reported no error.
+  std::optional<host::Error> error;
+  std::optional<convert::PasteFinding> pasteFinding;
 };
 
 // One whole run: attach, heal, info dialog, document check, conversion. The

@@ -14,6 +14,9 @@ namespace {
 constexpr char16_t kLineBreak = u'\r';
 constexpr std::u16string_view kOpenQuote = u"\u201c";
 constexpr std::u16string_view kCloseQuote = u"\u201d";
+// German quotation marks, around a name in a sentence: „Kontur“.
+constexpr std::u16string_view kGermanOpenQuote = u"\u201e";
+constexpr std::u16string_view kGermanCloseQuote = u"\u201c";
 
 std::u16string Quoted(std::u16string_view text) {
   std::u16string quoted(kOpenQuote);
@@ -111,6 +114,57 @@ std::u16string StoppedText(int32_t transferred) {
   return Join(lines);
 }
 
+namespace {
+
+// The place line of the error reports, with the line break before it; empty
+// for no place.
+std::u16string PlaceLine(std::u16string_view place) {
+  if (place.empty()) return {};
+  std::u16string line(1, kLineBreak);
+  line += u"Stelle: ";
+  line += place;
+  return line;
+}
+
+// What the check of a paste found, in one sentence.
+std::u16string FindingText(const convert::PasteFinding& finding) {
+  using Kind = convert::PasteFinding::Kind;
+  const std::u16string open_body = u"Der offene K\u00f6rper " + std::u16string(kGermanOpenQuote) +
+                                   finding.openBody + std::u16string(kGermanCloseQuote);
+  switch (finding.kind) {
+    case Kind::kLostTwice:
+      return open_body + u" wurde zweimal in " + finding.partChild +
+             u" eingef\u00fcgt, ist aber beide Male nicht angekommen.";
+    case Kind::kOpenBodies:
+      return open_body + u" wurde in " + finding.partChild +
+             u" eingef\u00fcgt, dort liegen danach aber " +
+             host::DecimalText(finding.pasted.openBodies) + u" offene K\u00f6rper statt einem.";
+    case Kind::kElements:
+      break;
+  }
+  return open_body + u" wurde in " + finding.partChild +
+         u" eingef\u00fcgt, kam dort aber mit einer anderen Zahl von Elementen an (kopiert: " +
+         host::DecimalText(finding.copiedElements) + u", angekommen: " +
+         host::DecimalText(finding.pasted.elements) + u").";
+}
+
+}  // namespace
+
+std::u16string PasteReportText(const convert::PasteFinding& finding, std::u16string_view place) {
+  std::u16string text = u"Fehler!";
+  text += kLineBreak;
+  text +=
+      u"Gliederwerk wurde abgebrochen, weil ein eingef\u00fcgter offener K\u00f6rper nicht "
+      u"richtig angekommen ist.";
+  text += PlaceLine(place);
+  text += kLineBreak;
+  // The names come from CATIA and are shown as its descriptions are.
+  text += u"Beschreibung: " + ShownDescription(FindingText(finding));
+  text += kLineBreak;
+  text += u"CATIA hat dabei keinen Fehler gemeldet, daher gibt es keine Fehlernummer.";
+  return text;
+}
+
 std::u16string ErrorReportText(int32_t number, std::u16string_view description,
                                std::u16string_view place) {
   char hex[16];
@@ -123,11 +177,7 @@ std::u16string ErrorReportText(int32_t number, std::u16string_view description,
     text += kLineBreak;
     text += u"Die Verbindung zu CATIA ist abgebrochen.";
   }
-  if (!place.empty()) {
-    text += kLineBreak;
-    text += u"Stelle: ";
-    text += place;
-  }
+  text += PlaceLine(place);
   text += kLineBreak;
   text += u"Fehlernummer: " + number_text;
   text += kLineBreak;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/dialogs.h"
+#include "convert/paste_check.h"
 
 // Every text the program shows the user, with the style of its box. Line
 // breaks inside a message are a single CR; no message ends with one.
@@ -51,6 +52,13 @@ std::u16string InfoText();
 std::u16string ErrorReportText(int32_t number, std::u16string_view description,
                                std::u16string_view place = {});
 inline constexpr size_t kMaxShownDescription = 1000;
+
+// The error report for a paste that the run's own check did not trust, where
+// CATIA reported no error: what went wrong, the place line as above, a
+// description of what the check found, and in place of an error number the
+// line that CATIA reported none.
+std::u16string PasteReportText(const convert::PasteFinding& finding,
+                               std::u16string_view place = {});
 
 // Button captions and icon names where the program draws a box itself.
 inline constexpr std::u16string_view kButtonOk = u"OK";

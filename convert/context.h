@@ -44,8 +44,8 @@ struct ConversionContext {
   // Open bodies copied into their part children so far.
   int32_t transferredOpenBodies = 0;
   // Where the transfer stands while it runs an open body's steps, from the
-  // first call after its progress to its last selection clear; empty
-  // elsewhere.
+  // first call after its progress to the last call of its paste's check;
+  // empty elsewhere.
   std::optional<Progress> place;
 };
 

@@ -1,11 +1,19 @@
 // The transfer's call plan is deliberate, and the tests pin it call by call:
 // every selection and every collection is asked for at the moment it is
-// used, and nothing is held across steps but the context's own fields.
+// used, and nothing is held across steps but the context's own fields and,
+// within one open body, its paste target.
+//
+// The check of each paste adds seven calls per open body: HybridShapes and
+// Count on the open body when its name is read, and after the paste
+// Part.HybridBodies, Count, Item(1), HybridShapes and Count on the paste
+// target. A lost paste is copied and pasted once more with the calls of the
+// first time, the part child's creation aside, and read back again.
 
 #include "convert/transfer.h"
 
 #include "convert/body_component.h"
 #include "convert/names.h"
+#include "convert/paste_check.h"
 #include "convert/window_steps.h"
 #include "host/members.h"
 #include "host/operations.h"
@@ -41,35 +49,55 @@ void CopyOpenBody(ConversionContext& context, int32_t position, bool last_body) 
 }
 
 // Pastes the copy into the part of the part child named context.partChildName
-// through the product document's selection.
-void PasteIntoPartChild(ConversionContext& context) {
+// through the product document's selection, and returns that part, the paste
+// target, for the check.
+host::Ref PasteIntoPartChild(ConversionContext& context) {
   // The root product's parent is fetched anew for every open body and kept in
   // the context until the next one replaces it.
   context.rootParent = host::As(host::ParentOf(context.rootProduct), host::kind::kProductDocument);
   host::SelectionClear(host::SelectionOf(context.rootParent));
+  host::Ref target;
   {
     const host::Ref selection = host::SelectionOf(context.rootParent);
-    host::SelectionAdd(selection,
-                       host::As(FindPasteTarget(context.productDocument, context.partChildName),
-                                host::kind::kAnyObject));
+    target = FindPasteTarget(context.productDocument, context.partChildName);
+    host::SelectionAdd(selection, host::As(target, host::kind::kAnyObject));
   }
   host::SelectionPaste(host::SelectionOf(context.rootParent));
   host::SelectionClear(host::SelectionOf(context.rootParent));
+  return target;
 }
 
 // The open-body steps: the open body at `position` of the current body is
-// copied into a new part child of its own under the current component.
+// copied into a new part child of its own under the current component, and
+// the paste is checked: the part child's part must hold exactly one open body,
+// with as many elements as the copied one. A part without any open body lost
+// the copy on the clipboard: that open body is copied and pasted once more.
+// Throws PasteNotTrusted for a second loss and for any other wrong paste,
+// which stays as it is.
 void TransferOpenBody(ConversionContext& context, std::u16string_view body_name, int32_t position,
                       bool last_body) {
-  // Read before the copy: the part child's name comes from it.
-  const std::u16string open_body_name = host::Name(OpenBodyAt(context, position));
+  // Read before the copy: the part child's name comes from the name, and the
+  // check compares the elements.
+  std::u16string open_body_name;
+  int32_t elements = 0;
+  {
+    const host::Ref open_body = OpenBodyAt(context, position);
+    open_body_name = host::Name(open_body);
+    elements = host::Count(host::HybridShapes(open_body));
+  }
   CopyOpenBody(context, position, last_body);
 
   context.partChildName = context.partNumbers.claimUnique(PartChildName(body_name, open_body_name));
   // The paste target is found by name, so the new child is not asked for.
   host::AddProductChild(context.componentProducts, host::document_kind::kPart,
                         context.partChildName, host::Answer::kDropped);
-  PasteIntoPartChild(context);
+  PastedContent pasted = ReadBackPaste(PasteIntoPartChild(context));
+  if (pasted.openBodies == 0) {
+    CopyOpenBody(context, position, last_body);
+    pasted = ReadBackPaste(PasteIntoPartChild(context));
+  }
+  if (const auto wrong = WrongPaste(pasted, elements))
+    throw PasteNotTrusted({*wrong, open_body_name, context.partChildName, elements, pasted});
 }
 
 }  // namespace

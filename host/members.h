@@ -25,6 +25,7 @@ inline constexpr std::u16string_view kBodies = u"Bodies";
 inline constexpr std::u16string_view kCount = u"Count";
 inline constexpr std::u16string_view kItem = u"Item";
 inline constexpr std::u16string_view kHybridBodies = u"HybridBodies";
+inline constexpr std::u16string_view kHybridShapes = u"HybridShapes";
 inline constexpr std::u16string_view kParent = u"Parent";
 inline constexpr std::u16string_view kGetItem = u"GetItem";
 inline constexpr std::u16string_view kSelection = u"Selection";
@@ -60,6 +61,7 @@ inline constexpr std::u16string_view kAll[] = {
     kCount,
     kItem,
     kHybridBodies,
+    kHybridShapes,
     kParent,
     kGetItem,
     kSelection,
@@ -91,6 +93,7 @@ inline constexpr std::u16string_view kBodies = u"Bodies";
 inline constexpr std::u16string_view kBody = u"Body";
 inline constexpr std::u16string_view kHybridBodies = u"HybridBodies";
 inline constexpr std::u16string_view kHybridBody = u"HybridBody";
+inline constexpr std::u16string_view kHybridShapes = u"HybridShapes";
 inline constexpr std::u16string_view kProduct = u"Product";
 inline constexpr std::u16string_view kProducts = u"Products";
 inline constexpr std::u16string_view kSelection = u"Selection";

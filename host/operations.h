@@ -69,8 +69,11 @@ void FinishProduct(const Ref& product);
 // Parts, bodies and open bodies.
 // Part.Bodies: the part's direct bodies.
 Ref BodiesOf(const Ref& part);
-// Body.HybridBodies: the body's open-body collection.
-Ref HybridBodies(const Ref& body);
+// Body.HybridBodies: the body's open-body collection; Part.HybridBodies: the
+// open bodies directly in the part.
+Ref HybridBodies(const Ref& body_or_part);
+// HybridBody.HybridShapes: the open body's elements.
+Ref HybridShapes(const Ref& open_body);
 // Collection.Count.
 int32_t Count(const Ref& collection);
 // Collection.Item: by position (from 1) or by name.

@@ -13,13 +13,19 @@ copyright files (/usr/share/doc/PACKAGE/copyright) give them:
   license (the last matching "Files:" paragraph, as the format has it).
 - GCC (libstdc++ and libgcc): its copyright file is free text; the
   paragraphs on GCC, the list of runtime libraries under the GCC Runtime
-  Library Exception and the exception's text are taken as written.
+  Library Exception and the exception's text are taken as written. The C++
+  demangler in libstdc++ is libiberty's, under the GPL version 2 or later
+  with a permission to link, which the copyright file does not write out:
+  when the link takes it, the notice quotes its source's header, and the
+  member is known by the functions it defines (read with nm).
 
 Whatever the notices cannot vouch for ends the run with NoticeError, naming
 the file: a library of another package, a GCC library other than libstdc++
 and libgcc, a libstdc++ member that holds code under another license, a
 member whose source is unknown, a license whose text the copyright file does
-not write out. The same link and the same packages give the same bytes.
+not write out, a libstdc++ member that defines the demangler's functions
+other than the one whose header is quoted, or that one without them. The
+same link and the same packages give the same bytes.
 
     release_files.py notices MAP TARGET
 """
@@ -43,6 +49,8 @@ GCC_PACKAGES = ("gcc-mingw-w64-x86-64-posix", "g++-mingw-w64-x86-64-posix")
 # Reads the debug information of the toolchain's objects: the toolchain's
 # own objdump, else the build machine's (which reads PE objects too).
 OBJDUMPS = ("x86_64-w64-mingw32-objdump", "objdump")
+# Lists the symbols that the toolchain's archives define, likewise.
+NMS = ("x86_64-w64-mingw32-nm", "nm")
 DOC = Path("/usr/share/doc")
 
 WINPTHREADS_SOURCES = "mingw-w64-libraries/winpthreads/"
@@ -61,6 +69,34 @@ GCC_MEMBERS_OF_OTHERS = {"floating_to_chars.o": "Ryu", "floating_from_chars.o": 
 GCC_PARAGRAPHS = ("GCC is Copyright", "GCC is free software", "GCC is distributed",
                   "Files that have exception clauses",
                   "The following runtime libraries are licensed")
+# The libstdc++ members built from libiberty's sources, by the functions that
+# make each one: the C++ demangler, from libiberty/cp-demangle.c.
+LIBIBERTY_MEMBERS = {"cp-demangle.o": ("__cxa_demangle", "__gcclibcxx_demangle_callback")}
+# Its license, as the header of libiberty/cp-demangle.c writes it (the same
+# in GCC's releases since 2003; the copyright line, whose years change with
+# each release, names the Free Software Foundation, as GCC's does).
+LIBIBERTY_SOURCE = "libiberty/cp-demangle.c"
+LIBIBERTY_HEADER = """\
+This file is part of the libiberty library, which is part of GCC.
+
+This file is free software; you can redistribute it and/or modify
+it under the terms of the GNU General Public License as published by
+the Free Software Foundation; either version 2 of the License, or
+(at your option) any later version.
+
+In addition to the permissions in the GNU General Public License, the
+Free Software Foundation gives you unlimited permission to link the
+compiled version of this file into combinations with other programs,
+and to distribute those combinations without any restriction coming
+from the use of this file.  (The General Public License restrictions
+do apply in other respects; for example, they cover modification of
+the file, and distribution when not linked into a combined
+executable.)
+
+This program is distributed in the hope that it will be useful,
+but WITHOUT ANY WARRANTY; without even the implied warranty of
+MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.  See the
+GNU General Public License for more details."""
 GCC_EXCEPTION = ("GCC RUNTIME LIBRARY EXCEPTION",
                  "requirements of the license of GCC.")
 GCC_RUNTIME_LIBRARIES = ("libgcc", "libstdc++-v3")
@@ -84,6 +120,11 @@ GCC_NOTE = ("libstdc++ und libgcc stehen unter der GNU General Public License, "
             "Ausnahme erlaubt, ein mit GCC gebautes Programm mit diesen "
             "Bibliotheken zu eigenen Bedingungen weiterzugeben, und verlangt "
             "dafür nichts; dieser Vermerk nennt sie.")
+LIBIBERTY_NOTE = ("Der C++-Demangler in libstdc++.a (cp-demangle.o) stammt aus libiberty "
+                  "und steht unter der GNU General Public License, Version 2 oder einer "
+                  "späteren, mit der unbeschränkten Erlaubnis, ihn in andere Programme zu "
+                  "binden und diese weiterzugeben.")
+LIBIBERTY_FROM = "dem Kopf der Quelldatei %s von GCC" % LIBIBERTY_SOURCE
 
 
 class NoticeError(Exception):
@@ -211,6 +252,24 @@ def source_of(obj: bytes, scratch: Path) -> str | None:
         m = re.search(r"DW_AT_name\s*:(?:\s*\(indirect[^)]*\):)?\s*(\S+)", dump)
         _sources[key] = os.path.normpath(m.group(1)) if m else None
     return _sources[key]
+
+
+def defined_symbols(archive: str) -> dict[str, set[str]]:
+    """The external symbols that each member of an ar archive defines."""
+    nm = next((shutil.which(n) for n in NMS if shutil.which(n)), None)
+    if nm is None:
+        raise NoticeError("no nm to read the symbols of %s: install binutils-mingw-w64-x86-64"
+                          % archive)
+    done = subprocess.run([nm, "-A", "-g", "--defined-only", archive], capture_output=True,
+                          text=True)
+    if done.returncode != 0:
+        raise NoticeError("nm cannot read %s: %s" % (archive, done.stderr.strip()))
+    symbols: dict[str, set[str]] = {}
+    for line in done.stdout.splitlines():
+        where, _, name = line.rpartition(" ")
+        member = where.rsplit(":", 2)[-2] if where.count(":") >= 2 else ""
+        symbols.setdefault(member, set()).add(name)
+    return symbols
 
 
 # --- Debian's machine-readable copyright format ---------------------------
@@ -432,6 +491,7 @@ def gcc_section(packages: list[str], files: list[Linked]) -> tuple[str, str, lis
         if f.member in GCC_MEMBERS_OF_OTHERS:
             raise NoticeError("Gliederwerk.exe links %s, which holds %s: GCC's copyright file "
                               "does not give its license" % (f, GCC_MEMBERS_OF_OTHERS[f.member]))
+    demangler = libiberty_members(files)
     texts = {p: copyright_file(p) for p in packages}
     if len(set(texts.values())) != 1:
         raise NoticeError("the copyright files of %s differ" % " and ".join(packages))
@@ -439,4 +499,36 @@ def gcc_section(packages: list[str], files: list[Linked]) -> tuple[str, str, lis
     body = wrapped(FROM.format("GCC, Debian-Pakete " + " und ".join(
         "%s %s" % (p, package_version(p)) for p in packages)))
     body += [""] + wrapped(GCC_NOTE) + [""] + gcc_notice(texts[packages[0]], where)
+    if demangler:
+        body += [""] + wrapped(LIBIBERTY_NOTE) + [""] + wrapped(FROM.format(LIBIBERTY_FROM))
+        body += [""] + LIBIBERTY_HEADER.split("\n")
     return GCC, GCC_ABOUT, body
+
+
+def libiberty_members(files: list[Linked]) -> list[Linked]:
+    """The linked libstdc++ members of libiberty's code: each must define the
+    functions it is known by, and no other linked member may define them."""
+    found = []
+    symbols: dict[str, dict[str, set[str]]] = {}
+    for f in files:
+        if os.path.basename(f.path) != "libstdc++.a" or f.member is None:
+            continue
+        if f.path not in symbols:
+            symbols[f.path] = defined_symbols(f.path)
+        defined = symbols[f.path].get(f.member, set())
+        known = LIBIBERTY_MEMBERS.get(f.member)
+        if known is not None:
+            missing = [name for name in known if name not in defined]
+            if missing:
+                raise NoticeError("Gliederwerk.exe links %s, which does not define %s: not the "
+                                  "demangler of %s whose license Lizenzen.txt quotes"
+                                  % (f, ", ".join(missing), LIBIBERTY_SOURCE))
+            found.append(f)
+            continue
+        for member, names in LIBIBERTY_MEMBERS.items():
+            if defined.intersection(names):
+                raise NoticeError("Gliederwerk.exe links %s, which defines %s of libiberty's %s "
+                                  "in place of %s: Lizenzen.txt does not know that member"
+                                  % (f, ", ".join(sorted(defined.intersection(names))),
+                                     LIBIBERTY_SOURCE, member))
+    return found

@@ -141,6 +141,39 @@ class RunnerTest(unittest.TestCase):
         self.assertIn("AS_Platte_Bohrungen.CATPart", names)
         self.assertIn("1.Grundplatte_Aufnahme.CATPart", names)
 
+    def test_clipboard_faults(self):
+        """A lost paste is pasted again and counts as one open body for --stop-after; a paste
+        lost twice, or one that brings no elements, ends the run with what was found."""
+        fixture = json.loads(open(SAMPLE, encoding="utf-8").read())
+        fixture["faults"] = [{"member": "Paste", "call": 2, "pastes": "nothing"}]
+        result = run(self.fixture(fixture), "--answers", "ok,ok", "--stop-after", "2", "--json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        report = json.loads(result.stdout)
+        self.assertEqual(report["outcome"], "stopped")
+        self.assertIsNone(report["pasteFinding"])
+        self.assertEqual(len([c for c in report["calls"] if c["member"] == "Paste"]), 3)
+        self.assertEqual(report["boxes"][1]["text"].split("\r")[1], "Übertragene offene Körper: 2")
+        cases = [
+            ([{"member": "Paste", "call": 1, "pastes": "nothing"},
+              {"member": "Paste", "call": 2, "pastes": "nothing"}],
+             {"kind": "lost-twice", "openBody": "Kontur", "partChild": "AS_Platte_Kontur",
+              "copiedElements": 2, "pastedOpenBodies": 0, "pastedElements": 0}),
+            ([{"member": "Paste", "call": 3, "pastes": "empty"}],
+             {"kind": "elements", "openBody": "Aufnahme", "partChild": "1.Grundplatte_Aufnahme",
+              "copiedElements": 2, "pastedOpenBodies": 1, "pastedElements": 0}),
+        ]
+        for faults, finding in cases:
+            with self.subTest(finding=finding["kind"]):
+                fixture["faults"] = faults
+                result = run(self.fixture(fixture), "--answers", "ok", "--json")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                report = json.loads(result.stdout)
+                self.assertEqual(report["outcome"], "failed")
+                self.assertIsNone(report["error"])
+                self.assertEqual(report["pasteFinding"], finding)
+                self.assertEqual([b["style"] for b in report["boxes"]], [65, 16])
+                self.assertNotIn("Fehlernummer:", report["boxes"][1]["text"])
+
     def test_session_after_a_run_loads_back_as_a_fixture(self):
         failing = json.loads(open(SAMPLE, encoding="utf-8").read())
         failing["faults"] = [{"member": "Paste", "call": 3, "number": -2147467259}]
@@ -170,7 +203,7 @@ class RunnerTest(unittest.TestCase):
             ([self.fixture({"application": {"members": ["Refresh"]}})],
              "application.members[0]: not an optional member"),
             ([self.fixture({"faults": [{"call": 3, "busy": 2, "exit": True}]})],
-             'faults[0]: "number", "busy" and "exit" exclude each other'),
+             'faults[0]: "number", "busy", "exit" and "pastes" exclude each other'),
             ([self.fixture({"faults": [{"call": 3, "busy": 2, "member": "Paste"}]})],
              "faults[0].member: a busy fault counts every member call"),
             ([self.fixture({"faults": [{"call": 3, "number": 0}]})], "faults[0].number: 0 means"),

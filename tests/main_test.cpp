@@ -270,13 +270,15 @@ std::vector<std::u16string> PlacesOfOpenBodySteps(const Session& session, size_t
   for (size_t n = 0; n < puts.size(); ++n) {
     const size_t put = puts[n];
     const size_t next = n + 1 < puts.size() ? puts[n + 1] : restore_at - 1;
-    size_t last_clear = put;
+    // The steps end with the check of the paste, whose last call counts the
+    // pasted open body's elements.
+    size_t last_step = put;
     for (size_t i = put + 1; i < next; ++i)
-      if (calls[i] == "Selection.Clear") last_clear = i;
+      if (calls[i] == "HybridShapes.Count") last_step = i;
     std::u16string text = std::get<std::u16string>(session.calls()[put].args[0]);
     EXPECT_TRUE(text.starts_with(prefix) && text.ends_with(how_to_stop)) << "put " << put;
     text = text.substr(prefix.size(), text.size() - prefix.size() - how_to_stop.size());
-    for (size_t i = put + 1; i <= last_clear; ++i) places[i + 1] = text;
+    for (size_t i = put + 1; i <= last_step; ++i) places[i + 1] = text;
   }
   return places;
 }

@@ -77,6 +77,9 @@ TEST(PartNumbersTest, KeepsPartChildNamesUnique) {
   EXPECT_EQ(numbers.claimUnique(u"X"), u"X");
   EXPECT_EQ(numbers.claimUnique(u"X"), u"X_3");
   EXPECT_EQ(numbers.claimUnique(u"X_2"), u"X_2_2");
+  // Numbers are compared exactly: another letter case is another number.
+  EXPECT_EQ(numbers.claimUnique(u"a_b"), u"a_b");
+  EXPECT_EQ(numbers.claimUnique(u"WERKZEUG"), u"WERKZEUG");
 }
 
 TEST(SideOfTest, FirstTwoCharactersExactly) {

@@ -239,6 +239,25 @@ TEST(FixtureTest, WindowsLoadAndDump) {
   EXPECT_EQ(DumpAgain(dump), dump);
 }
 
+// A window counts its reframes up to the largest count a fixture holds, so a
+// dump of a window reframed there, and once more, still loads.
+TEST(FixtureTest, AWindowReframedAtTheCapStillDumpsToAFixture) {
+  const int64_t cap = host::sim::kMaxReframeCalls;
+  for (const int64_t calls : {cap - 1, cap}) {
+    Session session;
+    LoadFixtureText(session,
+                    R"({"activeDocument": "A.CATPart", "documents": [
+        {"name": "A.CATPart", "type": "PartDocument", "window": {"reframeCalls": )" +
+                        std::to_string(calls) + "}}]}",
+                    "f.json");
+    FinishViewer(ViewerOf(ActiveWindow(session.attach(kApplicationClass))));
+    const auto dump = DumpSession(session);
+    EXPECT_EQ(dump["documents"][0]["window"]["reframeCalls"], cap) << "from " << calls;
+    Session again;
+    EXPECT_NO_THROW(LoadFixtureText(again, dump.dump(), "dump")) << "from " << calls;
+  }
+}
+
 // The sample with `application` as the fixture's entry for the application.
 void LoadSampleWithApplication(Session& session, const std::string& application) {
   auto fixture = nlohmann::json::parse(samples::kSampleSession);
@@ -466,6 +485,50 @@ TEST(FixtureTest, FaultsOfEveryKindActInOneProcess) {
   EXPECT_EQ(numbers[1], static_cast<int32_t>(0x80010108));
 }
 
+// The clipboard's failures act at the call-th Paste, counted over every Paste
+// call: a lost copy pastes nothing, answers as done and leaves nothing to
+// paste again; an empty paste brings the open body without its elements and
+// keeps the copy, so the next Paste brings it whole.
+TEST(FixtureTest, ClipboardFaultsActAtTheirPaste) {
+  Session session;
+  LoadFixtureText(session, R"({"activeDocument": "w.CATPart",
+      "documents": [{"name": "w.CATPart", "type": "PartDocument", "part": {"bodies": [
+                       {"name": "AS_A", "openBodies": [{"name": "K", "elements": ["e1", "e2"]}]}]}},
+                    {"name": "Ziel.CATPart", "type": "PartDocument"}],
+      "faults": [{"member": "Paste", "call": 1, "pastes": "nothing"},
+                 {"member": "Paste", "call": 3, "pastes": "empty"}]})",
+                  "f.json");
+  const Ref application = session.attach(kApplicationClass);
+  const Ref document = ActiveDocument(application);
+  const auto copy = [&] {
+    SelectionClear(SelectionOf(document));
+    SelectionAdd(SelectionOf(document),
+                 As(Item(HybridBodies(Item(BodiesOf(PartOf(document)), 1)), 1), kind::kAnyObject));
+    SelectionCopy(SelectionOf(document));
+  };
+  const auto paste = [&] {
+    SelectionClear(SelectionOf(document));
+    SelectionAdd(SelectionOf(document), PartOf(Item(Documents(application), u"Ziel.CATPart")));
+    SelectionPaste(SelectionOf(document));
+  };
+  const auto pasted = [&] { return DumpSession(session)["documents"][1]["part"]["openBodies"]; };
+  copy();
+  paste();
+  EXPECT_EQ(pasted(), ojson::array());
+  bool refused = false;
+  try {
+    paste();
+  } catch (const Error& error) {
+    refused = error.number() == hresult::kFail;
+  }
+  EXPECT_TRUE(refused) << "the lost copy is not on the clipboard any more";
+  copy();
+  paste();
+  paste();
+  EXPECT_EQ(pasted(), ojson::parse(R"([{"name": "K", "elements": []},
+                                       {"name": "K", "elements": ["e1", "e2"]}])"));
+}
+
 // However long or deep the input, a message is one short line: a name is cut
 // after 80 characters, a deep place in its middle, the parser's own words
 // after 200.
@@ -569,14 +632,28 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
       {R"({"application": {"members": ["StatusBar", "StatusBar"]}})",
        "bad.json: application.members[1]: listed twice"},
       // Faults that say nothing, or two things at once.
-      {R"({"faults": [{"call": 1}]})", "bad.json: faults[0]: missing \"number\", \"busy\" or"},
+      {R"({"faults": [{"call": 1}]})",
+       "bad.json: faults[0]: missing \"number\", \"busy\", \"exit\" or \"pastes\""},
       {R"({"faults": [{"call": 1, "number": 0}]})", "bad.json: faults[0].number: 0 means success"},
       {R"({"faults": [{"call": 1, "busy": 2, "exit": true}]})",
-       "bad.json: faults[0]: \"number\", \"busy\" and \"exit\" exclude each other"},
+       "bad.json: faults[0]: \"number\", \"busy\", \"exit\" and \"pastes\" exclude each other"},
       {R"({"faults": [{"call": 1, "busy": 2, "number": 5}]})",
-       "bad.json: faults[0]: \"number\", \"busy\" and \"exit\" exclude each other"},
+       "bad.json: faults[0]: \"number\", \"busy\", \"exit\" and \"pastes\" exclude each other"},
       {R"({"faults": [{"call": 1, "exit": true, "number": 5}]})",
-       "bad.json: faults[0]: \"number\", \"busy\" and \"exit\" exclude each other"},
+       "bad.json: faults[0]: \"number\", \"busy\", \"exit\" and \"pastes\" exclude each other"},
+      {R"({"faults": [{"call": 1, "pastes": "nothing", "number": 5, "member": "Paste"}]})",
+       "bad.json: faults[0]: \"number\", \"busy\", \"exit\" and \"pastes\" exclude each other"},
+      // The clipboard's failures are a Paste's, and one of two.
+      {R"({"faults": [{"call": 1, "pastes": "nothing"}]})",
+       "bad.json: faults[0]: a \"pastes\" fault is one of Paste and names the member \"Paste\""},
+      {R"({"faults": [{"call": 1, "pastes": "empty", "member": "Copy"}]})",
+       "bad.json: faults[0]: a \"pastes\" fault is one of Paste"},
+      {R"({"faults": [{"call": 1, "pastes": "half", "member": "Paste"}]})",
+       "bad.json: faults[0].pastes: \"nothing\" or \"empty\", not \"half\""},
+      {R"({"faults": [{"call": 1, "pastes": true, "member": "Paste"}]})",
+       "bad.json: faults[0].pastes: expected a text"},
+      {R"({"faults": [{"call": 1, "pastes": "empty", "member": "Paste", "description": "x"}]})",
+       "bad.json: faults[0].description: only an error fault has a description"},
       {R"({"faults": [{"call": 1, "busy": 2, "member": "Paste"}]})",
        "bad.json: faults[0].member: a busy fault counts every member call"},
       {R"({"faults": [{"call": 1, "exit": true, "description": "weg"}]})",

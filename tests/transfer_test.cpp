@@ -96,6 +96,8 @@ TEST(TransferTest, OpenBodyStepsInOrder) {
       "Body.HybridBodies",
       "HybridBodies.Item",
       "HybridBody.Name",
+      "HybridBody.HybridShapes",  // the elements, read with the name
+      "HybridShapes.Count",
       "PartDocument.Selection",
       "Selection.Clear",
       "PartDocument.Selection",
@@ -117,13 +119,23 @@ TEST(TransferTest, OpenBodyStepsInOrder) {
       "Selection.Paste",
       "ProductDocument.Selection",
       "Selection.Clear",
+      "Part.HybridBodies",  // the check of the paste, on the paste target
+      "HybridBodies.Count",
+      "HybridBodies.Item",
+      "HybridBody.HybridShapes",
+      "HybridShapes.Count",
       "Bodies.Item",  // the next body
   };
   EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
-  // The open body is taken by position, in both lookups.
-  const auto& item = session.calls()[static_cast<size_t>(first - calls.begin()) + 10];
-  ASSERT_EQ(item.args.size(), 1u);
-  EXPECT_EQ(item.args[0], host::sim::CallArg(int32_t{1}));
+  // The open body is taken by position, in both lookups, and so is the pasted
+  // one.
+  for (const size_t at : {4u, 12u, 31u}) {
+    const auto& item = session.calls()[static_cast<size_t>(first - calls.begin()) + at];
+    ASSERT_EQ(CallNames(session)[static_cast<size_t>(first - calls.begin()) + at],
+              "HybridBodies.Item");
+    ASSERT_EQ(item.args.size(), 1u);
+    EXPECT_EQ(item.args[0], host::sim::CallArg(int32_t{1}));
+  }
 }
 
 TEST(TransferTest, BodiesWithoutOpenBodiesAreSkippedWithoutHostChanges) {
@@ -296,6 +308,11 @@ TEST(TransferTest, ComponentsWhosePartNumberIsTakenGetTheFirstFreeSuffix) {
        {{"D\u00fcsenseite", "DS_E", {"DS_E_K"}},
         {"D\u00fcsenseite", "DS_E_2", {"DS_E_2_L"}},
         {"D\u00fcsenseite", "DS_E_3", {"DS_E_M"}}}},
+      {"two bodies whose names differ only in letter case",
+       u"W.CATPart",
+       {{u"AS_Platte", {u"Kontur"}}, {u"AS_PLATTE", {u"Kontur"}}},
+       {{"Auswerferseite", "AS_Platte", {"AS_Platte_Kontur"}},
+        {"Auswerferseite", "AS_PLATTE", {"AS_PLATTE_Kontur"}}}},
   };
   for (const auto& c : cases) {
     Session session;

@@ -301,10 +301,17 @@ std::u16string LoadFaultMember(const Reader& reader, const json& value, const st
                          "; the members are " + known);
 }
 
-// A fault is exactly one of an error (a number), a busy server or an exit.
+// The clipboard's failures, by their names in a fixture.
+constexpr std::pair<std::string_view, Fault::Kind> kPasteFaults[] = {
+    {"nothing", Fault::Kind::kPastesNothing},
+    {"empty", Fault::Kind::kPastesEmpty},
+};
+
+// A fault is exactly one of an error (a number), a busy server, an exit or a
+// failure of the clipboard (what a Paste pastes).
 Fault LoadFault(const Reader& reader, const json& value, const std::string& place) {
   reader.object(value, place);
-  reader.keys(value, place, {"member", "call", "number", "description", "busy", "exit"});
+  reader.keys(value, place, {"member", "call", "number", "description", "busy", "exit", "pastes"});
   Fault fault;
   if (const json* member = reader.optional(value, "member"))
     fault.member = LoadFaultMember(reader, *member, KeyPlace(place, "member"));
@@ -313,9 +320,12 @@ Fault LoadFault(const Reader& reader, const json& value, const std::string& plac
   const json* busy = reader.optional(value, "busy");
   const json* exit = reader.optional(value, "exit");
   const json* number = reader.optional(value, "number");
-  const int kinds = (busy != nullptr) + (exit != nullptr) + (number != nullptr);
-  if (kinds == 0) reader.fail(place, "missing \"number\", \"busy\" or \"exit\"");
-  if (kinds > 1) reader.fail(place, "\"number\", \"busy\" and \"exit\" exclude each other");
+  const json* pastes = reader.optional(value, "pastes");
+  const int kinds =
+      (busy != nullptr) + (exit != nullptr) + (number != nullptr) + (pastes != nullptr);
+  if (kinds == 0) reader.fail(place, "missing \"number\", \"busy\", \"exit\" or \"pastes\"");
+  if (kinds > 1)
+    reader.fail(place, "\"number\", \"busy\", \"exit\" and \"pastes\" exclude each other");
   if (number == nullptr && reader.optional(value, "description") != nullptr)
     reader.fail(KeyPlace(place, "description"), "only an error fault has a description");
   if (busy != nullptr) {
@@ -327,6 +337,16 @@ Fault LoadFault(const Reader& reader, const json& value, const std::string& plac
     const int64_t times = reader.integer(*busy, KeyPlace(place, "busy"));
     if (times < 0 || times > 1000000) reader.fail(KeyPlace(place, "busy"), "out of range");
     fault.busy = static_cast<int32_t>(times);
+  } else if (pastes != nullptr) {
+    if (fault.member != member::kPaste)
+      reader.fail(place, "a \"pastes\" fault is one of Paste and names the member \"" +
+                             ToUtf8(member::kPaste) + "\"");
+    const std::string what = ToUtf8(reader.text(*pastes, KeyPlace(place, "pastes")));
+    const auto found = std::find_if(std::begin(kPasteFaults), std::end(kPasteFaults),
+                                    [&what](const auto& known) { return known.first == what; });
+    if (found == std::end(kPasteFaults))
+      reader.fail(KeyPlace(place, "pastes"), "\"nothing\" or \"empty\", not " + Quoted(what));
+    fault.kind = found->second;
   } else if (exit != nullptr) {
     if (!reader.boolean(*exit, KeyPlace(place, "exit")))
       reader.fail(KeyPlace(place, "exit"), "only true is meaningful");

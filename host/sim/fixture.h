@@ -72,7 +72,12 @@
 //     "number", "description"   the call fails with this error (not 0);
 //     "busy": N             the server rejects the call N times as busy
 //                           (counted over all member calls, no member);
-//     "exit": true          the server ends at the call
+//     "exit": true          the server ends at the call;
+//     "pastes": "nothing"   with "member": "Paste": the call answers as done
+//                           but pastes nothing, as when the clipboard lost the
+//                           copy, and leaves the clipboard empty;
+//     "pastes": "empty"     with "member": "Paste": the call pastes the open
+//                           bodies without their elements
 //   } ]
 //   "arrangeCalls"        the styles Windows.Arrange was called with in an
 //                           earlier run

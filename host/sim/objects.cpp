@@ -332,6 +332,11 @@ Value Body::call(std::u16string_view member, CallKind kind, std::span<const Valu
 HybridBody::HybridBody(Session& session, std::u16string name, HybridBodies& owner)
     : Node(session), name_(std::move(name)), owner_(owner) {}
 
+HybridShapes& HybridBody::hybridShapes() {
+  if (hybrid_shapes_ == nullptr) hybrid_shapes_ = &session().make<HybridShapes>(*this);
+  return *hybrid_shapes_;
+}
+
 Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
@@ -339,6 +344,15 @@ Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<cons
       // Nested open bodies are outside what the session models.
       throw MethodFailed(member, u"nested open bodies are not simulated");
     }
+    if (Is(member, member::kHybridShapes)) return RefTo(hybridShapes());
+    if (Is(member, member::kParent)) return RefTo(owner_);
+  }
+  return Node::call(member, kind, args);
+}
+
+Value HybridShapes::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && args.empty()) {
+    if (Is(member, member::kCount)) return static_cast<int32_t>(owner_.elements().size());
     if (Is(member, member::kParent)) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
@@ -462,12 +476,23 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
       return {};
     }
     if (Is(member, member::kPaste) && args.empty()) {
+      const std::optional<Fault::Kind> fault = session().takePasteFault();
       if (session().clipboard().empty()) throw MethodFailed(member, u"nothing has been copied");
       if (items_.size() != 1) throw MethodFailed(member, u"select exactly one target");
       auto* part = dynamic_cast<Part*>(items_.front());
       if (part == nullptr) throw MethodFailed(member, u"the target is not a part");
-      for (const OpenBodyCopy& copy : session().clipboard())
-        part->hybridBodies().add(copy.name).elements() = copy.elements;
+      // The clipboard's failures (our model of a public report: a paste that
+      // raised no error came out empty). A lost copy pastes nothing and leaves
+      // the clipboard empty; an empty paste brings the open bodies without
+      // their elements.
+      if (fault == Fault::Kind::kPastesNothing) {
+        session().clipboard().clear();
+        return {};
+      }
+      for (const OpenBodyCopy& copy : session().clipboard()) {
+        HybridBody& pasted = part->hybridBodies().add(copy.name);
+        if (fault != Fault::Kind::kPastesEmpty) pasted.elements() = copy.elements;
+      }
       return {};
     }
     if (Is(member, member::kCount) && args.empty()) return static_cast<int32_t>(items_.size());

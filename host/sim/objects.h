@@ -223,6 +223,8 @@ class ProductDocument final : public Document {
   Product* root_;
 };
 
+class HybridShapes;
+
 class HybridBody final : public Node {
  public:
   HybridBody(Session& session, std::u16string name, HybridBodies& owner);
@@ -230,6 +232,9 @@ class HybridBody final : public Node {
   std::u16string displayName() const override { return name_; }
   const std::u16string& name() const { return name_; }
   std::vector<std::u16string>& elements() { return elements_; }
+  const std::vector<std::u16string>& elements() const { return elements_; }
+  // The collection of its elements, made when it is first asked for.
+  HybridShapes& hybridShapes();
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
@@ -238,6 +243,22 @@ class HybridBody final : public Node {
   std::u16string name_;
   HybridBodies& owner_;
   std::vector<std::u16string> elements_;
+  HybridShapes* hybrid_shapes_ = nullptr;
+};
+
+// An open body's elements (its HybridShapes), which the session keeps as
+// names only: the collection answers Count and Parent.
+class HybridShapes final : public Node {
+ public:
+  HybridShapes(Session& session, HybridBody& owner) : Node(session), owner_(owner) {}
+  std::u16string_view type() const override { return kind::kHybridShapes; }
+
+ protected:
+  std::u16string_view baseType() const override { return kCollection; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  HybridBody& owner_;
 };
 
 class HybridBodies final : public ListNode<HybridBodies, HybridBody> {

@@ -141,6 +141,7 @@ void Session::beginCall(Node& on, std::u16string_view member, CallKind,
   calls_.push_back(std::move(record));
   const int64_t number = ++call_count_;
   const int64_t of_member = ++member_calls_[calls_.back().member];
+  paste_fault_.reset();
   for (const Fault& fault : faults_) {
     const bool hit =
         fault.member ? (*fault.member == member && fault.call == of_member) : fault.call == number;
@@ -155,6 +156,10 @@ void Session::beginCall(Node& on, std::u16string_view member, CallKind,
         if (fault_handler_ != nullptr) fault_handler_->onExit(fault);
         throw Error(hresult::kDisconnected,
                     u"The object invoked has disconnected from its clients.");
+      case Fault::Kind::kPastesNothing:
+      case Fault::Kind::kPastesEmpty:
+        paste_fault_ = fault.kind;
+        break;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -52,7 +53,10 @@ struct OpenBodyCopy {
 // A fault planned for the run. `call` counts from 1: the call-th call of
 // `member`, or without a member the call-th member call of the run.
 struct Fault {
-  enum class Kind { kError, kBusy, kExit };
+  // kPastesNothing and kPastesEmpty are the clipboard's failures, for a Paste:
+  // the call answers as done, but the copy was lost and nothing is pasted, or
+  // the open body arrives without its elements.
+  enum class Kind { kError, kBusy, kExit, kPastesNothing, kPastesEmpty };
   Kind kind = Kind::kError;
   std::optional<std::u16string> member;
   int64_t call = 0;
@@ -155,7 +159,11 @@ class Session {
     return ref;
   }
   // Logs the call and acts out a planned fault for it (throws host::Error).
+  // A clipboard fault is left for the call to act out (takePasteFault).
   void beginCall(Node& on, std::u16string_view member, CallKind kind, std::span<const Value> args);
+  // The clipboard fault planned for the call being served, once; empty when
+  // there is none.
+  std::optional<Fault::Kind> takePasteFault() { return std::exchange(paste_fault_, std::nullopt); }
   std::u16string_view intern(std::u16string_view text);
   void referenceTaken() { ++live_references_; }
   void referenceGiven() { --live_references_; }
@@ -201,6 +209,7 @@ class Session {
   std::unordered_map<std::u16string_view, int64_t> member_calls_;
   int64_t call_count_ = 0;
   std::vector<Fault> faults_;
+  std::optional<Fault::Kind> paste_fault_;
   FaultHandler* fault_handler_ = nullptr;
   ProcessStarter* process_starter_ = nullptr;
   int64_t live_references_ = 0;

@@ -23,6 +23,18 @@ std::string_view OutcomeName(app::Outcome outcome) {
   return "failed";
 }
 
+std::string_view PasteFindingName(convert::PasteFinding::Kind kind) {
+  switch (kind) {
+    case convert::PasteFinding::Kind::kLostTwice:
+      return "lost-twice";
+    case convert::PasteFinding::Kind::kOpenBodies:
+      return "open-bodies";
+    case convert::PasteFinding::Kind::kElements:
+      break;
+  }
+  return "elements";
+}
+
 nlohmann::ordered_json RunReport(const app::RunResult& result,
                                  const std::vector<app::ScriptedDialogs::Shown>& boxes,
                                  const host::sim::Session& session) {
@@ -36,9 +48,18 @@ nlohmann::ordered_json RunReport(const app::RunResult& result,
   if (result.error)
     error = {{"number", result.error->number()},
              {"description", host::ToUtf8(result.error->description())}};
+  nlohmann::ordered_json finding = nullptr;
+  if (result.pasteFinding) {
+    const convert::PasteFinding& found = *result.pasteFinding;
+    finding = {
+        {"kind", PasteFindingName(found.kind)},        {"openBody", host::ToUtf8(found.openBody)},
+        {"partChild", host::ToUtf8(found.partChild)},  {"copiedElements", found.copiedElements},
+        {"pastedOpenBodies", found.pasted.openBodies}, {"pastedElements", found.pasted.elements}};
+  }
   return {{"outcome", OutcomeName(result.outcome)},
           {"boxes", std::move(shown)},
           {"error", std::move(error)},
+          {"pasteFinding", std::move(finding)},
           {"calls", host::sim::DumpCalls(session.calls())},
           {"liveReferences", session.liveReferences()},
           {"session", host::sim::DumpSession(session)}};

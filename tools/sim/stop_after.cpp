@@ -9,9 +9,12 @@ bool StopAfter::requested() const {
   const auto& calls = session_.calls();
   for (; counted_ < calls.size(); ++counted_) {
     const host::sim::CallRecord& call = calls[counted_];
-    if (call.on == host::kind::kSelection && call.member == host::member::kPaste) ++pastes_;
+    if (call.on == host::kind::kProducts && call.member == host::member::kAddNewComponent &&
+        !call.args.empty() &&
+        call.args[0] == host::sim::CallArg(std::u16string(host::document_kind::kPart)))
+      ++part_children_;
   }
-  return pastes_ >= *limit_;
+  return part_children_ >= *limit_;
 }
 
 }  // namespace tools

@@ -2,11 +2,15 @@
 """The release's MSI under Wine, as IT deploys it.
 
 First the package's tables, read with msitools: REBOOT=ReallySuppress,
-ARPNOMODIFY=1, ARPINSTALLLOCATION set from the install folder by a
-SetProperty action, the database code page 1252 with every non-ASCII text of
-the .wxs reading back as written, and the exe's File row carrying the
-FileVersion and language of the exe's version resource. Then, in a Wine
-prefix of its own (run inside tests/e2e/wine_env.sh):
+MSIRESTARTMANAGERCONTROL=Disable, ARPNOMODIFY=1, ARPINSTALLLOCATION set from
+the install folder by a SetProperty action, the database code page 1252 with
+every non-ASCII text of the .wxs reading back as written, and the exe's File
+row carrying the FileVersion and language of the exe's version resource; the
+summary information's template "x64;1031", and the MD5 of every unversioned
+file in the MsiFileHash table; the release's PRODUCTCODE file holding the
+package's ProductCode, and the UpgradeCode that README.md and LIESMICH.txt
+print being the package's. Then, in a Wine prefix of its own (run inside
+tests/e2e/wine_env.sh):
 1. an older version (made by the part "older": scripts/make-release with the
    version override) is installed silently, then the release's MSI over it:
    the newer replaces the older in place, with one uninstall entry;
@@ -26,7 +30,8 @@ prefix of its own (run inside tests/e2e/wine_env.sh):
    with /qn alone ends with 3010 (a restart is needed) and restarts nothing:
    the old exe still runs with its box, under the same wineserver. Once the
    box is answered and the prefix restarted (wineboot -r), the new exe is in
-   place, as in 2.; then uninstalled as in 5.
+   place, as in 2.; then uninstalled as in 5., this time by the product code
+   of the PRODUCTCODE file, as IT uninstalls without the MSI at hand.
 
 The parts, each a test of its own that runs beside the others: "older"
 makes the older version into OUT/older; "install" checks the tables and
@@ -40,6 +45,7 @@ makes the older version into OUT/older; "install" checks the tables and
 from __future__ import annotations
 
 import argparse
+import hashlib
 import os
 import re
 import struct
@@ -62,10 +68,16 @@ OUR_KEY = r"HKLM\Software\Gliederwerk"
 INSTALLED_FILES = e2e_scenarios.RELEASE_FILES
 INSTALL_LOCATION = "C:\\Program Files\\Gliederwerk\\"
 WXS = ROOT / "packaging" / "gliederwerk.wxs"
+# The read-mes that print the UpgradeCode for IT.
+READMES = (ROOT / "README.md", ROOT / "packaging" / "LIESMICH.txt")
+GUID = r"\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\}"
 CODEPAGE = 1252
 # msiexec's "success, a restart is needed", and what Wine's exit code keeps of it.
 REBOOT_REQUIRED = (3010, 3010 & 0xFF)
 RT_VERSION = 16
+# The summary information's template: the platform and the package's language,
+# German (1031), as make-release sets it.
+TEMPLATE = "x64;1031"
 
 
 def older_version(version: str) -> str:
@@ -168,6 +180,10 @@ def check_package(c: Checks, msi: Path, exe: Path) -> None:
     properties = {row[0]: row[1] for row in msi_rows(msi, "Property") if len(row) == 2}
     c.check(properties.get("REBOOT") == "ReallySuppress",
             "the package's REBOOT property is %r" % properties.get("REBOOT"))
+    # No Restart Manager: a silent upgrade closes no running Gliederwerk.
+    c.check(properties.get("MSIRESTARTMANAGERCONTROL") == "Disable",
+            "the package's MSIRESTARTMANAGERCONTROL property is %r"
+            % properties.get("MSIRESTARTMANAGERCONTROL"))
     c.check(properties.get("ARPNOMODIFY") == "1",
             "the package's ARPNOMODIFY property is %r" % properties.get("ARPNOMODIFY"))
 
@@ -208,6 +224,54 @@ def check_package(c: Checks, msi: Path, exe: Path) -> None:
             % (rows, version, language))
     hashed = [row[0] for row in msi_rows(msi, "MsiFileHash")]
     c.check(not any(row[0] in hashed for row in rows), "the versioned exe has a file hash")
+
+
+def check_codes(c: Checks, msi: Path) -> str:
+    """The codes IT deploys by: the release's PRODUCTCODE file holds the
+    package's ProductCode as one line, and the read-mes print the package's
+    UpgradeCode, which is the only code they print (a product code printed
+    there would be wrong for the next version). Returns the product code."""
+    properties = {row[0]: row[1] for row in msi_rows(msi, "Property") if len(row) == 2}
+    product_code = properties.get("ProductCode", "")
+    upgrade_code = properties.get("UpgradeCode", "")
+    c.check(re.fullmatch(GUID, product_code) is not None and
+            re.fullmatch(GUID, upgrade_code) is not None,
+            "the package's codes: ProductCode %r, UpgradeCode %r" % (product_code, upgrade_code))
+    written = msi.parent / "PRODUCTCODE"
+    c.check(written.exists() and written.read_bytes() == (product_code + "\n").encode(),
+            "%s does not hold the package's ProductCode %s: %r"
+            % (written, product_code, written.read_bytes() if written.exists() else None))
+    for readme in READMES:
+        text = readme.read_text(encoding="utf-8")
+        labelled = re.findall(r"(?is)upgrade[- ]?code\b[^{}]{0,120}?(%s)" % GUID, text)
+        c.check(labelled != [], "%s prints no upgrade code" % readme.name)
+        printed = sorted(set(re.findall(GUID, text)))
+        c.check(printed == [upgrade_code],
+                "%s prints %r, not the package's UpgradeCode %s alone"
+                % (readme.name, printed, upgrade_code))
+    return product_code
+
+
+def check_summary_and_hashes(c: Checks, msi: Path, shipped: dict[str, bytes]) -> None:
+    """The summary information's template, and the hash of every unversioned
+    file: its MD5 as Windows Installer keeps it (four little-endian 32-bit
+    numbers), that of the ZIP's file of that name."""
+    summary = subprocess.run(["msiinfo", "suminfo", str(msi)], capture_output=True,
+                             timeout=60).stdout.decode("utf-8", "replace").splitlines()
+    templates = [line.partition(": ")[2] for line in summary if line.startswith("Template: ")]
+    c.check(templates == [TEMPLATE], "the summary information's template is %r, not %r"
+            % (templates, TEMPLATE))
+    hashes = {row[0]: [int(part) for part in row[2:6]] for row in msi_rows(msi, "MsiFileHash")}
+    for row in msi_rows(msi, "File"):
+        name = row[2]
+        if name == "Gliederwerk.exe" or name not in shipped:
+            continue
+        expected = list(struct.unpack("<4i", hashlib.md5(shipped[name]).digest()))
+        c.check(hashes.get(row[0]) == expected,
+                "the file hash of %s is %r, not its MD5 %r" % (name, hashes.get(row[0]), expected))
+    hashed = sorted(row[2] for row in msi_rows(msi, "File") if row[0] in hashes)
+    c.check(hashed == sorted(name for name in shipped if name != "Gliederwerk.exe"),
+            "the files with a hash: %r" % hashed)
 
 
 def wineserver_pids() -> list[int]:
@@ -268,11 +332,12 @@ class Installed:
                     (ROOT / "app" / "win" / "gliederwerk.ico").read_bytes(),
                     "%s: shortcut icon %r is not the application icon" % (when, icon))
 
-    def uninstall(self, when: str) -> None:
-        """Uninstalled: nothing of ours left."""
+    def uninstall(self, when: str, by: Path | str | None = None) -> None:
+        """Uninstalled by the MSI (or by its product code): nothing of ours left."""
         c, install_dir = self.c, self.install_dir
-        c.check(e2e_scenarios.msiexec("/x", str(self.msi), "/qn") == 0,
-                "%s: uninstalling failed" % when)
+        by = self.msi if by is None else by
+        c.check(e2e_scenarios.msiexec("/x", str(by), "/qn", "/norestart") == 0,
+                "%s: uninstalling by %s failed" % (when, by))
         c.check(not install_dir.exists(), "%s: %s is left" % (when, install_dir))
         c.check(start_menu_shortcuts() == [], "%s: shortcuts left: %r"
                 % (when, start_menu_shortcuts()))
@@ -302,6 +367,8 @@ def install_part(c: Checks, installed: Installed, older_msi: Path, old: str,
     """The package's tables, then 1. to 5."""
     msi, version = installed.msi, installed.version
     check_package(c, msi, shipped_exe)
+    check_codes(c, msi)
+    check_summary_and_hashes(c, msi, installed.shipped)
 
     # 1. The older version, then the newer over it.
     c.check(e2e_scenarios.msiexec("/i", str(older_msi), "/qn") == 0, "installing %s failed" % old)
@@ -346,7 +413,11 @@ def running_part(c: Checks, installed: Installed, older_msi: Path, old: str,
     """6. The upgrade while the older program runs, with a box open."""
     upgrade_while_running(c, ctx, older_msi, installed.msi, old, installed.exe, shipped_exe)
     installed.expect_installed("after the upgrade while running and the restart")
-    installed.uninstall("uninstalled after the upgrade while running")
+    # The product code as the release's PRODUCTCODE file gives it (the part
+    # "install" checks that it is the package's).
+    product_code = (installed.msi.parent / "PRODUCTCODE").read_text(encoding="ascii").strip()
+    installed.uninstall("uninstalled by the product code after the upgrade while running",
+                        by=product_code)
 
 
 PARTS = {"install": install_part, "running": running_part}

@@ -5,14 +5,17 @@
    (UTF-8 with a byte order mark, CRLF line ends). Its winpthreads part
    holds both of winpthreads' licenses, the Expat (MIT) text and the
    BSD-3-clause text with Lockless Inc.'s copyright; a part names the
-   mingw-w64 runtime, one libstdc++ and libgcc with the text of the GCC
-   Runtime Library Exception.
+   mingw-w64 runtime, one libstdc++ and libgcc with GCC's own paragraphs as
+   its copyright file writes them, the text of the GCC Runtime Library
+   Exception and, for the demangler the exe links, libiberty's license with
+   its permission to link. The packages it names, each with its version,
+   are the ones that dpkg names for the files of the link.
 2. It is what packaging/notices.py makes from the link map of this build's
    exe: the release's notices cover what the exe links.
 3. The notices follow the link: maps changed from this build's, with a
    member added or taken away, give the licenses of exactly the linked
-   sources, and whatever the notices cannot vouch for ends the run with
-   the file named.
+   sources (the demangler's license goes with its member), and whatever the
+   notices cannot vouch for ends the run with the file named.
 
     python3 tests/e2e/release/notices_test.py --zip RELEASE.zip \
         --map build/windows/app/win/Gliederwerk.map --out DIR
@@ -21,7 +24,9 @@
 from __future__ import annotations
 
 import argparse
+import os
 import re
+import shutil
 import subprocess
 import sys
 import zipfile
@@ -49,6 +54,21 @@ EXCEPTION = ("GCC RUNTIME LIBRARY EXCEPTION", "Version 3.1, 31 March 2009",
              "Runtime Library with Independent Modules",
              "presumption that third-party software is unaffected by the copyleft requirements "
              "of the license of GCC.")
+# The paragraphs of GCC's copyright file that its part holds as written, by
+# their opening words.
+GCC_OWN = ("GCC is Copyright", "GCC is free software", "GCC is distributed in the hope",
+           "Files that have exception clauses", "The following runtime libraries are licensed")
+GCC_COPYRIGHT = Path("/usr/share/doc/gcc-mingw-w64-x86-64-posix/copyright")
+# The demangler's license from the header of libiberty/cp-demangle.c.
+DEMANGLER = "cp-demangle.o"
+LIBIBERTY = ("This file is part of the libiberty library, which is part of GCC.",
+             "either version 2 of the License, or (at your option) any later version.",
+             "In addition to the permissions in the GNU General Public License, the Free "
+             "Software Foundation gives you unlimited permission to link the compiled version "
+             "of this file into combinations with other programs, and to distribute those "
+             "combinations without any restriction coming from the use of this file.",
+             "This program is distributed in the hope that it will be useful, but WITHOUT ANY "
+             "WARRANTY;")
 
 
 def flat(text: str) -> str:
@@ -89,6 +109,45 @@ def check_contents(c: Checks, text: str, where: str) -> None:
     gcc = parts.get(notices.GCC, "")
     for phrase in ("GCC is Copyright", " - libgcc (", " - libstdc++-v3") + EXCEPTION:
         c.check(flat(phrase) in flat(gcc), "%s: libstdc++/libgcc lack %r" % (where, phrase[:50]))
+    blocks = re.split(r"\n[ \t]*\n", GCC_COPYRIGHT.read_text(encoding="utf-8"))
+    for opening in GCC_OWN:
+        found = [b.strip("\n") for b in blocks if b.lstrip("\n").startswith(opening)]
+        c.check(found != [] and "\n%s\n" % found[0] in "\n%s\n" % gcc,
+                "%s: libstdc++/libgcc lack the paragraph %r of %s as written"
+                % (where, opening, GCC_COPYRIGHT))
+
+
+def gcc_demangler(text: str) -> bool | None:
+    """Whether the libstdc++/libgcc part holds libiberty's license of the
+    demangler: all of its phrases (True), none (False), or some (None)."""
+    gcc = flat(sections(text).get(notices.GCC, ""))
+    held = [flat(phrase) in gcc for phrase in LIBIBERTY] + [DEMANGLER in gcc]
+    return all(held) if all(held) or not any(held) else None
+
+
+def linked_packages(link_map: str) -> list[str]:
+    """The packages that dpkg names for the toolchain's files in the link map,
+    each as the notices list it: "  PACKAGE VERSION"."""
+    paths = sorted({os.path.realpath(m.group(1)) for m in re.finditer(
+        r"^(/\S+?\.(?:a|o|obj))(?:\(|$)", link_map.replace("LOAD ", ""), re.M)})
+    done = subprocess.run(["dpkg-query", "-S", *paths], capture_output=True, text=True)
+    packages = sorted({line.split(":")[0].split(", ")[0] for line in done.stdout.splitlines()
+                       if not line.startswith("diversion ")})
+    return ["  %s %s" % (p, subprocess.run(["dpkg-query", "-W", "-f=${Version}", p],
+                                            capture_output=True, text=True).stdout)
+            for p in packages]
+
+
+def check_packages(c: Checks, text: str, link_map: str, where: str) -> None:
+    """The sentence on the sources is followed by one line per package of the
+    link, with its installed version."""
+    blocks = text.split("\n\n")
+    at = [i for i, b in enumerate(blocks) if flat(b) == flat(notices.SOURCES)]
+    listed = blocks[at[0] + 1].split("\n") if at and at[0] + 1 < len(blocks) else []
+    expected = linked_packages(link_map)
+    c.check(len(expected) >= 2 and listed == expected,
+            "%s: the packages listed after the sentence on the sources are %r, not %r"
+            % (where, listed, expected))
 
 
 def shipped_form(c: Checks, data: bytes) -> str:
@@ -213,6 +272,8 @@ def check_following_the_link(c: Checks, link_map: str, out: Path) -> None:
                 "%s: not refused naming %s, but %s" % (what, named,
                                                        str(result)[:200].replace("\n", " ")))
 
+    check_demangler_following_the_link(c, link_map, base, out)
+
     pointer_only = notices.Dep5(
         "Files: *\nCopyright: 2020 Someone\nLicense: GPL-2+\n\nLicense: GPL-2+\n On Debian "
         "systems the full text is in `/usr/share/common-licenses/GPL-2'.\n", "fixture")
@@ -221,6 +282,49 @@ def check_following_the_link(c: Checks, link_map: str, out: Path) -> None:
         c.fail("a license given only as a pointer to /usr/share/common-licenses is accepted")
     except notices.NoticeError as e:
         c.check("GPL-2+" in str(e), "the refusal of a pointer-only license: %s" % e)
+
+
+def links_demangler(link_map: str) -> bool:
+    return re.search(r"/libstdc\+\+\.a\(%s\)" % re.escape(DEMANGLER), link_map) is not None
+
+
+def check_demangler_following_the_link(c: Checks, link_map: str, base: str, out: Path) -> None:
+    """libiberty's license is there exactly when the link takes the demangler's
+    member, and that member is known by the functions it defines."""
+    libstdcxx = toolchain_file("libstdc++.a")
+    linked = (base if links_demangler(link_map) else
+              made(with_members(link_map, [member_line(libstdcxx, DEMANGLER)])))
+    without = made(without_members(link_map, "libstdc++.a", {DEMANGLER}))
+    if not (c.check(isinstance(linked, str), "the demangler linked: %s" % linked) and
+            c.check(isinstance(without, str), "the demangler taken away: %s" % without)):
+        return
+    c.check(gcc_demangler(linked) is True,
+            "the demangler linked: libstdc++/libgcc lack libiberty's license with its permission")
+    c.check(gcc_demangler(without) is False,
+            "the demangler taken away: libstdc++/libgcc keep (some of) libiberty's license")
+    gcc_linked, gcc_without = sections(linked)[notices.GCC], sections(without)[notices.GCC]
+    c.check(gcc_linked.startswith(gcc_without + "\n\n") and
+            linked.replace(gcc_linked, "") == without.replace(gcc_without, ""),
+            "the demangler taken away: more than libiberty's license changed")
+
+    # An archive whose members changed: the demangler's code under another
+    # member's name, and another member's code under the demangler's.
+    members = notices.archive_members(libstdcxx)
+    changed = out.resolve() / "changed"
+    changed.mkdir(exist_ok=True)
+    (changed / DEMANGLER).write_bytes(members["vterminate.o"])
+    (changed / "demangle.o").write_bytes(members[DEMANGLER])
+    archive = changed / "libstdc++.a"
+    archive.unlink(missing_ok=True)
+    ar = next(a for a in ("x86_64-w64-mingw32-ar", "ar") if shutil.which(a))
+    subprocess.run([ar, "rc", str(archive), DEMANGLER, "demangle.o"], cwd=changed, check=True)
+    for member, named in ((DEMANGLER, "__cxa_demangle"), ("demangle.o", "demangle.o")):
+        try:
+            notices.libiberty_members([notices.Linked(str(archive), member)])
+            c.fail("libstdc++.a(%s) with another member's code is accepted" % member)
+        except notices.NoticeError as e:
+            c.check(named in str(e), "libstdc++.a(%s) with another member's code: %s"
+                    % (member, e))
 
 
 def main(argv: list[str] | None = None) -> int:
@@ -240,10 +344,15 @@ def main(argv: list[str] | None = None) -> int:
         data = z.read(NAME)
 
     # 1. What the release ships.
-    check_contents(c, shipped_form(c, data), "the ZIP's " + NAME)
+    shipped = shipped_form(c, data)
+    check_contents(c, shipped, "the ZIP's " + NAME)
+    link_map = a.map.read_text(encoding="utf-8", errors="replace")
+    check_packages(c, shipped, link_map, "the ZIP's " + NAME)
+    c.check(gcc_demangler(shipped) is links_demangler(link_map),
+            "the ZIP's %s: libiberty's license of the demangler is %r, the link takes %s: %r"
+            % (NAME, gcc_demangler(shipped), DEMANGLER, links_demangler(link_map)))
 
     # 2. What this build links.
-    link_map = a.map.read_text(encoding="utf-8", errors="replace")
     ours = made(link_map)
     if c.check(isinstance(ours, str), "the build's map: %s" % ours):
         c.check(release_files.shipped(ours.splitlines()) == data,

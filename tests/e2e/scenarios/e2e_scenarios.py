@@ -45,6 +45,7 @@ SAMPLE = ROOT / "samples" / "werkzeug.json"
 # one constant.
 MACRO = ROOT / "app" / "catia" / "Gliederwerk.CATScript"
 MACRO_ENCODING = "cp1252"
+MACRO_LINE_END = b"\r\n"
 MACRO_PATH_CONSTANT = re.compile(r'^(Const GLIEDERWERK_EXE = ")([^"\r\n]*)(")', re.MULTILINE)
 # The type library that fake-catia.exe serves.
 SERVED_IDL = ROOT / "tools" / "fake-catia" / "fake_catia.idl"
@@ -374,6 +375,64 @@ def paste_fault(ctx: Context) -> Run:
         r.check(pasted[:3] == [1, 1, 0], "open bodies pasted into the new parts: %r" % pasted)
     expect_no_live_references(r)
     save_screenshot(r, 2, "error-report")
+    return r
+
+
+def paste_lost_recovered(ctx: Context) -> Run:
+    """The third Paste answers as done but the clipboard lost the copy: the open body is
+    copied and pasted once more, no box but the info box, the same product as a clean run."""
+    fixture = fixture_with_faults(ctx, "paste-lost", [
+        {"member": "Paste", "call": 3, "pastes": "nothing"}])
+    sim = ctx.sim_report(fixture, ["ok"])
+    clean = ctx.sim_report(SAMPLE, ["ok"])
+    r = run(ctx, "paste-lost", fixture, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        r.check(r.report["session"] == clean["session"],
+                "session differs from a run without the lost paste")
+        pastes = [c for c in r.report["calls"] if c["member"] == "Paste"]
+        r.check(len(pastes) == 8, "Paste calls: %d, 7 open bodies and one retry" % len(pastes))
+    expect_no_live_references(r)
+    return r
+
+
+# The report of the second Paste, which brings Bohrungen without its three elements.
+PASTE_EMPTY_DESCRIPTION = ("Beschreibung: Der offene Körper „Bohrungen“ wurde in "
+                           "AS_Platte_Bohrungen eingefügt, kam dort aber mit einer anderen Zahl "
+                           "von Elementen an (kopiert: 3, angekommen: 0).")
+
+
+def paste_empty_reported(ctx: Context) -> Run:
+    """The second Paste brings its open body without elements: the error report at once,
+    without a number, with the place; no retry, nothing deleted, the display given back."""
+    fixture = fixture_with_faults(ctx, "paste-empty", [
+        {"member": "Paste", "call": 2, "pastes": "empty"}], application=USER_DISPLAY)
+    sim = ctx.sim_report(fixture, ["ok", "ok"])
+    r = run(ctx, "paste-empty", fixture, ["OK", "OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_box(r, 2, TITLE, "error", ["OK"], text=sim["boxes"][1]["text"],
+               contains=["Stelle: Körper 2 von 7 (AS_Platte), offener Körper 2 von 2",
+                         PASTE_EMPTY_DESCRIPTION])
+    if len(r.boxes()) >= 2:
+        r.check("Fehlernummer:" not in r.boxes()[1]["text"], "the report shows an error number")
+    expect_no_more_boxes(r, 2)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        made = [d for d in r.report["session"]["documents"][1:] if d["type"] == "PartDocument"]
+        pasted = [[(o["name"], len(o["elements"])) for o in d["part"]["openBodies"]] for d in made]
+        r.check(pasted == [[("Kontur", 2)], [("Bohrungen", 0)]],
+                "open bodies pasted into the new parts: %r" % pasted)
+        pastes = [c for c in r.report["calls"] if c["member"] == "Paste"]
+        r.check(len(pastes) == 2, "Paste calls: %d, no retry" % len(pastes))
+        application = r.report["session"].get("application", {})
+        r.check({k: application.get(k) for k in USER_DISPLAY} == USER_DISPLAY,
+                "display settings afterwards %r" % application)
+    expect_no_live_references(r)
+    save_screenshot(r, 2, "paste-not-trusted")
     return r
 
 
@@ -708,6 +767,13 @@ def macro_with_path(ctx: Context, name: str, exe_path: str, source: Path = MACRO
     return path
 
 
+def crlf_only(data: bytes) -> bool:
+    """Every line of data ends with CRLF: no lone CR or LF, and the last line ends too."""
+    lines = data.count(MACRO_LINE_END)
+    return (data.count(b"\n") == lines and data.count(b"\r") == lines
+            and data.endswith(MACRO_LINE_END))
+
+
 def macro_exe_path(source: Path = MACRO) -> str:
     """The program's path as the macro's constant gives it."""
     found = MACRO_PATH_CONSTANT.search(source.read_bytes().decode(MACRO_ENCODING))
@@ -747,15 +813,16 @@ def launcher_calls(command_line: str) -> list[dict]:
 
 
 def run_macro(ctx: Context, name: str, macro: Path, answers: list[str], starts: bool,
-              host_env: dict[str, str] | None = None) -> Run:
-    """The macro run by script_host.exe against the fake server with the sample.
-    starts: the macro starts Gliederwerk.exe, whose boxes are answered; else the
-    boxes are the macro's own. host_env: variables for the script host alone."""
+              host_env: dict[str, str] | None = None, fixture: Path = SAMPLE) -> Run:
+    """The macro run by script_host.exe against the fake server with the sample
+    (or the given fixture). starts: the macro starts Gliederwerk.exe, whose
+    boxes are answered; else the boxes are the macro's own. host_env: variables
+    for the script host alone."""
     env = {"exe_env": host_env} if host_env else {}
     if starts:
-        return run(ctx, name, SAMPLE, answers,
+        return run(ctx, name, fixture, answers,
                    launcher=[str(ctx.script_host), run_scenario.wine_path(macro)], **env)
-    return run(ctx, name, SAMPLE, answers, exe=ctx.script_host,
+    return run(ctx, name, fixture, answers, exe=ctx.script_host,
                exe_args=[run_scenario.wine_path(macro)], **env)
 
 
@@ -823,24 +890,51 @@ def macro_start_refused(ctx: Context) -> Run:
     return r
 
 
-def expect_start_failed(r: Run, exe_path: str) -> None:
+def expect_start_failed(r: Run, exe_path: str, number: int | None = None) -> None:
     """The macro asked the fake to start exe_path, in simple quotes, and the
-    start failed: one box with the error number, nothing started."""
+    start failed: one box with the error number (the given one, when given),
+    nothing started."""
     expect_clean_run(r)
     expect_box(r, 1, TITLE, "error", ["OK"], topmost=False)
     expect_no_more_boxes(r, 1)
     lines = r.boxes()[0]["text"].split("\r") if r.boxes() else []
-    found = (re.fullmatch(r"Fehlernummer: (-\d+) \(0x([0-9A-F]{8})\)", lines[1])
+    found = (re.fullmatch(r"Fehlernummer: (-?\d+) \(0x([0-9A-F]{8})\)", lines[1])
              if len(lines) == 2 else None)
     r.check(lines[:1] == [MACRO_FAILED_FIRST_LINE] and found is not None, "box text %r" % lines)
     if found:
         r.check(int(found.group(1)) & 0xFFFFFFFF == int(found.group(2), 16),
                 "the number and its hex differ: %r" % lines[1])
+    if number is not None:
+        shown = "Fehlernummer: %d (0x%08X)" % (number, number & 0xFFFFFFFF)
+        r.check(lines[1:] == [shown], "box text %r, not %r" % (lines, shown))
     if expect_server_report(r):
         r.check(r.report["calls"] == launcher_calls(quoted(exe_path)),
                 "member calls served: %r" % r.report["calls"])
         r.check(r.report["started"] == [], "started: %r" % r.report["started"])
     expect_no_live_references(r)
+
+
+# VBScript's "Object doesn't support this property or method": an HRESULT in
+# the facility of VBScript's own errors, which Err.Number gives as its low
+# word, a small positive number.
+NOT_SUPPORTED_HRESULT = 0x800A01B6 - (1 << 32)
+NOT_SUPPORTED_NUMBER = 438
+
+
+def macro_start_small_error_number(ctx: Context) -> Run:
+    """The start of the program, which is there, fails with an error of
+    VBScript's own facility, as with a CATIA whose SystemService lacks the
+    method: the macro's box shows the positive number and its hex padded to
+    eight digits; nothing started."""
+    exe_path = run_scenario.wine_path(ctx.exe)
+    macro = macro_with_path(ctx, "macro-start-small-error-number", exe_path)
+    fixture = fixture_with_faults(ctx, "macro-start-small-error-number", [
+        {"call": 1, "member": START_IN_BACKGROUND, "number": NOT_SUPPORTED_HRESULT,
+         "description": "Objekt unterstützt diese Eigenschaft oder Methode nicht"}])
+    r = run_macro(ctx, "macro-start-small-error-number", macro, ["OK"], starts=False,
+                  fixture=fixture)
+    expect_start_failed(r, exe_path, NOT_SUPPORTED_NUMBER)
+    return r
 
 
 def macro_without_file_system(ctx: Context) -> Run:
@@ -957,6 +1051,8 @@ def macro_starts_installed(ctx: Context) -> Run:
         r.check(names == sorted(RELEASE_FILES),
                 "the ZIP holds %r" % names)
         r.check(macro.read_bytes() == MACRO.read_bytes(), "the ZIP's macro differs from the repo's")
+        for what, data in (("the repo's", MACRO.read_bytes()), ("the ZIP's", macro.read_bytes())):
+            r.check(crlf_only(data), "%s macro has line ends other than CRLF" % what)
         beside = drive_c_path(installed_exe).parent / MACRO.name
         r.check(beside.exists() and beside.read_bytes() == MACRO.read_bytes(),
                 "the MSI put no macro beside the exe, or another one: %s" % beside)
@@ -983,6 +1079,8 @@ PROBE_TYPES = {
     "body": "Body",
     "hybridBodies": "HybridBodies",
     "hybridBody": "HybridBody",
+    "hybridShapes": "HybridShapes",
+    "partHybridBodies": "HybridBodies",
     "product": "Product",
     "windows": "Windows",
     "window": "Window",
@@ -1073,6 +1171,8 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "wrong-document-drawing": wrong_document("drawing_active.json", screenshot=False),
     "full-conversion": full_conversion,
     "paste-fault": paste_fault,
+    "paste-lost-recovered": paste_lost_recovered,
+    "paste-empty-reported": paste_empty_reported,
     "server-exit": server_exit,
     "busy-server": busy_server,
     "type-probe": type_probe,
@@ -1087,6 +1187,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "macro-program-missing": macro_program_missing,
     "macro-start-refused": macro_start_refused,
     "macro-without-file-system": macro_without_file_system,
+    "macro-start-small-error-number": macro_start_small_error_number,
     "served-start-answers-process-ids": served_start_answers_process_ids,
     "macro-path-with-umlaut": macro_path_with_umlaut,
     "macro-starts-installed": macro_starts_installed,

@@ -41,6 +41,7 @@ constexpr std::u16string_view kKinds[] = {
     host::kind::kBody,
     host::kind::kHybridBodies,
     host::kind::kHybridBody,
+    host::kind::kHybridShapes,
     host::kind::kProduct,
     host::kind::kProducts,
     host::kind::kSelection,
@@ -98,7 +99,10 @@ void Probe(const std::vector<std::u16string>& names) {
   Report("body", body);
   const host::Ref open_bodies = host::HybridBodies(body);
   Report("hybridBodies", open_bodies);
-  Report("hybridBody", host::Item(open_bodies, 1));
+  const host::Ref open_body = host::Item(open_bodies, 1);
+  Report("hybridBody", open_body);
+  Report("hybridShapes", host::HybridShapes(open_body));
+  Report("partHybridBodies", host::HybridBodies(part));
   Report("product", host::RootProductOf(active));
   const host::Ref windows = host::Windows(application);
   Report("windows", windows);

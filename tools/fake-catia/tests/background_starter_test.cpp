@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -197,22 +198,35 @@ TEST_F(StartedCopy, EachStartHasAProcessIdOfItsOwnAndNotZero) {
   EXPECT_EQ(EchoedArguments(starter.started()[1], second_file).size(), 3u);
 }
 
+// The number with which the system refuses a start, as an HRESULT.
+constexpr int32_t SystemError(DWORD code) { return static_cast<int32_t>(HRESULT_FROM_WIN32(code)); }
+
 struct RefusedCase {
   const char* what;
   std::u16string command_line;
-  bool unreadable;  // refused before any start is tried: E_INVALIDARG
+  // E_INVALIDARG for a command line refused before any start is tried,
+  // otherwise the system's error.
+  int32_t number;
 };
 
 TEST_F(StartedCopy, RefusesWhatDoesNotNameAProgramAndStartsNothing) {
   const std::u16string text_file = file(u"kein Programm.txt");
   std::ofstream(host::com::Wide(text_file)) << "kein Programm\n";
+  // Read to its first blank, the path names nothing; a double quote in it
+  // makes it no valid name at all.
   const RefusedCase cases[] = {
-      {"the path with its blanks in double quotes", u"\"" + program_ + u"\"", false},
-      {"the path with its blanks unquoted", program_, false},
-      {"a file that is no program", u"'" + text_file + u"'", false},
-      {"no such file", u"'" + folder_ + u"\\fehlt.exe'", false},
-      {"the simple quote not closed", u"'" + program_, true},
-      {"nothing", u"", true},
+      {"the path with its blanks in double quotes", u"\"" + program_ + u"\"",
+       SystemError(ERROR_INVALID_NAME)},  // 0x8007007B
+      {"the path with its blanks unquoted", program_,
+       SystemError(ERROR_FILE_NOT_FOUND)},  // 0x80070002
+      {"a file that is no program", u"'" + text_file + u"'",
+       SystemError(ERROR_BAD_EXE_FORMAT)},  // 0x800700C1
+      {"no such file", u"'" + folder_ + u"\\fehlt.exe'",
+       SystemError(ERROR_FILE_NOT_FOUND)},  // 0x80070002
+      {"no such folder", u"'" + folder_ + u"\\fehlt\\Gliederwerk.exe'",
+       SystemError(ERROR_PATH_NOT_FOUND)},  // 0x80070003
+      {"the simple quote not closed", u"'" + program_, host::hresult::kInvalidArg},
+      {"nothing", u"", host::hresult::kInvalidArg},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,13 +238,9 @@ TEST_F(StartedCopy, RefusesWhatDoesNotNameAProgramAndStartsNothing) {
       refused = error;
     }
     ASSERT_TRUE(refused.has_value());
-    if (c.unreadable) {
-      EXPECT_EQ(refused->number(), host::hresult::kInvalidArg);
-    } else {
-      // The system's error, in the Win32 facility.
-      EXPECT_NE(refused->number(), host::hresult::kInvalidArg);
-      EXPECT_EQ(static_cast<uint32_t>(refused->number()) & 0xFFFF0000u, 0x80070000u);
-    }
+    EXPECT_EQ(static_cast<uint32_t>(refused->number()), static_cast<uint32_t>(c.number))
+        << std::hex << "0x" << static_cast<uint32_t>(refused->number()) << " for 0x"
+        << static_cast<uint32_t>(c.number);
     EXPECT_NE(refused->description().find(host::member::kExecuteBackgroundProcessus),
               std::u16string::npos);
     EXPECT_TRUE(starter.started().empty());

@@ -1,0 +1,271 @@
+#include "convert/paste_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/members.h"
+#include "host/operations.h"
+#include "host/sim/fixture.h"
+#include "host/sim/objects.h"
+#include "run_fixture.h"
+#include "samples/sample_session.h"
+
+namespace convert {
+namespace {
+
+using host::sim::Fault;
+using host::sim::Session;
+using testing_support::CallNames;
+using testing_support::RunMain;
+using Json = nlohmann::ordered_json;
+
+constexpr std::u16string_view kUserStatus = u"Bereit f\u00fcr die Formteilung";
+
+Json Sample() { return Json::parse(samples::kSampleSession); }
+
+// A session of `fixture` whose user keeps a status text of their own, with
+// the given faults of Paste.
+void Load(Session& session, const Json& fixture,
+          std::vector<std::pair<int64_t, Fault::Kind>> faults) {
+  host::sim::LoadFixtureText(session, fixture.dump(), "fixture");
+  session.application().setStatusBar(std::u16string(kUserStatus));
+  for (const auto& [call, kind] : faults)
+    session.addFault({kind, std::u16string(host::member::kPaste), call, 0, u"", 0});
+}
+
+size_t Count(const std::vector<std::string>& calls, std::string_view name) {
+  return static_cast<size_t>(std::count(calls.begin(), calls.end(), name));
+}
+
+// The position of the n-th (from 1) call named `name` at or after `from`.
+size_t Find(const std::vector<std::string>& calls, std::string_view name, size_t n = 1,
+            size_t from = 0) {
+  for (size_t i = from; i < calls.size(); ++i)
+    if (calls[i] == name && --n == 0) return i;
+  ADD_FAILURE() << "no " << name;
+  return calls.size();
+}
+
+// The open bodies of the product's part children, by part child: their names
+// and elements, in the dump's form.
+Json PartChildContents(const Json& dump) {
+  Json contents = Json::object();
+  for (const auto& document : dump["documents"])
+    if (document["type"] == "PartDocument" && document["name"] != "Werkzeug.CATPart")
+      contents[document["name"].get<std::string>()] = document["part"]["openBodies"];
+  return contents;
+}
+
+struct Clean {
+  Json dump;
+  std::vector<std::string> calls;
+};
+
+Clean CleanRun(const Json& fixture) {
+  Session session;
+  Load(session, fixture, {});
+  EXPECT_EQ(RunMain(session).result.outcome, app::Outcome::kConverted);
+  return {host::sim::DumpSession(session), CallNames(session)};
+}
+
+// Every paste of the run read back: a part child's part that holds no open
+// body after a paste lost the copy on the clipboard. That open body is copied
+// and pasted once more, with the calls of the first time but the part child's
+// creation, and read back again; the run goes on as if nothing had happened.
+TEST(PasteCheckTest, ALostPasteAtEveryOpenBodyIsTriedOnceMore) {
+  const Clean clean = CleanRun(Sample());
+  const size_t open_bodies = Count(clean.calls, "Selection.Paste");
+  ASSERT_EQ(open_bodies, 7u);
+  for (size_t k = 1; k <= open_bodies; ++k) {
+    Session session;
+    Load(session, Sample(), {{static_cast<int64_t>(k), Fault::Kind::kPastesNothing}});
+    const auto run = RunMain(session);
+    EXPECT_EQ(run.result.outcome, app::Outcome::kConverted) << "paste " << k;
+    EXPECT_FALSE(run.result.pasteFinding.has_value()) << "paste " << k;
+    EXPECT_EQ(run.boxes.size(), 1u) << "no box but the info box, paste " << k;
+    EXPECT_EQ(session.liveReferences(), 0) << "paste " << k;
+    // The product is the one of a run without the loss.
+    EXPECT_EQ(host::sim::DumpSession(session), clean.dump) << "paste " << k;
+
+    // The calls are the clean run's, with the retry inserted after the first
+    // read-back found no open body: the open body's copy and paste calls
+    // again (from the first selection of the part document after its
+    // elements were counted, up to the read-back), without AddNewComponent,
+    // then the whole read-back.
+    const size_t paste = Find(clean.calls, "Selection.Paste", k);
+    const size_t check = Find(clean.calls, "Part.HybridBodies", 1, paste);
+    size_t copy = paste;
+    while (clean.calls[copy] != "HybridShapes.Count") --copy;
+    std::vector<std::string> expected(clean.calls.begin(),
+                                      clean.calls.begin() + static_cast<long>(check) + 2);
+    for (size_t i = copy + 1; i < check; ++i)
+      if (clean.calls[i] != "Products.AddNewComponent") expected.push_back(clean.calls[i]);
+    expected.insert(expected.end(), clean.calls.begin() + static_cast<long>(check),
+                    clean.calls.end());
+    EXPECT_EQ(CallNames(session), expected) << "paste " << k;
+  }
+}
+
+// The error report of a paste found wrong: the same box as for a step that
+// CATIA refused, with the place, what was found and no error number.
+std::u16string Report(std::u16string_view place, std::u16string_view found) {
+  return u"Fehler!\rGliederwerk wurde abgebrochen, weil ein eingef\u00fcgter offener K\u00f6rper "
+         u"nicht richtig angekommen ist.\rStelle: " +
+         std::u16string(place) + u"\rBeschreibung: " + std::u16string(found) +
+         u"\rCATIA hat dabei keinen Fehler gemeldet, daher gibt es keine Fehlernummer.";
+}
+
+// What a failed run must have left: the user's display settings back, the
+// report as the last box, and no call after the read-back (which ends with
+// `last_check`) but the two that give the settings back.
+void ExpectEndedAfterTheCheck(const Session& session, const testing_support::Run& run,
+                              const std::u16string& report, const std::string& last_check) {
+  EXPECT_EQ(run.result.outcome, app::Outcome::kFailed);
+  EXPECT_FALSE(run.result.error.has_value());
+  ASSERT_EQ(run.boxes.size(), 2u);
+  EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk");
+  EXPECT_EQ(run.boxes[1].box.style, 16);
+  EXPECT_EQ(run.boxes[1].box.text, report);
+  EXPECT_TRUE(session.application().refreshDisplay());
+  EXPECT_EQ(session.application().statusBar(), kUserStatus);
+  EXPECT_EQ(session.liveReferences(), 0);
+  const auto calls = CallNames(session);
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+            (std::vector<std::string>{last_check, "Application.RefreshDisplay",
+                                      "Application.StatusBar"}));
+  EXPECT_EQ(Count(calls, "Product.Update"), 0u);
+}
+
+// A copy lost twice at one open body ends the run with the report, naming
+// that place; the part children made before keep what was pasted into them,
+// and the one that stayed empty stays too.
+TEST(PasteCheckTest, TwoLossesAtOneOpenBodyAreReported) {
+  const Clean clean = CleanRun(Sample());
+  Session session;
+  // The fifth open body, Kühlung of DS_Einsatz, and its retry.
+  Load(session, Sample(), {{5, Fault::Kind::kPastesNothing}, {6, Fault::Kind::kPastesNothing}});
+  const auto run = RunMain(session);
+  ExpectEndedAfterTheCheck(
+      session, run,
+      Report(u"K\u00f6rper 4 von 7 (DS_Einsatz), offener K\u00f6rper 2 von 2",
+             u"Der offene K\u00f6rper \u201eK\u00fchlung\u201c wurde zweimal in "
+             u"DS_Einsatz_K\u00fchlung eingef\u00fcgt, ist aber beide Male nicht angekommen."),
+      "HybridBodies.Count");
+  ASSERT_TRUE(run.result.pasteFinding.has_value());
+  EXPECT_EQ(
+      *run.result.pasteFinding,
+      (PasteFinding{
+          PasteFinding::Kind::kLostTwice, u"K\u00fchlung", u"DS_Einsatz_K\u00fchlung", 1, {0, 0}}));
+  const auto calls = CallNames(session);
+  EXPECT_EQ(Count(calls, "Selection.Paste"), 6u);
+  EXPECT_EQ(Count(calls, "Selection.Copy"), 6u);
+
+  Json expected = PartChildContents(clean.dump);
+  for (const char* later : {"2.Schieber_Schr\u00e4ge.CATPart", "Auswerfer_Stifte.CATPart"})
+    expected.erase(later);
+  expected["DS_Einsatz_K\u00fchlung.CATPart"] = Json::array();
+  EXPECT_EQ(PartChildContents(host::sim::DumpSession(session)), expected);
+}
+
+// A paste whose open body arrived without its elements cannot be trusted: the
+// report comes at once, without a retry, and the part child keeps the empty
+// open body.
+TEST(PasteCheckTest, AnEmptyPasteIsReportedAtOnce) {
+  const Clean clean = CleanRun(Sample());
+  Session session;
+  Load(session, Sample(), {{2, Fault::Kind::kPastesEmpty}});
+  const auto run = RunMain(session);
+  ExpectEndedAfterTheCheck(
+      session, run,
+      Report(u"K\u00f6rper 2 von 7 (AS_Platte), offener K\u00f6rper 2 von 2",
+             u"Der offene K\u00f6rper \u201eBohrungen\u201c wurde in AS_Platte_Bohrungen "
+             u"eingef\u00fcgt, kam dort aber mit einer anderen Zahl von Elementen an (kopiert: 3, "
+             u"angekommen: 0)."),
+      "HybridShapes.Count");
+  ASSERT_TRUE(run.result.pasteFinding.has_value());
+  EXPECT_EQ(*run.result.pasteFinding,
+            (PasteFinding{
+                PasteFinding::Kind::kElements, u"Bohrungen", u"AS_Platte_Bohrungen", 3, {1, 0}}));
+  const auto calls = CallNames(session);
+  EXPECT_EQ(Count(calls, "Selection.Paste"), 2u);
+  EXPECT_EQ(Count(calls, "Selection.Copy"), 2u);
+
+  const Json contents = PartChildContents(host::sim::DumpSession(session));
+  const Json clean_contents = PartChildContents(clean.dump);
+  EXPECT_EQ(contents.size(), 2u);
+  EXPECT_EQ(contents["AS_Platte_Kontur.CATPart"], clean_contents["AS_Platte_Kontur.CATPart"]);
+  EXPECT_EQ(contents["AS_Platte_Bohrungen.CATPart"],
+            Json::parse(R"([{"name": "Bohrungen", "elements": []}])"));
+}
+
+// An open body that holds no elements arrives as such also from a paste that
+// drops elements: the right paste, no report.
+TEST(PasteCheckTest, AnOpenBodyWithoutElementsPastedEmptyIsRight) {
+  Json fixture = Sample();
+  Json& bodies = fixture["documents"][0]["part"]["bodies"];
+  ASSERT_EQ(bodies[1]["name"], "AS_Platte");
+  bodies[1]["openBodies"].push_back({{"name", "Leer"}, {"elements", Json::array()}});
+  const Clean clean = CleanRun(fixture);
+  Session session;
+  // The third paste is that of Leer, after Kontur and Bohrungen.
+  Load(session, fixture, {{3, Fault::Kind::kPastesEmpty}});
+  const auto run = RunMain(session);
+  EXPECT_EQ(run.result.outcome, app::Outcome::kConverted);
+  EXPECT_EQ(run.boxes.size(), 1u);
+  const Json dump = host::sim::DumpSession(session);
+  EXPECT_EQ(dump, clean.dump);
+  EXPECT_EQ(PartChildContents(dump)["AS_Platte_Leer.CATPart"],
+            Json::parse(R"([{"name": "Leer", "elements": []}])"));
+  EXPECT_EQ(CallNames(session), clean.calls);
+}
+
+// The read-back asks for the elements only of a single open body.
+TEST(PasteCheckTest, ReadBackCountsOpenBodiesAndTheElementsOfTheOnlyOne) {
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::u16string>> open_bodies;  // their elements
+    PastedContent expected;
+    size_t calls;
+  } cases[] = {
+      {"none", {}, {0, 0}, 2},
+      {"one with three elements", {{u"a", u"b", u"c"}}, {1, 3}, 5},
+      {"one without elements", {{}}, {1, 0}, 5},
+      {"two", {{u"a"}, {u"b", u"c"}}, {2, 0}, 2},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    host::sim::PartDocument& document = session.addPartDocument(u"Ziel.CATPart");
+    for (const auto& elements : c.open_bodies)
+      document.part().hybridBodies().add(u"Offen").elements() = elements;
+    const host::Ref application = session.attach(host::kApplicationClass);
+    const host::Ref part = host::PartOf(host::Item(host::Documents(application), u"Ziel.CATPart"));
+    const size_t before = session.calls().size();
+    const PastedContent read = ReadBackPaste(part);
+    EXPECT_EQ(read.openBodies, c.expected.openBodies) << c.name;
+    EXPECT_EQ(read.elements, c.expected.elements) << c.name;
+    EXPECT_EQ(session.calls().size() - before, c.calls) << c.name;
+  }
+}
+
+TEST(PasteCheckTest, WrongPasteNamesWhatIsWrong) {
+  using Kind = PasteFinding::Kind;
+  const struct {
+    PastedContent pasted;
+    int32_t copied;
+    std::optional<Kind> expected;
+  } cases[] = {
+      {{1, 2}, 2, std::nullopt},     {{1, 0}, 0, std::nullopt},      {{0, 0}, 0, Kind::kLostTwice},
+      {{0, 0}, 2, Kind::kLostTwice}, {{2, 0}, 2, Kind::kOpenBodies}, {{3, 0}, 0, Kind::kOpenBodies},
+      {{1, 0}, 2, Kind::kElements},  {{1, 3}, 2, Kind::kElements},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WrongPaste(c.pasted, c.copied), c.expected)
+        << c.pasted.openBodies << " open bodies, " << c.pasted.elements << " of " << c.copied;
+}
+
+}  // namespace
+}  // namespace convert
