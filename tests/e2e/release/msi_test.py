@@ -11,7 +11,7 @@ file in the MsiFileHash table; the release's PRODUCTCODE file holding the
 package's ProductCode, and the UpgradeCode that README.md and LIESMICH.txt
 print being the package's. Then, in a Wine prefix of its own (run inside
 tests/e2e/wine_env.sh):
-1. an older version (made by the part "older": scripts/make-release with the
+1. an older version (made by the test "older": scripts/make-release with the
    version override) is installed silently, then the release's MSI over it:
    the newer replaces the older in place, with one uninstall entry;
 2. the installed files (the notices Lizenzen.txt among them) are
@@ -33,7 +33,7 @@ tests/e2e/wine_env.sh):
    place, as in 2.; then uninstalled as in 5., this time by the product code
    of the PRODUCTCODE file, as IT uninstalls without the MSI at hand.
 
-The parts, each a test of its own that runs beside the others: "older"
+Three tests of its own, the last two side by side: "older"
 makes the older version into OUT/older; "install" checks the tables and
 1. to 5.; "running" checks 6. (each in a prefix of its own):
 
@@ -362,7 +362,7 @@ def make_older(c: Checks, out: Path, version: str) -> int:
     return c.finish()
 
 
-def install_part(c: Checks, installed: Installed, older_msi: Path, old: str,
+def install_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
                  shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
     """The package's tables, then 1. to 5."""
     msi, version = installed.msi, installed.version
@@ -408,24 +408,24 @@ def install_part(c: Checks, installed: Installed, older_msi: Path, old: str,
     installed.uninstall("uninstalled")
 
 
-def running_part(c: Checks, installed: Installed, older_msi: Path, old: str,
+def running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
                  shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
     """6. The upgrade while the older program runs, with a box open."""
     upgrade_while_running(c, ctx, older_msi, installed.msi, old, installed.exe, shipped_exe)
     installed.expect_installed("after the upgrade while running and the restart")
-    # The product code as the release's PRODUCTCODE file gives it (the part
+    # The product code as the release's PRODUCTCODE file gives it (the test
     # "install" checks that it is the package's).
     product_code = (installed.msi.parent / "PRODUCTCODE").read_text(encoding="ascii").strip()
     installed.uninstall("uninstalled by the product code after the upgrade while running",
                         by=product_code)
 
 
-PARTS = {"install": install_part, "running": running_part}
+WINE_CHECKS = {"install": install_checks, "running": running_checks}
 
 
 def main(argv: list[str] | None = None) -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("part", choices=["older", *PARTS],
+    p.add_argument("which", choices=["older", *WINE_CHECKS],
                    help="older: make the older release into OUT/older; install: the tables "
                         "and 1. to 5.; running: 6. (both need OUT/older)")
     p.add_argument("--dist", type=Path, help="the release folder make-release wrote")
@@ -435,8 +435,8 @@ def main(argv: list[str] | None = None) -> int:
     a = p.parse_args(argv)
     out = a.out.resolve()
     version = project_version()
-    c = Checks("msi_test " + a.part)
-    if a.part == "older":
+    c = Checks("msi_test " + a.which)
+    if a.which == "older":
         return make_older(c, out, version)
     if a.dist is None or a.build is None or a.sim is None:
         p.error("--dist, --build and --sim are needed")
@@ -452,7 +452,7 @@ def main(argv: list[str] | None = None) -> int:
         return c.finish()
     with zipfile.ZipFile(archive) as z:
         shipped = {name: z.read(name) for name in INSTALLED_FILES}
-    work = out / a.part
+    work = out / a.which
     work.mkdir(parents=True, exist_ok=True)
     shipped_exe = work / "shipped-Gliederwerk.exe"
     shipped_exe.write_bytes(shipped["Gliederwerk.exe"])
@@ -461,7 +461,7 @@ def main(argv: list[str] | None = None) -> int:
     ctx.out.mkdir(parents=True, exist_ok=True)
     ctx.exe = installed.exe
     ctx.screenshots = work / "screenshots"
-    PARTS[a.part](c, installed, older_msi, old, shipped_exe, ctx)
+    WINE_CHECKS[a.which](c, installed, older_msi, old, shipped_exe, ctx)
     return c.finish()
 
 
