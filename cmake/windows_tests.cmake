@@ -1,12 +1,12 @@
 # What every test of the Windows build shares: GoogleTest, and under Wine (the
-# toolchain's emulator) the one Wine prefix of the build tree that
+# toolchain's emulator) the build tree's base Wine prefix that
 # tests/e2e/wine_env.sh makes and sets up (locale, fonts, virtual desktop):
-# the fixture "wineprefix" makes it before the first test that needs it, and
-# waits at the end until no Wine process of it is left. Tests that use it hold
-# the resource lock "wineprefix": the end of an end-to-end test ends every
-# Wine process of the prefix.
+# the fixture "wineprefix" makes it before the first test that needs it. Each
+# test then runs in a copy of its own (wine_env.sh makes it, with its own
+# wineserver and, for the end-to-end tests, its own X display), so the tests
+# run side by side (ctest -j).
 #   gliederwerk_windows_test(NAME TARGET [ARGS...])
-#     the test exe TARGET with ARGS; under Wine, in that prefix, without a display.
+#     the test exe TARGET with ARGS; under Wine, in a copy of that prefix, without a display.
 # Included from the top level, so that no test folder depends on another.
 
 if(NOT TARGET GTest::gtest)
@@ -31,12 +31,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME wineprefix.setup
            COMMAND ${GLIEDERWERK_BASH} ${GLIEDERWERK_WINE_ENV_SH} --no-display ${CMAKE_BINARY_DIR}
                    -- true)
-  set_tests_properties(wineprefix.setup PROPERTIES FIXTURES_SETUP wineprefix TIMEOUT 300
-                       RESOURCE_LOCK wineprefix)
-  add_test(NAME wineprefix.cleanup
-           COMMAND ${GLIEDERWERK_BASH} ${GLIEDERWERK_WINE_ENV_SH} --no-display ${CMAKE_BINARY_DIR}
-                   -- wineserver -w)
-  set_tests_properties(wineprefix.cleanup PROPERTIES FIXTURES_CLEANUP wineprefix)
+  set_tests_properties(wineprefix.setup PROPERTIES FIXTURES_SETUP wineprefix TIMEOUT 600)
 endif()
 
 function(gliederwerk_windows_test name target)
@@ -44,7 +39,7 @@ function(gliederwerk_windows_test name target)
     add_test(NAME ${name}
              COMMAND ${GLIEDERWERK_BASH} ${GLIEDERWERK_WINE_ENV_SH} --no-display ${CMAKE_BINARY_DIR}
                      -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}> ${ARGN})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix RESOURCE_LOCK wineprefix)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
   else()
     add_test(NAME ${name} COMMAND ${target} ${ARGN})
   endif()

@@ -112,6 +112,8 @@ class Deadline {
 };
 
 constexpr DWORD kPollMs = 50;
+// How long a box read in part is read again.
+constexpr double kReadWholeS = 20.0;
 
 HWND wait_for_box(const Options& options) {
   const Deadline deadline(options.timeout_s);
@@ -136,14 +138,22 @@ std::string describe(HWND box) {
   // Let the box's thread finish what it has queued (painting comes after),
   // then read; the icon is read from the screen, so retry briefly while the
   // box may not have been painted yet.
+  // A box read in part (its thread too busy to answer within the message
+  // timeout, or the box not made whole yet) is read again, for a while.
+  const Deadline deadline(kReadWholeS);
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  BoxContents box_contents;
+  for (;;) {
+    SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    box_contents = read_box(box);
+    if (box_contents.complete || !IsWindow(box) || deadline.passed()) break;
+    Sleep(kPollMs);
+  }
   BoxIcon icon = identify_icon(box);
   for (int attempt = 0; icon.name == "unknown" && attempt < 20; ++attempt) {
     Sleep(kPollMs);
     icon = identify_icon(box);
   }
-  const BoxContents box_contents = read_box(box);
   std::vector<std::string> buttons;
   std::vector<std::string> captions;
   for (const BoxButton& button : box_contents.buttons) {

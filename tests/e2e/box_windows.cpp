@@ -114,17 +114,17 @@ std::string button_name(int id) {
   }
 }
 
-std::wstring window_text(HWND hwnd) {
+std::optional<std::wstring> window_text(HWND hwnd) {
   DWORD_PTR length = 0;
   if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
                            &length)) {
-    return {};
+    return std::nullopt;
   }
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
   if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                            SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied)) {
-    return {};
+    return std::nullopt;
   }
   text.resize(std::min<size_t>(copied, length));
   return text;
@@ -148,8 +148,17 @@ HWND icon_control(HWND box) {
 
 BoxContents read_box(HWND box) {
   BoxContents out;
-  out.title = window_text(box);
-  if (HWND text = text_control(box)) out.text = window_text(text);
+  const auto read = [&out](HWND hwnd) {
+    std::optional<std::wstring> text = window_text(hwnd);
+    if (!text) out.complete = false;
+    return text.value_or(std::wstring());
+  };
+  out.title = read(box);
+  if (HWND text = text_control(box)) {
+    out.text = read(text);
+  } else {
+    out.complete = false;
+  }
 
   for (HWND child : children(box)) {
     if (GetParent(child) != box || !IsWindowVisible(child)) continue;
@@ -157,8 +166,9 @@ BoxContents read_box(HWND box) {
     const int id = GetDlgCtrlID(child);
     std::string name = button_name(id);
     if (name.empty()) name = "id" + std::to_string(id);
-    out.buttons.push_back({id, name, window_text(child), child});
+    out.buttons.push_back({id, name, read(child), child});
   }
+  if (out.buttons.empty()) out.complete = false;
   std::sort(out.buttons.begin(), out.buttons.end(), [](const BoxButton& a, const BoxButton& b) {
     RECT ra{}, rb{};
     GetWindowRect(a.hwnd, &ra);

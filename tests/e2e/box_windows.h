@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct BoxContents {
   std::string focus_button;        // name of the focused button, or ""
   DWORD pid = 0;
   std::wstring exe;
+  // Whether the box was read whole: its text control and a visible button
+  // were there, and every text was answered within the message timeout. A
+  // box caught while its thread is busy (a loaded machine) or while it is
+  // still being made is read again.
+  bool complete = true;
 };
 
 BoxContents read_box(HWND box);
@@ -45,8 +51,8 @@ BoxContents read_box(HWND box);
 // Name for a dialog command id (IDOK -> "OK"), "" if unknown.
 std::string button_name(int id);
 
-// The window text of a window of another process ("" on timeout).
-std::wstring window_text(HWND hwnd);
+// The window text of a window of another process; nothing on timeout.
+std::optional<std::wstring> window_text(HWND hwnd);
 
 // The box's static text control: id 0xFFFF in MessageBox dialogs (Windows and
 // Wine); if absent, the first visible non-icon static control.

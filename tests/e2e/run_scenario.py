@@ -635,12 +635,6 @@ def _wait_box(driver: Driver, exe: subprocess.Popen, timeout_s: float) -> dict |
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
         box = driver.wait(min(2.0, max(0.1, deadline - time.monotonic())))
-        # Caught while Wine still builds it (seen with a box that follows a
-        # long busy spell): no title, text or captions yet. Read it again.
-        if (box is not None and not box.get("title") and not box.get("text")
-                and not any(box.get("captions") or [])):
-            time.sleep(0.3)
-            continue
         if box is not None:
             return box
         if exe.poll() is not None:
@@ -653,6 +647,51 @@ def _finish(s: Scenario, result: dict) -> dict:
     (s.out_dir / "result.json").write_text(json.dumps(result, indent=2, ensure_ascii=False) + "\n",
                                            encoding="utf-8")
     return result
+
+
+def prefix_processes(name: str) -> list[int]:
+    """The Linux pids of this prefix's Wine processes whose command line holds
+    name (any case)."""
+    prefix = os.environ.get("WINEPREFIX", "").encode()
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if b"WINEPREFIX=" + prefix not in (entry / "environ").read_bytes().split(b"\0"):
+                continue
+            command = (entry / "cmdline").read_bytes().replace(b"\0", b" ")
+        except OSError:
+            continue  # gone meanwhile, or not ours
+        if name.lower().encode() in command.lower():
+            found.append(int(entry.name))
+    return found
+
+
+def wait_until_ended(name: str, timeout_s: float) -> bool:
+    """Waits until no process of the prefix names name; False after timeout_s."""
+    deadline = time.monotonic() + timeout_s
+    while prefix_processes(name):
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.2)
+    return True
+
+
+def restart_session(meanwhile: Callable[[], None] = lambda: None) -> None:
+    """Ends every Wine process of the run, as a restart of Windows would, calls
+    meanwhile() (which may run Wine programs: wineboot -r, say), waits until
+    they have ended, and starts the run's session again: the desktop and its
+    keeper (wine_env.sh --session)."""
+    def wineserver(flag: str) -> None:
+        subprocess.run(["wineserver", flag], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+    wineserver("-k")
+    wineserver("-w")
+    meanwhile()
+    wineserver("-w")
+    subprocess.run(["bash", str(HERE / "wine_env.sh"), "--session"], stdin=subprocess.DEVNULL,
+                   check=True, timeout=400)
 
 
 def in_wine_env(tool: str) -> bool:

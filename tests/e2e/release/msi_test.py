@@ -9,11 +9,11 @@ row carrying the FileVersion and language of the exe's version resource; the
 summary information's template "x64;1031", and the MD5 of every unversioned
 file in the MsiFileHash table; the release's PRODUCTCODE file holding the
 package's ProductCode, and the UpgradeCode that README.md and LIESMICH.txt
-print being the package's. Then, in a fresh Wine prefix (run inside
+print being the package's. Then, in a Wine prefix of its own (run inside
 tests/e2e/wine_env.sh):
-1. an older version (made here by scripts/make-release with the version
-   override) is installed silently, then the release's MSI over it: the
-   newer replaces the older in place, with one uninstall entry;
+1. an older version (made by the test "older": scripts/make-release with the
+   version override) is installed silently, then the release's MSI over it:
+   the newer replaces the older in place, with one uninstall entry;
 2. the installed files (the notices Lizenzen.txt among them) are
    byte-identical to the ZIP's, the Start-menu
    shortcut points at the installed exe and carries the icon, the uninstall
@@ -33,7 +33,12 @@ tests/e2e/wine_env.sh):
    place, as in 2.; then uninstalled as in 5., this time by the product code
    of the PRODUCTCODE file, as IT uninstalls without the MSI at hand.
 
-    tests/e2e/wine_env.sh OUT -- python3 tests/e2e/release/msi_test.py \
+Three tests of its own, the last two side by side: "older"
+makes the older version into OUT/older; "install" checks the tables and
+1. to 5.; "running" checks 6. (each in a prefix of its own):
+
+    python3 tests/e2e/release/msi_test.py older --out OUT
+    tests/e2e/wine_env.sh build/windows -- python3 tests/e2e/release/msi_test.py install \
         --dist build/dist --build build/windows --sim build/linux/gliederwerk-sim --out OUT
 """
 
@@ -290,56 +295,20 @@ def wineserver_pids() -> list[int]:
     return found
 
 
-def main(argv: list[str] | None = None) -> int:
-    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("--dist", type=Path, required=True, help="the release folder make-release wrote")
-    p.add_argument("--build", type=Path, required=True, help="the Windows build tree")
-    p.add_argument("--sim", type=Path, required=True, help="the Linux gliederwerk-sim")
-    p.add_argument("--out", type=Path, required=True, help="folder for the older release and runs")
-    a = p.parse_args(argv)
-    if not e2e_scenarios.run_scenario.in_wine_env("msi_test"):
-        return 2
-    out = a.out.resolve()
-    version = project_version()
-    msi = a.dist.resolve() / ("Gliederwerk-%s-x64.msi" % version)
-    archive = a.dist.resolve() / ("Gliederwerk-%s-win64.zip" % version)
-    c = Checks("msi_test")
-    if not (c.check(msi.exists(), "no %s" % msi) and c.check(archive.exists(), "no %s" % archive)):
-        return 1
-    with zipfile.ZipFile(archive) as z:
-        shipped = {name: z.read(name) for name in INSTALLED_FILES}
-    out.mkdir(parents=True, exist_ok=True)
-    shipped_exe = out / "shipped-Gliederwerk.exe"
-    shipped_exe.write_bytes(shipped["Gliederwerk.exe"])
-    check_package(c, msi, shipped_exe)
-    product_code = check_codes(c, msi)
-    check_summary_and_hashes(c, msi, shipped)
+class Installed:
+    """What the release installs, and the checks of it installed and uninstalled."""
 
-    old = older_version(version)
-    older_dist = out / "older"
-    made = subprocess.run([str(ROOT / "scripts" / "make-release"), "--out", str(older_dist),
-                           "--build", str(out / "older-build")],
-                          env={**os.environ, "GLIEDERWERK_RELEASE_VERSION_OVERRIDE": old},
-                          capture_output=True, timeout=600)
-    older_msi = older_dist / ("Gliederwerk-%s-x64.msi" % old)
-    if not c.check(made.returncode == 0 and older_msi.exists(),
-                   "make-release of %s failed: %s" % (old, made.stderr.decode(errors="replace"))):
-        return 1
+    def __init__(self, c: Checks, msi: Path, version: str, shipped: dict[str, bytes]):
+        self.c = c
+        self.msi = msi
+        self.version = version
+        self.shipped = shipped
+        self.install_dir = e2e_scenarios.drive_c() / "Program Files" / "Gliederwerk"
+        self.exe = self.install_dir / "Gliederwerk.exe"
 
-    install_dir = e2e_scenarios.drive_c() / "Program Files" / "Gliederwerk"
-    exe = install_dir / "Gliederwerk.exe"
-
-    # 1. The older version, then the newer over it.
-    c.check(e2e_scenarios.msiexec("/i", str(older_msi), "/qn") == 0, "installing %s failed" % old)
-    entries = uninstall_entries()
-    c.check([e.get("DisplayVersion") for e in entries.values()] == [old],
-            "after installing %s: uninstall entries %r" % (old, entries))
-    c.check(e2e_scenarios.msiexec("/i", str(msi), "/qn") == 0,
-            "installing %s over %s failed" % (version, old))
-
-    # 2. What is installed.
-    def expect_installed(when: str) -> None:
-        for name, data in shipped.items():
+    def expect_installed(self, when: str) -> None:
+        c, install_dir, version = self.c, self.install_dir, self.version
+        for name, data in self.shipped.items():
             path = install_dir / name
             c.check(path.exists() and path.read_bytes() == data,
                     "%s: installed %s differs from the ZIP's" % (when, name))
@@ -368,15 +337,59 @@ def main(argv: list[str] | None = None) -> int:
                     (ROOT / "app" / "win" / "gliederwerk.ico").read_bytes(),
                     "%s: shortcut icon %r is not the application icon" % (when, icon))
 
-    expect_installed("installed")
+    def uninstall(self, when: str, by: Path | str | None = None) -> None:
+        """Uninstalled by the MSI (or by its product code): nothing of ours left."""
+        c, install_dir = self.c, self.install_dir
+        by = self.msi if by is None else by
+        c.check(e2e_scenarios.msiexec("/x", str(by), "/qn", "/norestart") == 0,
+                "%s: uninstalling by %s failed" % (when, by))
+        c.check(not install_dir.exists(), "%s: %s is left" % (when, install_dir))
+        c.check(start_menu_shortcuts() == [], "%s: shortcuts left: %r"
+                % (when, start_menu_shortcuts()))
+        c.check(uninstall_entries() == {}, "%s: uninstall entries left: %r"
+                % (when, uninstall_entries()))
+        c.check(wine_reg_query(OUR_KEY) is None, "%s: %s is left" % (when, OUR_KEY))
+        left = [p for p in e2e_scenarios.drive_c().rglob("*") if "gliederwerk" in p.name.lower()]
+        c.check(left == [], "%s: files of ours left: %r" % (when, left))
+
+
+def make_older(c: Checks, out: Path, version: str) -> int:
+    """The older version of the release, made by scripts/make-release with the
+    version override into OUT/older."""
+    old = older_version(version)
+    made = subprocess.run([str(ROOT / "scripts" / "make-release"), "--out", str(out / "older"),
+                           "--build", str(out / "older-build")],
+                          env={**os.environ, "GLIEDERWERK_RELEASE_VERSION_OVERRIDE": old},
+                          capture_output=True, timeout=600)
+    older_msi = out / "older" / ("Gliederwerk-%s-x64.msi" % old)
+    c.check(made.returncode == 0 and older_msi.exists(),
+            "make-release of %s failed: %s" % (old, made.stderr.decode(errors="replace")))
+    return c.finish()
+
+
+def install_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
+                 shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
+    """The package's tables, then 1. to 5."""
+    msi, version = installed.msi, installed.version
+    check_package(c, msi, shipped_exe)
+    check_codes(c, msi)
+    check_summary_and_hashes(c, msi, installed.shipped)
+
+    # 1. The older version, then the newer over it.
+    c.check(e2e_scenarios.msiexec("/i", str(older_msi), "/qn") == 0, "installing %s failed" % old)
+    entries = uninstall_entries()
+    c.check([e.get("DisplayVersion") for e in entries.values()] == [old],
+            "after installing %s: uninstall entries %r" % (old, entries))
+    c.check(e2e_scenarios.msiexec("/i", str(msi), "/qn") == 0,
+            "installing %s over %s failed" % (version, old))
+
+    # 2. What is installed.
+    installed.expect_installed("installed")
 
     # 3. A full conversion through the installed exe.
-    ctx = e2e_scenarios.Context(a.build.resolve(), a.sim.resolve(), out / "runs")
-    ctx.out.mkdir(parents=True, exist_ok=True)
-    ctx.exe = exe
-    ctx.screenshots = out / "screenshots"
     r = e2e_scenarios.full_conversion(ctx)
-    c.check(r.result.get("exe") == str(exe), "the conversion ran %r" % r.result.get("exe"))
+    c.check(r.result.get("exe") == str(installed.exe),
+            "the conversion ran %r" % r.result.get("exe"))
     for failure in r.failures:
         c.fail("conversion through the installed exe: " + failure)
 
@@ -394,28 +407,66 @@ def main(argv: list[str] | None = None) -> int:
     code = e2e_scenarios.msiexec("/i", str(older_msi), "/qn")
     c.check(code in (1603, 1603 & 0xFF),
             "installing %s over %s: msiexec exit code %d, not a refusal" % (old, version, code))
-    expect_installed("after the refused downgrade")
+    installed.expect_installed("after the refused downgrade")
 
     # 5. Uninstalled: nothing of ours left.
-    def uninstall(when: str, by: Path | str = msi) -> None:
-        c.check(e2e_scenarios.msiexec("/x", str(by), "/qn", "/norestart") == 0,
-                "%s: uninstalling by %s failed" % (when, by))
-        c.check(not install_dir.exists(), "%s: %s is left" % (when, install_dir))
-        c.check(start_menu_shortcuts() == [], "%s: shortcuts left: %r"
-                % (when, start_menu_shortcuts()))
-        c.check(uninstall_entries() == {}, "%s: uninstall entries left: %r"
-                % (when, uninstall_entries()))
-        c.check(wine_reg_query(OUR_KEY) is None, "%s: %s is left" % (when, OUR_KEY))
-        left = [p for p in e2e_scenarios.drive_c().rglob("*") if "gliederwerk" in p.name.lower()]
-        c.check(left == [], "%s: files of ours left: %r" % (when, left))
+    installed.uninstall("uninstalled")
 
-    uninstall("uninstalled")
 
-    # 6. The upgrade while the older program runs, with a box open.
-    upgrade_while_running(c, ctx, older_msi, msi, old, exe, shipped_exe)
-    expect_installed("after the upgrade while running and the restart")
-    uninstall("uninstalled by the product code after the upgrade while running", by=product_code)
+def running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
+                 shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
+    """6. The upgrade while the older program runs, with a box open."""
+    upgrade_while_running(c, ctx, older_msi, installed.msi, old, installed.exe, shipped_exe)
+    installed.expect_installed("after the upgrade while running and the restart")
+    # The product code as the release's PRODUCTCODE file gives it (the test
+    # "install" checks that it is the package's).
+    product_code = (installed.msi.parent / "PRODUCTCODE").read_text(encoding="ascii").strip()
+    installed.uninstall("uninstalled by the product code after the upgrade while running",
+                        by=product_code)
 
+
+WINE_CHECKS = {"install": install_checks, "running": running_checks}
+
+
+def main(argv: list[str] | None = None) -> int:
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("which", choices=["older", *WINE_CHECKS],
+                   help="older: make the older release into OUT/older; install: the tables "
+                        "and 1. to 5.; running: 6. (both need OUT/older)")
+    p.add_argument("--dist", type=Path, help="the release folder make-release wrote")
+    p.add_argument("--build", type=Path, help="the Windows build tree")
+    p.add_argument("--sim", type=Path, help="the Linux gliederwerk-sim")
+    p.add_argument("--out", type=Path, required=True, help="folder for the older release and runs")
+    a = p.parse_args(argv)
+    out = a.out.resolve()
+    version = project_version()
+    c = Checks("msi_test " + a.which)
+    if a.which == "older":
+        return make_older(c, out, version)
+    if a.dist is None or a.build is None or a.sim is None:
+        p.error("--dist, --build and --sim are needed")
+    if not e2e_scenarios.run_scenario.in_wine_env("msi_test"):
+        return 2
+    msi = a.dist.resolve() / ("Gliederwerk-%s-x64.msi" % version)
+    archive = a.dist.resolve() / ("Gliederwerk-%s-win64.zip" % version)
+    old = older_version(version)
+    older_msi = out / "older" / ("Gliederwerk-%s-x64.msi" % old)
+    if not (c.check(msi.exists(), "no %s" % msi) and c.check(archive.exists(), "no %s" % archive)
+            and c.check(older_msi.exists(), "no %s: `msi_test.py older --out %s` makes it (the "
+                        "test release.msi-older)" % (older_msi, out))):
+        return c.finish()
+    with zipfile.ZipFile(archive) as z:
+        shipped = {name: z.read(name) for name in INSTALLED_FILES}
+    work = out / a.which
+    work.mkdir(parents=True, exist_ok=True)
+    shipped_exe = work / "shipped-Gliederwerk.exe"
+    shipped_exe.write_bytes(shipped["Gliederwerk.exe"])
+    installed = Installed(c, msi, version, shipped)
+    ctx = e2e_scenarios.Context(a.build.resolve(), a.sim.resolve(), work / "runs")
+    ctx.out.mkdir(parents=True, exist_ok=True)
+    ctx.exe = installed.exe
+    ctx.screenshots = work / "screenshots"
+    WINE_CHECKS[a.which](c, installed, older_msi, old, shipped_exe, ctx)
     return c.finish()
 
 
@@ -449,11 +500,8 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
                           "ended with %s" % running.poll(), log.read_bytes()[-2000:])):
             return
         servers = wineserver_pids()
-        # Not e2e_scenarios.msiexec: it waits for every Wine process of the
-        # prefix, and the old exe is meant to go on running.
         started = time.monotonic()
-        code = subprocess.run(["wine", "msiexec", "/i", str(msi), "/qn"], capture_output=True,
-                              timeout=300).returncode
+        code = e2e_scenarios.msiexec("/i", str(msi), "/qn")
         took = time.monotonic() - started
         print("upgrade while running: msiexec took %.1f s, exit code %d" % (took, code))
         c.check(code in REBOOT_REQUIRED,
@@ -481,12 +529,16 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
     finally:
         if running.poll() is None:
             running.kill()
-    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=120)
+    # The restart: what is left of the session (its desktop) ends, wineboot -r
+    # does what waits for a restart (the file the upgrade could not replace),
+    # and the session starts again.
     started = time.monotonic()
-    restarted = subprocess.run(["wineboot", "-r"], capture_output=True, timeout=120).returncode
-    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=120)
+    restarted: list[int] = []
+    e2e_scenarios.run_scenario.restart_session(lambda: restarted.append(subprocess.run(
+        ["wineboot", "-r"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, timeout=120).returncode))
     print("upgrade while running: the restart took %.1f s" % (time.monotonic() - started))
-    c.check(restarted == 0, "wineboot -r failed: %d" % restarted)
+    c.check(restarted == [0], "wineboot -r failed: %r" % restarted)
     c.check(exe_file_version(exe)[0] == new_version,
             "after the restart the installed exe has FileVersion %r, not %s"
             % (exe_file_version(exe), new_version))

@@ -19,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import zipfile
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from release_checks import ROOT, Checks, project_version
@@ -80,7 +81,20 @@ def main(argv: list[str] | None = None) -> int:
     ca, pfx = make_certificates(out / "certs", password)
     env_for = {"GLIEDERWERK_SIGN_PFX": str(pfx), "GLIEDERWERK_SIGN_PASSWORD": password}
 
-    signed = make_release(out / "dist", out / "build", env_for)
+    # The signed release and the refused ones, made side by side.
+    refused = [
+        ("wrong-password", {**env_for, "GLIEDERWERK_SIGN_PASSWORD": password + "x"},
+         "the password does not open it"),
+        ("missing-pfx", {**env_for, "GLIEDERWERK_SIGN_PFX": str(out / "certs" / "none.pfx")},
+         "cannot be read"),
+        ("no-key", {**env_for, "GLIEDERWERK_SIGN_PFX": str(out / "certs" / "nokey.pfx")},
+         "signing Gliederwerk.exe failed")]
+    with ThreadPoolExecutor(max_workers=1 + len(refused)) as pool:
+        signed_run = pool.submit(make_release, out / "dist", out / "build", env_for)
+        refused_runs = [pool.submit(make_release, out / ("dist-" + name), out / ("build-" + name),
+                                    env) for name, env, _ in refused]
+        signed = signed_run.result()
+        refused_done = [run.result() for run in refused_runs]
     output = signed.stdout + signed.stderr
     check(signed.returncode == 0, "signed release failed (%d): %s"
           % (signed.returncode, output.decode(errors="replace")))
@@ -105,15 +119,8 @@ def main(argv: list[str] | None = None) -> int:
         check(sums.returncode == 0, "SHA256SUMS: %s" % sums.stdout)
 
     # Refused: a wrong password; a certificate file that is not there.
-    for name, env, message in [
-            ("wrong-password", {**env_for, "GLIEDERWERK_SIGN_PASSWORD": password + "x"},
-             "the password does not open it"),
-            ("missing-pfx", {**env_for, "GLIEDERWERK_SIGN_PFX": str(out / "certs" / "none.pfx")},
-             "cannot be read"),
-            ("no-key", {**env_for, "GLIEDERWERK_SIGN_PFX": str(out / "certs" / "nokey.pfx")},
-             "signing Gliederwerk.exe failed")]:
+    for (name, env, message), done in zip(refused, refused_done):
         dist = out / ("dist-" + name)
-        done = make_release(dist, out / ("build-" + name), env)
         text = (done.stdout + done.stderr).decode(errors="replace")
         check(done.returncode == 1, "%s: exit code %d" % (name, done.returncode))
         check(message in text, "%s: no clear message: %s" % (name, text))

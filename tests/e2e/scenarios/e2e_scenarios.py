@@ -143,8 +143,9 @@ def application_class_id() -> str:
 
 
 def wine_reg(*args: str) -> None:
-    subprocess.run(["wine", "reg", *args], capture_output=True, timeout=60)
-    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=60)
+    """reg.exe under Wine: its change is in the session's registry when it has ended."""
+    subprocess.run(["wine", "reg", *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
 
 
 def run(ctx: Context, name: str, fixture: Path | None, answers: list[str],
@@ -1021,10 +1022,11 @@ def release_files(dist: Path) -> tuple[Path, Path] | str:
 
 
 def msiexec(*args: str) -> int:
-    """msiexec under Wine, waited for until no Wine process of it is left; its
-    exit code."""
-    done = subprocess.run(["wine", "msiexec", *args], capture_output=True, timeout=300)
-    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=120)
+    """msiexec under Wine, waited for until no msiexec process of the prefix is
+    left; its exit code."""
+    done = subprocess.run(["wine", "msiexec", *args], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    run_scenario.wait_until_ended("msiexec", 120.0)
     return done.returncode
 
 
