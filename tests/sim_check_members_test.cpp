@@ -14,6 +14,7 @@
 #include "host/sim/objects.h"
 #include "host/sim/session.h"
 #include "host/text.h"
+#include "host_error_number.h"
 #include "session_builder.h"
 
 namespace {
@@ -36,15 +37,7 @@ void Put(const Ref& object, std::u16string_view member, Value value) {
   const std::array<Value, 1> values{std::move(value)};
   object->invoke(member, CallKind::kPut, values, Answer::kDropped);
 }
-int32_t ErrorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.number();
-  }
-  ADD_FAILURE() << "no host error";
-  return 0;
-}
+using testing_support::ErrorNumberOf;
 std::vector<std::string> DocumentNames(const Session& session) {
   std::vector<std::string> names;
   for (const auto* document : session.documents()) names.push_back(ToUtf8(document->name()));

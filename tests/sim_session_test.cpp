@@ -11,6 +11,7 @@
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
 #include "host/text.h"
+#include "host_error_number.h"
 #include "session_builder.h"
 
 namespace {
@@ -26,15 +27,7 @@ using host::sim::Session;
 
 using testing_support::AddPart;
 
-int32_t ErrorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.number();
-  }
-  ADD_FAILURE() << "no host error";
-  return 0;
-}
+using testing_support::ErrorNumberOf;
 
 TEST(SimAttachTest, AnswersAsComDoes) {
   Session session;
