@@ -147,6 +147,15 @@ _wine_env_base() {
     _wine_env_log "wineboot --init failed, try $try; trying again"
   done
   cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/" || return 1
+  # A new prefix's shell folders (Documents, Desktop, ...) are links to the
+  # Unix home, which every prefix copy, and the developer, would then share:
+  # two site checks side by side would write their reports into one folder.
+  # Each prefix gets folders of its own.
+  local folder
+  for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+    [ -L "$folder" ] || continue
+    rm "$folder" && mkdir "$folder" || return 1
+  done
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
       /d "${WINE_ENV_WIDTH}x${WINE_ENV_HEIGHT}" /f >/dev/null 2>&1 || {

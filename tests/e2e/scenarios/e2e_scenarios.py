@@ -1177,6 +1177,11 @@ def site_check(ctx: Context) -> Run:
         text_file = drive_c_path(windows_path)
         json_file = text_file.with_suffix(".json")
         r.check(text_file.exists() and json_file.exists(), "report files missing: %s" % text_file)
+        # The prefix's own Documents folder, not a link out of it (to the Unix
+        # home, which other runs side by side share).
+        prefix = Path(os.environ["WINEPREFIX"]).resolve()
+        r.check(prefix in text_file.resolve().parents,
+                "the report lies outside the prefix: %s" % text_file.resolve())
         if text_file.exists() and json_file.exists():
             raw = text_file.read_bytes()
             r.check(raw.startswith(b"\xef\xbb\xbfGliederwerk-Pr\xc3\xbcfung\r\n"),
