@@ -1,7 +1,6 @@
 #include "app/texts.h"
 
 #include <array>
-#include <cstdio>
 #include <span>
 
 #include "convert/side.h"
@@ -167,9 +166,8 @@ std::u16string PasteReportText(const convert::PasteFinding& finding, std::u16str
 
 std::u16string ErrorReportText(int32_t number, std::u16string_view description,
                                std::u16string_view place) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(number));
-  const std::u16string number_text = host::FromUtf8(std::to_string(number) + " (" + hex + ")");
+  const std::u16string number_text =
+      host::DecimalText(number) + u" (" + host::HexText(number) + u")";
   std::u16string text = u"Fehler!";
   text += kLineBreak;
   text += u"Gliederwerk wurde wegen eines Fehlers abgebrochen.";

@@ -93,7 +93,7 @@ std::u16string Found(const std::function<Ref()>& lookup) {
     return host::PartNumber(lookup());
   } catch (const host::Error& error) {
     if (host::IsConnectionLost(error.number())) throw;
-    return std::u16string(texts::kNotFound) + u" (" + texts::HexText(error.number()) + u")";
+    return std::u16string(texts::kNotFound) + u" (" + host::HexText(error.number()) + u")";
   }
 }
 
@@ -104,7 +104,7 @@ std::u16string Accepted(const std::function<void()>& call) {
     return std::u16string(texts::kAccepted);
   } catch (const host::Error& error) {
     if (host::IsConnectionLost(error.number())) throw;
-    return std::u16string(texts::kRefused) + u" (" + texts::HexText(error.number()) + u")";
+    return std::u16string(texts::kRefused) + u" (" + host::HexText(error.number()) + u")";
   }
 }
 
@@ -299,7 +299,7 @@ void ItemOutOfRange(ProbeEnv& env, Observation& seen) {
   const Ref children = host::ChildProducts(host::RootProductOf(document));
   const auto failure = FailureOf([&] { host::Item(children, host::Count(children) + 1); });
   seen.note(u"Item hinter dem letzten",
-            failure ? texts::HexText(failure->number()) : std::u16string(texts::kAccepted));
+            failure ? host::HexText(failure->number()) : std::u16string(texts::kAccepted));
 }
 
 void ErrorLanguage(ProbeEnv& env, Observation& seen) {

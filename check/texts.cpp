@@ -18,14 +18,6 @@ std::u16string Lines(std::initializer_list<std::u16string_view> lines) {
 
 }  // namespace
 
-std::u16string HexText(int32_t number) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string text = u"0x";
-  for (int shift = 28; shift >= 0; shift -= 4)
-    text += kDigits[(static_cast<uint32_t>(number) >> shift) & 0xF];
-  return text;
-}
-
 std::u16string Fill(std::u16string_view pattern, std::initializer_list<std::u16string_view> texts) {
   const std::vector<std::u16string_view> values(texts);
   std::u16string out;
@@ -76,7 +68,7 @@ std::u16string ReportFailedText(std::u16string_view description) {
 }
 
 std::u16string ErrorText(int32_t number, std::u16string_view description) {
-  return u"Fehler " + HexText(number) +
+  return u"Fehler " + host::HexText(number) +
          (description.empty() ? u"" : u": " + std::u16string(description));
 }
 

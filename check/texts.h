@@ -73,8 +73,6 @@ inline constexpr std::u16string_view kForMaintainer =
 inline constexpr std::u16string_view kResultAll = u"Ergebnis: Alle {1} Punkte wie erwartet";
 inline constexpr std::u16string_view kResultSome = u"Ergebnis: {0} von {1} Punkten weichen ab";
 
-// A 32-bit number as an HRESULT is written: "0x80004005".
-std::u16string HexText(int32_t number);
 // An error as the report writes it: "Fehler 0x80004005: description".
 std::u16string ErrorText(int32_t number, std::u16string_view description);
 // "ja" or "nein".

@@ -111,4 +111,12 @@ size_t FindIgnoringAsciiCase(std::u16string_view text, std::u16string_view needl
 
 std::u16string DecimalText(int64_t number) { return FromUtf8(std::to_string(number)); }
 
+std::u16string HexText(int32_t number) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string text = u"0x";
+  for (int shift = 28; shift >= 0; shift -= 4)
+    text += kDigits[(static_cast<uint32_t>(number) >> shift) & 0xF];
+  return text;
+}
+
 }  // namespace host

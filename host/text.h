@@ -18,6 +18,9 @@ std::u16string FromUtf8(std::string_view text);
 
 // The decimal digits of `number`, with a leading "-" when it is negative.
 std::u16string DecimalText(int64_t number);
+// A 32-bit number as an HRESULT is written: "0x" and eight upper-case hex
+// digits, "0x80004005".
+std::u16string HexText(int32_t number);
 
 // Comparisons that treat A-Z as a-z and every other code unit as itself, so
 // that no locale and no other script changes what matches.

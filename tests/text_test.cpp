@@ -152,6 +152,13 @@ TEST(TextTest, DecimalTextOfIntegers) {
   EXPECT_EQ(DecimalText(INT64_MIN), u"-9223372036854775808");
 }
 
+// Padded to eight digits, and a negative number as its HRESULT's bits.
+TEST(TextTest, HexTextOfHresults) {
+  EXPECT_EQ(HexText(0x1B6), u"0x000001B6");
+  EXPECT_EQ(HexText(static_cast<int32_t>(0x80070003u)), u"0x80070003");
+  EXPECT_EQ(HexText(-1), u"0xFFFFFFFF");
+}
+
 // A host error says what went wrong in what() too, as UTF-8, for whoever
 // catches it as a std::exception; the description stays as it came.
 TEST(HostErrorTest, WhatIsTheDescriptionInUtf8) {
