@@ -87,28 +87,8 @@ void PasteOnto(const Ref& document, const Ref& target) {
   host::SelectionClear(host::SelectionOf(document));
 }
 
-// A lookup's answer: the part number found, or that none was.
-std::u16string Found(const std::function<Ref()>& lookup) {
-  try {
-    return host::PartNumber(lookup());
-  } catch (const host::Error& error) {
-    if (host::IsConnectionLost(error.number())) throw;
-    return std::u16string(texts::kNotFound) + u" (" + host::HexText(error.number()) + u")";
-  }
-}
-
-// A call's answer: accepted, or refused with its number.
-std::u16string Accepted(const std::function<void()>& call) {
-  try {
-    call();
-    return std::u16string(texts::kAccepted);
-  } catch (const host::Error& error) {
-    if (host::IsConnectionLost(error.number())) throw;
-    return std::u16string(texts::kRefused) + u" (" + host::HexText(error.number()) + u")";
-  }
-}
-
-// The error a call fails with; nothing when it does not fail.
+// The error a call fails with; nothing when it does not fail. A lost
+// connection is no answer of CATIA's and ends the probe.
 std::optional<host::Error> FailureOf(const std::function<void()>& call) {
   try {
     call();
@@ -117,6 +97,21 @@ std::optional<host::Error> FailureOf(const std::function<void()>& call) {
     return error;
   }
   return std::nullopt;
+}
+
+// A lookup's answer: the part number found, or that none was.
+std::u16string Found(const std::function<Ref()>& lookup) {
+  std::u16string found;
+  const auto failure = FailureOf([&] { found = host::PartNumber(lookup()); });
+  if (!failure) return found;
+  return std::u16string(texts::kNotFound) + u" (" + host::HexText(failure->number()) + u")";
+}
+
+// A call's answer: accepted, or refused with its number.
+std::u16string Accepted(const std::function<void()>& call) {
+  const auto failure = FailureOf(call);
+  if (!failure) return std::u16string(texts::kAccepted);
+  return std::u16string(texts::kRefused) + u" (" + host::HexText(failure->number()) + u")";
 }
 
 // An open body's number of elements.
