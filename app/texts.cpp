@@ -136,8 +136,9 @@ std::u16string FindingText(const convert::PasteFinding& finding) {
              u" eingef\u00fcgt, ist aber beide Male nicht angekommen.";
     case Kind::kOpenBodies:
       return open_body + u" wurde in " + finding.partChild +
-             u" eingef\u00fcgt, dort liegen danach aber " +
-             host::DecimalText(finding.pasted.openBodies) + u" offene K\u00f6rper statt einem.";
+             u" eingef\u00fcgt, dort sind danach aber " +
+             host::DecimalText(finding.pasted.openBodies) +
+             u" offene K\u00f6rper statt einem angekommen.";
     case Kind::kElements:
       break;
   }

@@ -91,18 +91,24 @@ TEST(PasteCheckTest, ALostPasteAtEveryOpenBodyIsTriedOnceMore) {
     EXPECT_EQ(host::sim::DumpSession(session), clean.dump) << "paste " << k;
 
     // The calls are the clean run's, with the retry inserted after the first
-    // read-back found no open body: the open body's copy and paste calls
-    // again (from the first selection of the part document after its
-    // elements were counted, up to the read-back), without AddNewComponent,
+    // read-back found no new open body, neither in the part nor in its main
+    // body: the open body's copy and paste calls again (from the first
+    // selection of the part document after its elements were counted, up to
+    // the read-back), without AddNewComponent and the progress before it,
     // then the whole read-back.
     const size_t paste = Find(clean.calls, "Selection.Paste", k);
-    const size_t check = Find(clean.calls, "Part.HybridBodies", 1, paste);
+    const size_t check = Find(clean.calls, "Selection.Clear", 1, paste) + 1;
     size_t copy = paste;
     while (clean.calls[copy] != "HybridShapes.Count") --copy;
     std::vector<std::string> expected(clean.calls.begin(),
-                                      clean.calls.begin() + static_cast<long>(check) + 2);
-    for (size_t i = copy + 1; i < check; ++i)
-      if (clean.calls[i] != "Products.AddNewComponent") expected.push_back(clean.calls[i]);
+                                      clean.calls.begin() + static_cast<long>(check) + 1);
+    for (const char* main_body : {"Part.MainBody", "Body.HybridBodies", "HybridBodies.Count"})
+      expected.push_back(main_body);
+    for (size_t i = copy + 1; i < check; ++i) {
+      const bool creation = clean.calls[i] == "Products.AddNewComponent" ||
+                            clean.calls[i + 1] == "Products.AddNewComponent";
+      if (!creation) expected.push_back(clean.calls[i]);
+    }
     expected.insert(expected.end(), clean.calls.begin() + static_cast<long>(check),
                     clean.calls.end());
     EXPECT_EQ(CallNames(session), expected) << "paste " << k;
@@ -223,31 +229,53 @@ TEST(PasteCheckTest, AnOpenBodyWithoutElementsPastedEmptyIsRight) {
   EXPECT_EQ(CallNames(session), clean.calls);
 }
 
-// The read-back asks for the elements only of a single open body.
-TEST(PasteCheckTest, ReadBackCountsOpenBodiesAndTheElementsOfTheOnlyOne) {
+// The read-back counts what the paste added to what the part held before,
+// reads the last open body, and looks into the main body only when nothing
+// new lies directly in the part; it asks for the elements only of a single
+// new open body.
+TEST(PasteCheckTest, ReadBackCountsTheNewOpenBodiesAndTheElementsOfTheOnlyOne) {
+  using Elements = std::vector<std::vector<std::u16string>>;  // of each open body
   const struct {
     const char* name;
-    std::vector<std::vector<std::u16string>> open_bodies;  // their elements
+    Elements before;     // directly in the part, before the paste
+    Elements added;      // directly in the part, by the paste
+    Elements main_body;  // in the main body, by the paste
     PastedContent expected;
     size_t calls;
   } cases[] = {
-      {"none", {}, {0, 0}, 2},
-      {"one with three elements", {{u"a", u"b", u"c"}}, {1, 3}, 5},
-      {"one without elements", {{}}, {1, 0}, 5},
-      {"two", {{u"a"}, {u"b", u"c"}}, {2, 0}, 2},
+      {"none", {}, {}, {}, {0, 0}, 4},
+      {"one with three elements", {}, {{u"a", u"b", u"c"}}, {}, {1, 3}, 4},
+      {"one without elements", {}, {{}}, {}, {1, 0}, 4},
+      {"two", {}, {{u"a"}, {u"b", u"c"}}, {}, {2, 0}, 1},
+      {"one after a geometrical set", {{}}, {{u"a", u"b"}}, {}, {1, 2}, 4},
+      {"one after two open bodies with elements", {{u"x"}, {u"y", u"z"}}, {{}}, {}, {1, 0}, 4},
+      {"none beside a geometrical set", {{}}, {}, {}, {0, 0}, 4},
+      {"two beside a geometrical set", {{}}, {{u"a"}, {u"b"}}, {}, {2, 0}, 1},
+      {"one in the main body", {{}}, {}, {{u"a", u"b", u"c"}}, {1, 3}, 7},
+      {"one without elements in the main body", {}, {}, {{}}, {1, 0}, 7},
+      {"two in the main body", {}, {}, {{u"a"}, {u"b"}}, {2, 0}, 4},
+      {"one in the part and one in the main body", {}, {{u"a"}}, {{u"b", u"c"}}, {1, 1}, 4},
   };
   for (const auto& c : cases) {
     Session session;
     host::sim::PartDocument& document = session.addPartDocument(u"Ziel.CATPart");
-    for (const auto& elements : c.open_bodies)
-      document.part().hybridBodies().add(u"Offen").elements() = elements;
+    host::sim::Body& main_body = document.part().bodies().add(u"PartBody");
+    document.part().bodies().add(u"Body.2").hybridBodies().add(u"Fremd").elements() = {u"f"};
+    for (const auto& elements : c.before)
+      document.part().hybridBodies().add(u"Geometrical Set").elements() = elements;
     const host::Ref application = session.attach(host::kApplicationClass);
     const host::Ref part = host::PartOf(host::Item(host::Documents(application), u"Ziel.CATPart"));
-    const size_t before = session.calls().size();
-    const PastedContent read = ReadBackPaste(part);
+    const OpenBodiesBefore before = ReadBeforePaste(part);
+    EXPECT_EQ(before.count, static_cast<int32_t>(c.before.size())) << c.name;
+    for (const auto& elements : c.added)
+      document.part().hybridBodies().add(u"Offen").elements() = elements;
+    for (const auto& elements : c.main_body)
+      main_body.hybridBodies().add(u"Offen").elements() = elements;
+    const size_t calls_before = session.calls().size();
+    const PastedContent read = ReadBackPaste(part, before);
     EXPECT_EQ(read.openBodies, c.expected.openBodies) << c.name;
     EXPECT_EQ(read.elements, c.expected.elements) << c.name;
-    EXPECT_EQ(session.calls().size() - before, c.calls) << c.name;
+    EXPECT_EQ(session.calls().size() - calls_before, c.calls) << c.name;
   }
 }
 

@@ -276,8 +276,8 @@ TEST(ErrorReportTextTest, APasteNotTrustedHasNoErrorNumber) {
        place,
        {first, second, u"Stelle: " + place,
         u"Beschreibung: Der offene K\u00f6rper \u201eBohrungen\u201c wurde in "
-        u"AS_Platte_Bohrungen eingef\u00fcgt, dort liegen danach aber 2 offene K\u00f6rper "
-        u"statt einem.",
+        u"AS_Platte_Bohrungen eingef\u00fcgt, dort sind danach aber 2 offene K\u00f6rper "
+        u"statt einem angekommen.",
         last}},
       {"other elements, the name with spaces, without a place",
        {Kind::kElements, u" Kontur ", u"AS_Platte_Kontur_2", 1, {1, 4}},
