@@ -229,6 +229,92 @@ TEST(PasteCheckTest, AnOpenBodyWithoutElementsPastedEmptyIsRight) {
   EXPECT_EQ(CallNames(session), clean.calls);
 }
 
+// A site whose new parts hold a geometrical set, or whose pastes land in the
+// part's main body, or both: the check counts what each paste added and
+// finds it where it landed, so the run converts, recovers from a lost paste
+// as anywhere else and reports two losses and an empty paste. The open body
+// that CATIA made with the part stays.
+TEST(PasteCheckTest, WithADefaultOpenBodyOrAMainBodyLandingLossesAreRecoveredOrReported) {
+  using host::sim::Deviation;
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> deviations;
+    Json direct;     // AS_Platte_Kontur's open bodies directly in the part
+    Json main_body;  // and in its main body
+  } cases[] = {
+      {"a geometrical set in every new part",
+       {{"newPart", "geometricalSet"}},
+       Json::parse(R"([{"name": "Geometrical Set.1", "elements": []},
+                       {"name": "Kontur", "elements": ["Skizze.1", "Extrudieren.1"]}])"),
+       Json::array()},
+      {"pastes into the main body",
+       {{"pasteLands", "mainBody"}},
+       Json::array(),
+       Json::parse(R"([{"name": "Kontur", "elements": ["Skizze.1", "Extrudieren.1"]}])")},
+      {"both",
+       {{"newPart", "geometricalSet"}, {"pasteLands", "mainBody"}},
+       Json::parse(R"([{"name": "Geometrical Set.1", "elements": []}])"),
+       Json::parse(R"([{"name": "Kontur", "elements": ["Skizze.1", "Extrudieren.1"]}])")},
+  };
+  for (const auto& c : cases) {
+    Json fixture = Sample();
+    for (const auto& [key, value] : c.deviations) fixture["deviations"][key] = value;
+    const Clean clean = CleanRun(fixture);
+    const Json& kontur = [&]() -> const Json& {
+      for (const auto& document : clean.dump["documents"])
+        if (document["name"] == "AS_Platte_Kontur.CATPart") return document["part"];
+      static const Json none;
+      return none;
+    }();
+    EXPECT_EQ(kontur["openBodies"], c.direct) << c.name;
+    EXPECT_EQ(kontur["bodies"], Json::array({{{"name", "PartBody"}, {"openBodies", c.main_body}}}))
+        << c.name;
+
+    for (int64_t k = 1; k <= 7; ++k) {
+      Session session;
+      Load(session, fixture, {{k, Fault::Kind::kPastesNothing}});
+      const auto run = RunMain(session);
+      EXPECT_EQ(run.result.outcome, app::Outcome::kConverted) << c.name << ", paste " << k;
+      EXPECT_EQ(run.boxes.size(), 1u) << c.name << ", paste " << k;
+      EXPECT_EQ(host::sim::DumpSession(session), clean.dump) << c.name << ", paste " << k;
+    }
+
+    Session twice;
+    Load(twice, fixture, {{5, Fault::Kind::kPastesNothing}, {6, Fault::Kind::kPastesNothing}});
+    const auto lost = RunMain(twice);
+    EXPECT_EQ(lost.result.outcome, app::Outcome::kFailed) << c.name;
+    ASSERT_TRUE(lost.result.pasteFinding.has_value()) << c.name;
+    EXPECT_EQ(*lost.result.pasteFinding, (PasteFinding{PasteFinding::Kind::kLostTwice,
+                                                       u"K\u00fchlung",
+                                                       u"DS_Einsatz_K\u00fchlung",
+                                                       1,
+                                                       {0, 0}}))
+        << c.name;
+
+    Session empty;
+    Load(empty, fixture, {{2, Fault::Kind::kPastesEmpty}});
+    const auto emptied = RunMain(empty);
+    EXPECT_EQ(emptied.result.outcome, app::Outcome::kFailed) << c.name;
+    ASSERT_TRUE(emptied.result.pasteFinding.has_value()) << c.name;
+    EXPECT_EQ(*emptied.result.pasteFinding,
+              (PasteFinding{
+                  PasteFinding::Kind::kElements, u"Bohrungen", u"AS_Platte_Bohrungen", 3, {1, 0}}))
+        << c.name;
+    // Nothing was deleted: the part child keeps the empty paste, and the
+    // geometrical set beside it.
+    const Json after = host::sim::DumpSession(empty);
+    for (const auto& document : after["documents"]) {
+      if (document["name"] != "AS_Platte_Bohrungen.CATPart") continue;
+      const Json& part = document["part"];
+      const Json empty_paste = Json::parse(R"([{"name": "Bohrungen", "elements": []}])");
+      const Json& landed =
+          c.main_body.empty() ? part["openBodies"] : part["bodies"][0]["openBodies"];
+      EXPECT_EQ(landed.back(), empty_paste[0]) << c.name;
+      EXPECT_EQ(part["openBodies"].size(), c.direct.size()) << c.name;
+    }
+  }
+}
+
 // The read-back counts what the paste added to what the part held before,
 // reads the last open body, and looks into the main body only when nothing
 // new lies directly in the part; it asks for the elements only of a single
