@@ -401,6 +401,42 @@ def paste_lost_recovered(ctx: Context) -> Run:
     return r
 
 
+def new_part_geometrical_set(ctx: Context) -> Run:
+    """A CATIA whose every new part holds an empty geometrical set, and whose third Paste
+    loses its copy: each paste adds one open body after the set, the lost one is looked
+    for in the part's main body too and then pasted once more; no box but the info box,
+    the sets stay, the same session and call log as in-process."""
+    fixture = json.loads(SAMPLE.read_text(encoding="utf-8"))
+    fixture["deviations"] = {"newPart": "geometricalSet"}
+    fixture["faults"] = [{"member": "Paste", "call": 3, "pastes": "nothing"}]
+    path = ctx.out / "new-part-geometrical-set.fixture.json"
+    path.write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
+    sim = ctx.sim_report(path, ["ok"])
+    r = run(ctx, "new-part-geometrical-set", path, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        made = [d for d in r.report["session"]["documents"][1:] if d["type"] == "PartDocument"]
+        held = [[(o["name"], len(o["elements"])) for o in d["part"]["openBodies"]]
+                for d in made]
+        r.check(len(made) == 7 and all(len(h) == 2 and h[0] == ("Geometrical Set.1", 0)
+                                       for h in held),
+                "open bodies in the new parts: %r" % held)
+        r.check(held[:3] == [[("Geometrical Set.1", 0), ("Kontur", 2)],
+                             [("Geometrical Set.1", 0), ("Bohrungen", 3)],
+                             [("Geometrical Set.1", 0), ("Aufnahme", 2)]],
+                "the first three new parts: %r" % held[:3])
+        members = [c["member"] for c in r.report["calls"]]
+        r.check(members.count("Paste") == 8, "Paste calls: %d, 7 open bodies and one retry"
+                % members.count("Paste"))
+        r.check(members.count("MainBody") == 1, "MainBody calls: %d, one for the lost paste"
+                % members.count("MainBody"))
+    expect_no_live_references(r)
+    return r
+
+
 # The report of the second Paste, which brings Bohrungen without its three elements.
 PASTE_EMPTY_DESCRIPTION = ("Beschreibung: Der offene Körper „Bohrungen“ wurde in "
                            "AS_Platte_Bohrungen eingefügt, kam dort aber mit einer anderen Zahl "
@@ -1340,6 +1376,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "paste-fault": paste_fault,
     "paste-lost-recovered": paste_lost_recovered,
     "paste-empty-reported": paste_empty_reported,
+    "new-part-geometrical-set": new_part_geometrical_set,
     "server-exit": server_exit,
     "busy-server": busy_server,
     "type-probe": type_probe,
