@@ -8,7 +8,8 @@ every non-ASCII text of the .wxs reading back as written, and the exe's File
 row carrying the FileVersion and language of the exe's version resource; the
 summary information's template "x64;1031", and the MD5 of every unversioned
 file in the MsiFileHash table; the release's PRODUCTCODE file holding the
-package's ProductCode, and the UpgradeCode that README.md and LIESMICH.txt
+package's ProductCode, and the UpgradeCode that the guides for IT
+(docs/DEPLOYING.md, and docs/LIESMICH.md, from which LIESMICH.txt is made)
 print being the package's. Then, in a Wine prefix of its own (run inside
 tests/e2e/wine_env.sh):
 1. an older version (made by the test "older": scripts/make-release with the
@@ -70,8 +71,8 @@ INSTALLED_FILES = e2e_scenarios.RELEASE_FILES
 VERSIONED_EXES = ("Gliederwerk.exe", "Gliederwerk-Pruefung.exe")
 INSTALL_LOCATION = "C:\\Program Files\\Gliederwerk\\"
 WXS = ROOT / "packaging" / "gliederwerk.wxs"
-# The read-mes that print the UpgradeCode for IT.
-READMES = (ROOT / "README.md", ROOT / "packaging" / "LIESMICH.txt")
+# The guides that print the UpgradeCode for IT.
+READMES = (ROOT / "docs" / "DEPLOYING.md", ROOT / "docs" / "LIESMICH.md")
 GUID = r"\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\}"
 CODEPAGE = 1252
 # msiexec's "success, a restart is needed", and what Wine's exit code keeps of it.
