@@ -403,7 +403,7 @@ def paste_lost_recovered(ctx: Context) -> Run:
 
 # The report of the second Paste, which brings Bohrungen without its three elements.
 PASTE_EMPTY_DESCRIPTION = ("Beschreibung: Der offene Körper „Bohrungen“ wurde in "
-                           "AS_Platte_Bohrungen eingefügt, kam dort aber mit einer anderen Zahl "
+                           "„AS_Platte_Bohrungen“ eingefügt, kam dort aber mit einer anderen Zahl "
                            "von Elementen an (kopiert: 3, angekommen: 0).")
 
 
