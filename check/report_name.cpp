@@ -20,12 +20,24 @@ std::u16string ShownTime(const LocalTime& time) {
 }
 
 std::u16string ReportFileName(const LocalTime& started, int32_t n, std::u16string_view extension) {
-  std::u16string name = u"Gliederwerk-Pruefung-" + Digits(started.year, 4) + u"-" +
-                        Digits(started.month, 2) + u"-" + Digits(started.day, 2) + u"-" +
-                        Digits(started.hour, 2) + Digits(started.minute, 2) +
-                        Digits(started.second, 2);
-  if (n > 1) name += u"-" + host::DecimalText(n);
-  return name + std::u16string(extension);
+  // Appended piece by piece: GCC 12's optimiser takes a chain of operator+
+  // on short strings here for an overlapping copy (-Wrestrict).
+  std::u16string name = u"Gliederwerk-Pruefung-";
+  name += Digits(started.year, 4);
+  name += u'-';
+  name += Digits(started.month, 2);
+  name += u'-';
+  name += Digits(started.day, 2);
+  name += u'-';
+  name += Digits(started.hour, 2);
+  name += Digits(started.minute, 2);
+  name += Digits(started.second, 2);
+  if (n > 1) {
+    name += u'-';
+    name += host::DecimalText(n);
+  }
+  name += extension;
+  return name;
 }
 
 }  // namespace check
