@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -393,6 +395,79 @@ TEST(SiteCheckTest, ASpoiledPasteInTheConversionIsReportedAndTheCheckGoesOn) {
         << c.name;
     ExpectPutBack(session, kUserDocuments, c.name);
   }
+}
+
+// A stand-in for the session's objects that throws something other than a
+// host error, here a lack of memory, at the n-th call of one member, and
+// passes every other call on.
+class ThrowingAt final : public host::Object {
+ public:
+  struct Plan {
+    std::u16string member;
+    int calls_left;
+  };
+  static host::Ref Wrap(host::Ref inner, const std::shared_ptr<Plan>& plan) {
+    if (!inner) return inner;
+    return host::Ref(new ThrowingAt(std::move(inner), plan));
+  }
+  void addRef() override { ++references_; }
+  void release() override {
+    if (--references_ == 0) delete this;
+  }
+  host::Value invoke(std::u16string_view member, host::CallKind kind,
+                     std::span<const host::Value> args, host::Answer answer) override {
+    if (member == plan_->member && --plan_->calls_left == 0) throw std::bad_alloc();
+    std::vector<host::Value> inner_args;
+    for (const host::Value& arg : args) {
+      const auto* ref = std::get_if<host::Ref>(&arg);
+      auto* own = ref != nullptr ? dynamic_cast<ThrowingAt*>(ref->get()) : nullptr;
+      inner_args.push_back(own != nullptr ? host::Value(own->inner_) : arg);
+    }
+    host::Value result = inner_->invoke(member, kind, inner_args, answer);
+    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), plan_);
+    return result;
+  }
+  std::u16string typeName() override { return inner_->typeName(); }
+  bool isA(std::u16string_view kind) override { return inner_->isA(kind); }
+
+ private:
+  ThrowingAt(host::Ref inner, std::shared_ptr<Plan> plan)
+      : inner_(std::move(inner)), plan_(std::move(plan)) {}
+  ~ThrowingAt() = default;
+  host::Ref inner_;
+  std::shared_ptr<Plan> plan_;
+  int references_ = 0;
+};
+
+// Whatever a probe throws ends that probe alone: it is noted as Gliederwerk
+// would report it, and the check goes on, puts everything back and writes
+// its report.
+TEST(SiteCheckTest, AnExceptionOtherThanAHostErrorEndsOnlyItsProbe) {
+  Session session;
+  LoadUserSession(session);
+  // The seventh Copy, the first after the conversion's six: the copy point's.
+  const auto plan =
+      std::make_shared<ThrowingAt::Plan>(ThrowingAt::Plan{std::u16string(host::member::kCopy), 7});
+  app::ScriptedDialogs dialogs({app::Reply::kOk});
+  MemorySink sink;
+  double now = 0;
+  const check::CheckResult result = check::Main(
+      [&](std::u16string_view name) { return ThrowingAt::Wrap(session.attach(name), plan); },
+      dialogs, sink, {u"1.0.0", u"10.0.19045", u"19.12.2026 08:30:00"},
+      [&now] { return now += 0.5; });
+  ASSERT_EQ(result.outcome, check::Outcome::kChecked);
+  ASSERT_EQ(sink.written.size(), 1u);
+  const Json report = Json::parse(result.report->json);
+  std::vector<std::string> differing;
+  for (const auto& point : report["check"]["points"])
+    if (point["status"] != "asExpected") differing.push_back(point["id"]);
+  EXPECT_EQ(differing, std::vector<std::string>{"copy"});
+  EXPECT_EQ(report["check"]["points"][6]["observed"],
+            "Fehler: Fehler 0x8007000E: Nicht gen\u00fcgend Arbeitsspeicher");
+  EXPECT_EQ(report["check"]["faults"], Json::array());
+  ASSERT_EQ(dialogs.shown().size(), 2u);
+  EXPECT_EQ(dialogs.shown()[1].box.style, 48);
+  ExpectPutBack(session, kUserDocuments, "out of memory in a probe");
 }
 
 // What a site's CATIA may hold when the check starts: no document at all,
