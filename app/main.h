@@ -32,12 +32,13 @@ struct RunResult {
 // asks `stop_requests` at its check points whether to stop.
 RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests& stop_requests);
 
+// A run that no one can ask to stop.
+RunResult Main(const AttachHost& attach, Dialogs& dialogs);
+
 // The error that an exception other than host::Error and PasteNotTrusted
 // stands for, as the error report gives it: a lack of memory as
 // E_OUTOFMEMORY, any other as E_UNEXPECTED with its text, every byte outside
 // ASCII shown as "?".
 host::Error ExceptionError(const std::exception& exception);
-// A run that no one can ask to stop.
-RunResult Main(const AttachHost& attach, Dialogs& dialogs);
 
 }  // namespace app

@@ -56,8 +56,9 @@ std::u16string ClosingText(int32_t differing, int32_t points, std::u16string_vie
       differing == 0 ? Fill(u"Alle {0} Punkte wie erwartet", {host::DecimalText(points)})
                      : Fill(u"{0} von {1} Punkten weichen ab",
                             {host::DecimalText(differing), host::DecimalText(points)});
-  if (differing == 0) return Lines({first, u"Der Bericht liegt in:", report_path});
-  return Lines({first, u"Der Bericht liegt in:", report_path, kForMaintainer});
+  const std::u16string text = Lines({first, u"Der Bericht liegt in:", report_path});
+  if (differing == 0) return text;
+  return Lines({text, kForMaintainer});
 }
 
 std::u16string ConnectionLostText(std::u16string_view report_path) {

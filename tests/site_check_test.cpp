@@ -130,6 +130,9 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
   EXPECT_NE(run.boxes[0].box.text.find(u"Sie pr\u00fcft " + host::DecimalText(points) +
                                        u" Punkte im Verhalten von CATIA."),
             std::u16string::npos);
+  EXPECT_NE(run.boxes[0].box.text.find(u"\rIhre eigenen Dokumente bleiben unber\u00fchrt. Die "
+                                       u"Fensteranordnung \u00e4ndert sich.\r"),
+            std::u16string::npos);
   EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk-Pr\u00fcfung");
   EXPECT_EQ(run.boxes[1].box.style, 64);
   EXPECT_EQ(run.boxes[1].box.text,
@@ -391,7 +394,12 @@ TEST(SiteCheckTest, ASpoiledPasteInTheConversionIsReportedAndTheCheckGoesOn) {
     EXPECT_EQ(report["check"]["stillOpen"], Json::array()) << c.name;
     ASSERT_EQ(run.boxes.size(), 2u) << c.name;
     EXPECT_EQ(run.boxes[1].box.style, 48) << c.name;
-    EXPECT_TRUE(run.boxes[1].box.text.starts_with(u"1 von " + points + u" Punkten weichen ab\r"))
+    // Where the report lies, and to whom to send it.
+    EXPECT_EQ(run.boxes[1].box.text,
+              u"1 von " + points + u" Punkten weichen ab\rDer Bericht liegt in:\r" +
+                  std::u16string(kReportPath) +
+                  u"\rBitte senden Sie diesen Bericht und die JSON-Datei daneben an die Person, "
+                  u"die Gliederwerk bei Ihnen betreut.")
         << c.name;
     ExpectPutBack(session, kUserDocuments, c.name);
   }
