@@ -53,6 +53,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 import xml.etree.ElementTree as ElementTree
 import zipfile
 from pathlib import Path
@@ -64,6 +65,8 @@ sys.path.insert(0, str(HERE.parent / "scenarios"))
 import e2e_scenarios  # noqa: E402  (the scenarios and their checks)
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# Where Windows keeps what waits for the next restart: PendingFileRenameOperations.
+SESSION_MANAGER_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager"
 OUR_KEY = r"HKLM\Software\Gliederwerk"
 INSTALLED_FILES = e2e_scenarios.RELEASE_FILES
 # The files with a version resource: Gliederwerk.exe and the site check.
@@ -76,6 +79,9 @@ GUID = r"\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-
 CODEPAGE = 1252
 # msiexec's "success, a restart is needed", and what Wine's exit code keeps of it.
 REBOOT_REQUIRED = (3010, 3010 & 0xFF)
+# msiexec's "this action is only valid for products that are currently
+# installed" (ERROR_UNKNOWN_PRODUCT), and its low byte.
+UNKNOWN_PRODUCT = (1605, 1605 & 0xFF)
 RT_VERSION = 16
 # The summary information's template: the platform and the package's language,
 # German (1031), as make-release sets it.
@@ -114,6 +120,33 @@ def uninstall_entries() -> dict[str, dict[str, str]]:
             if len(parts) >= 2:
                 current[parts[0]] = parts[2] if len(parts) == 3 else ""
     return {k: v for k, v in entries.items() if v.get("DisplayName") == "Gliederwerk"}
+
+
+def pending_file_operations() -> list[tuple[str, str]] | None:
+    """PendingFileRenameOperations of the Session Manager: what waits for the
+    next restart, as (file, new name) pairs, an empty new name for a file to
+    be deleted; None when the key cannot be read. Wine's reg prints the
+    value's strings joined by a literal \\0, each with the \\??\\ prefix."""
+    done = subprocess.run(["wine", "reg", "query", SESSION_MANAGER_KEY], capture_output=True,
+                          timeout=60)
+    if done.returncode != 0:
+        return None
+    for line in done.stdout.decode("utf-8", "replace").splitlines():
+        parts = line.strip().split(None, 2)
+        if parts[:2] == ["PendingFileRenameOperations", "REG_MULTI_SZ"]:
+            strings = [text[4:] if text.startswith("\\??\\") else text
+                       for text in (parts[2] if len(parts) == 3 else "").split("\\0")]
+            return list(zip(strings[0::2], strings[1::2]))
+    return []
+
+
+def pending_of_ours() -> list[tuple[str, str]] | None:
+    """The pending file operations that name our install folder."""
+    pending = pending_file_operations()
+    if pending is None:
+        return None
+    return [pair for pair in pending
+            if any(name.lower().startswith(INSTALL_LOCATION.lower()) for name in pair)]
 
 
 def start_menu_shortcuts() -> list[Path]:
@@ -470,6 +503,68 @@ def main(argv: list[str] | None = None) -> int:
     return c.finish()
 
 
+class AtItsBox:
+    """An installed exe started as a user starts it, no CATIA running: it waits
+    at its first box until the box is answered. box is None when the box did
+    not come (a failed check says why)."""
+
+    def __init__(self, c: Checks, ctx: e2e_scenarios.Context, exe: Path, name: str):
+        self.c = c
+        self.driver = e2e_scenarios.run_scenario.Driver(ctx.driver, exe.name)
+        self.log = ctx.out / ("%s.log" % name)
+        with open(self.log, "wb") as stream:
+            self.process = subprocess.Popen(["wine", str(exe)], stdin=subprocess.DEVNULL,
+                                            stdout=stream, stderr=stream)
+        # Short waits, each a new driver process: one started while Wine
+        # still sets up the prefix's desktop (the exe's start brings Wine up)
+        # may never see the box.
+        self.box = None
+        deadline = time.monotonic() + 30.0
+        while self.box is None and self.process.poll() is None and time.monotonic() < deadline:
+            self.box = self.driver.wait(2.0)
+        if not c.check(self.box is not None and
+                       self.box.get("text") == e2e_scenarios.HOST_MISSING_TEXT,
+                       "%s: the exe's first box: %r (the exe %s; its output: %r)"
+                       % (name, self.box, "runs" if self.process.poll() is None else
+                          "ended with %s" % self.process.poll(), self.log.read_bytes()[-2000:])):
+            self.box = None
+
+    def still_waits(self, when: str) -> None:
+        """The exe still runs, with the same box open."""
+        c = self.c
+        c.check(self.process.poll() is None and self.driver.running() == 1,
+                "%s: the exe does not run" % when)
+        still = self.driver.wait(1.0)
+        c.check(still is not None and still.get("pid") == self.box.get("pid"),
+                "%s: the exe's box is gone: %r" % (when, still))
+
+    def answer(self) -> None:
+        """The box answered: the exe ends."""
+        pressed = self.driver.press("OK", pid=self.box.get("pid"))
+        self.c.check(pressed["exit_code"] == 0, "answering the exe's box: %r" % pressed)
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.c.fail("the exe did not end after its box was answered")
+
+    def end(self) -> None:
+        if self.process.poll() is None:
+            self.process.kill()
+
+
+def restart(c: Checks, what: str) -> None:
+    """The prefix restarted: what is left of the session (its desktop) ends,
+    wineboot -r does what waits for a restart (PendingFileRenameOperations),
+    and the session starts again."""
+    started = time.monotonic()
+    restarted: list[int] = []
+    e2e_scenarios.run_scenario.restart_session(lambda: restarted.append(subprocess.run(
+        ["wineboot", "-r"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, timeout=120).returncode))
+    print("%s: the restart took %.1f s" % (what, time.monotonic() - started))
+    c.check(restarted == [0], "%s: wineboot -r failed: %r" % (what, restarted))
+
+
 def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path, msi: Path,
                           old: str, exe: Path, shipped_exe: Path) -> None:
     """The older version installed and started, its first box (no CATIA runs)
@@ -481,23 +576,9 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
     c.check(e2e_scenarios.msiexec("/i", str(older_msi), "/qn") == 0, "installing %s failed" % old)
     c.check(exe_file_version(exe)[0] == old_version,
             "the installed older exe has FileVersion %r" % (exe_file_version(exe),))
-    driver = e2e_scenarios.run_scenario.Driver(ctx.driver, exe.name)
-    log = ctx.out / "running-exe.log"
-    with open(log, "wb") as stream:
-        running = subprocess.Popen(["wine", str(exe)], stdin=subprocess.DEVNULL, stdout=stream,
-                                   stderr=stream)
+    running = AtItsBox(c, ctx, exe, "running-exe")
     try:
-        # Short waits, each a new driver process: one started while Wine
-        # still sets up the prefix's desktop (the exe's start brings Wine up)
-        # may never see the box.
-        box = None
-        deadline = time.monotonic() + 30.0
-        while box is None and running.poll() is None and time.monotonic() < deadline:
-            box = driver.wait(2.0)
-        if not c.check(box is not None and box.get("text") == e2e_scenarios.HOST_MISSING_TEXT,
-                       "the older exe's first box: %r (the exe %s; its output: %r)"
-                       % (box, "runs" if running.poll() is None else
-                          "ended with %s" % running.poll(), log.read_bytes()[-2000:])):
+        if running.box is None:
             return
         servers = wineserver_pids()
         started = time.monotonic()
@@ -509,39 +590,30 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
                 % (old, code))
         # No restart: the old exe and its box are still there, and the
         # prefix's wineserver is the one that served them.
-        c.check(running.poll() is None and driver.running() == 1,
-                "the old exe does not run after the upgrade")
-        still = driver.wait(1.0)
-        c.check(still is not None and still.get("pid") == box.get("pid"),
-                "the old exe's box is gone after the upgrade: %r" % still)
+        running.still_waits("after the upgrade")
         c.check(servers != [] and wineserver_pids() == servers,
                 "the wineserver changed during the upgrade: %r, then %r"
                 % (servers, wineserver_pids()))
         c.check(exe_file_version(exe)[0] == old_version,
                 "the running exe was replaced before a restart: FileVersion %r"
                 % (exe_file_version(exe),))
-        pressed = driver.press("OK", pid=box.get("pid"))
-        c.check(pressed["exit_code"] == 0, "answering the old exe's box: %r" % pressed)
-        try:
-            running.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            c.fail("the old exe did not end after its box was answered")
+        # The new exe waits beside it under a name of its own, to be renamed
+        # over the old one at the restart.
+        pending = pending_of_ours()
+        target = INSTALL_LOCATION + exe.name
+        c.check(pending is not None and
+                any(new.lower() == target.lower() and old_name.lower() != target.lower()
+                    for old_name, new in pending),
+                "after the upgrade while running, no rename onto %s waits for the restart: %r"
+                % (target, pending))
+        running.answer()
     finally:
-        if running.poll() is None:
-            running.kill()
-    # The restart: what is left of the session (its desktop) ends, wineboot -r
-    # does what waits for a restart (the file the upgrade could not replace),
-    # and the session starts again.
-    started = time.monotonic()
-    restarted: list[int] = []
-    e2e_scenarios.run_scenario.restart_session(lambda: restarted.append(subprocess.run(
-        ["wineboot", "-r"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL, timeout=120).returncode))
-    print("upgrade while running: the restart took %.1f s" % (time.monotonic() - started))
-    c.check(restarted == [0], "wineboot -r failed: %r" % restarted)
+        running.end()
+    restart(c, "upgrade while running")
     c.check(exe_file_version(exe)[0] == new_version,
             "after the restart the installed exe has FileVersion %r, not %s"
             % (exe_file_version(exe), new_version))
+    c.check(pending_of_ours() == [], "after the restart, still pending: %r" % pending_of_ours())
     print("upgrade while running: %.1f s in all, from the older install to the restart"
           % (time.monotonic() - began))
 
