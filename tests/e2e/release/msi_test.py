@@ -405,7 +405,7 @@ def install_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
     """The package's tables, then 1. to 5."""
     msi, version = installed.msi, installed.version
     check_package(c, msi, shipped_exe)
-    check_codes(c, msi)
+    product_code = check_codes(c, msi)
     check_summary_and_hashes(c, msi, installed.shipped)
 
     # 1. The older version, then the newer over it.
@@ -442,8 +442,72 @@ def install_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
             "installing %s over %s: msiexec exit code %d, not a refusal" % (old, version, code))
     installed.expect_installed("after the refused downgrade")
 
-    # 5. Uninstalled: nothing of ours left.
+    repair(c, installed, product_code)
+    same_version_rebuilt(c, installed, ctx.out.parent / "rebuilt.msi")
+
+    # 7. Uninstalled: nothing of ours left.
     installed.uninstall("uninstalled")
+
+
+def repair(c: Checks, installed: Installed, product_code: str) -> None:
+    """5. A deleted Gliederwerk.exe comes back by a repair, byte-identical.
+    Windows repairs with msiexec /fa PACKAGE-OR-PRODUCT-CODE, which is
+    REINSTALL=ALL with REINSTALLMODE=amus ("a": every file again). Wine 8.0's
+    msiexec does not: /f with a product code is not implemented there ("Product
+    code treatment not implemented yet", exit code 1), and /f with a package
+    passes the package's path on as a product code (1605, unknown product).
+    The repair is tested with the properties /fa stands for, by product code
+    and by package; /fa is called to see that Wine still does not repair with
+    it (once it does, this is where to test /fa itself)."""
+    exe, readme = installed.exe, installed.install_dir / "LIESMICH.txt"
+    exe.unlink()
+    code = e2e_scenarios.msiexec("/fa", product_code, "/qn")
+    c.check(code == 1 and not exe.exists(),
+            "msiexec /fa by product code: exit code %d, the exe %s (Wine 8.0 ends with 1 and "
+            "repairs nothing)" % (code, "back" if exe.exists() else "not back"))
+    code = e2e_scenarios.msiexec("/fa", str(installed.msi), "/qn")
+    c.check(code in UNKNOWN_PRODUCT and not exe.exists(),
+            "msiexec /fa by package: exit code %d, the exe %s (Wine 8.0 ends with 1605 and "
+            "repairs nothing)" % (code, "back" if exe.exists() else "not back"))
+    for by in (product_code, str(installed.msi)):
+        if exe.exists():
+            exe.unlink()
+        # A changed file of the package comes back as well: "a" replaces every one.
+        readme.write_bytes(b"changed by the user\r\n")
+        code = e2e_scenarios.msiexec("/i", by, "REINSTALL=ALL", "REINSTALLMODE=amus", "/qn")
+        print("repair by %s: exit code %d" % (by, code))
+        c.check(code == 0, "the repair by %s: exit code %d" % (by, code))
+        installed.expect_installed("repaired by %s" % by)
+
+
+def same_version_rebuilt(c: Checks, installed: Installed, rebuilt: Path) -> None:
+    """6. The same version rebuilt: the release with another package code
+    (the product code is one per version). Windows Installer refuses it with
+    1638 (ERROR_PRODUCT_VERSION, another version of this product is already
+    installed). Wine 8.0's msi takes it for a maintenance run of the installed
+    product and ends with 0; either way the installation stays as it was."""
+    msi, version = installed.msi, installed.version
+    rebuilt.write_bytes(msi.read_bytes())
+    package_code = "{%s}" % str(uuid.uuid5(uuid.NAMESPACE_URL, "rebuilt " + str(msi))).upper()
+    made = subprocess.run(["msibuild", str(rebuilt), "-s", "Gliederwerk " + version, manufacturer(),
+                           TEMPLATE, package_code], capture_output=True, timeout=60)
+    codes = {}
+    for package in (msi, rebuilt):
+        summary = subprocess.run(["msiinfo", "suminfo", str(package)], capture_output=True,
+                                 timeout=60).stdout.decode("utf-8", "replace")
+        properties = {row[0]: row[1] for row in msi_rows(package, "Property") if len(row) == 2}
+        codes[package] = (re.findall(r"(?m)^Revision number \(UUID\): (.*)$", summary),
+                          properties.get("ProductCode"))
+    if not c.check(made.returncode == 0 and codes[rebuilt][0] == [package_code] and
+                   codes[rebuilt][0] != codes[msi][0] and codes[rebuilt][1] == codes[msi][1],
+                   "the rebuilt package: msibuild %r, (package code, product code) %r, the "
+                   "release's %r" % (made, codes[rebuilt], codes[msi])):
+        return
+    code = e2e_scenarios.msiexec("/i", str(rebuilt), "/qn")
+    print("the same version rebuilt: exit code %d" % code)
+    c.check(code == 0, "installing %s rebuilt over itself: exit code %d (Windows: 1638; Wine 8.0 "
+            "ends with 0)" % (version, code))
+    installed.expect_installed("after the same version rebuilt")
 
 
 def running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
