@@ -23,19 +23,35 @@ tests/e2e/wine_env.sh):
    fake CATIA, with the served session and call log equal to the in-process
    run's (the full-conversion scenario of e2e_scenarios.py);
 4. the older MSI over the newer refuses (msiexec fails) and changes nothing;
-5. the silent uninstall leaves no file, folder, shortcut, registry key or
+5. the repair: a deleted Gliederwerk.exe and a changed LIESMICH.txt come
+   back byte-identical, by product code and by package (with REINSTALL=ALL
+   REINSTALLMODE=amus, what msiexec /fa stands for: Wine 8.0's msiexec /f
+   repairs nothing, and the test sees that it still does not);
+6. the same version rebuilt (another package code, the same product code):
+   Windows refuses it with 1638, Wine 8.0 ends with 0; the installation
+   stays as it was;
+7. the silent uninstall leaves no file, folder, shortcut, registry key or
    uninstall entry of ours;
-6. the upgrade while the older program runs: the older version installed
+8. the upgrade while the older program runs: the older version installed
    again and started, its first box left open, the release's MSI installed
    with /qn alone ends with 3010 (a restart is needed) and restarts nothing:
-   the old exe still runs with its box, under the same wineserver. Once the
-   box is answered and the prefix restarted (wineboot -r), the new exe is in
-   place, as in 2.; then uninstalled as in 5., this time by the product code
-   of the PRODUCTCODE file, as IT uninstalls without the MSI at hand.
+   the old exe still runs with its box, under the same wineserver, and the
+   new exe waits in PendingFileRenameOperations. Once the box is answered
+   and the prefix restarted (wineboot -r), the new exe is in place, as in
+   2., and nothing of ours is pending; then uninstalled as in 7., this time
+   by the product code of the PRODUCTCODE file, as IT uninstalls without the
+   MSI at hand;
+9. the uninstall while the program runs, by the product code with /qn
+   /norestart: Windows schedules the exe in use for deletion at the restart
+   and ends with 3010; Wine 8.0 ends with 0 and leaves the exe alone in its
+   folder, scheduled for nothing, also after the restart (uninstall entry,
+   shortcut and registry key are gone at once). An install over it and an
+   uninstall then leave nothing.
 
-Three tests of its own, the last two side by side: "older"
+Four tests of their own, the last three side by side: "older"
 makes the older version into OUT/older; "install" checks the tables and
-1. to 5.; "running" checks 6. (each in a prefix of its own):
+1. to 7.; "running" checks 8.; "uninstall-running" checks 9. (each in a
+prefix of its own; the first two need OUT/older):
 
     python3 tests/e2e/release/msi_test.py older --out OUT
     tests/e2e/wine_env.sh build/windows -- python3 tests/e2e/release/msi_test.py install \
@@ -402,7 +418,7 @@ def make_older(c: Checks, out: Path, version: str) -> int:
 
 def install_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
                  shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
-    """The package's tables, then 1. to 5."""
+    """The package's tables, then 1. to 7."""
     msi, version = installed.msi, installed.version
     check_package(c, msi, shipped_exe)
     product_code = check_codes(c, msi)
@@ -512,7 +528,7 @@ def same_version_rebuilt(c: Checks, installed: Installed, rebuilt: Path) -> None
 
 def running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
                  shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
-    """6. The upgrade while the older program runs, with a box open."""
+    """8. The upgrade while the older program runs, with a box open."""
     upgrade_while_running(c, ctx, older_msi, installed.msi, old, installed.exe, shipped_exe)
     installed.expect_installed("after the upgrade while running and the restart")
     # The product code as the release's PRODUCTCODE file gives it (the test
@@ -522,14 +538,68 @@ def running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
                         by=product_code)
 
 
-WINE_CHECKS = {"install": install_checks, "running": running_checks}
+def uninstall_running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
+                             shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
+    """9. The uninstall while Gliederwerk runs, with its first box open, by the
+    product code with /qn /norestart as IT's tools call it. Windows Installer
+    schedules a file in use for deletion at the next restart (in
+    PendingFileRenameOperations) and ends with 3010. Wine 8.0's msi does
+    neither: it ends with 0, removes the uninstall entry, the Start-menu
+    shortcut, the registry key and every file but the running exe, and leaves
+    that exe in its folder, scheduled for nothing, also after the restart. An
+    install over what is left and an uninstall then leave nothing."""
+    exe = installed.exe
+    product_code = (installed.msi.parent / "PRODUCTCODE").read_text(encoding="ascii").strip()
+    c.check(e2e_scenarios.msiexec("/i", str(installed.msi), "/qn") == 0, "installing failed")
+    installed.expect_installed("installed")
+    running = AtItsBox(c, ctx, exe, "uninstall-running-exe")
+    try:
+        if running.box is None:
+            return
+        code = e2e_scenarios.msiexec("/x", product_code, "/qn", "/norestart")
+        print("uninstall while running: exit code %d" % code)
+        c.check(code == 0, "the uninstall while running: exit code %d (Windows: 3010; Wine 8.0 "
+                "ends with 0)" % code)
+        running.still_waits("after the uninstall while running")
+        left_behind("after the uninstall while running", c, installed)
+        running.answer()
+    finally:
+        running.end()
+    left_behind("after the exe ended", c, installed)
+    restart(c, "uninstall while running")
+    left_behind("after the restart", c, installed)
+    c.check(e2e_scenarios.msiexec("/i", str(installed.msi), "/qn") == 0,
+            "installing over what the uninstall while running left failed")
+    installed.expect_installed("installed over what the uninstall while running left")
+    installed.uninstall("uninstalled after the uninstall while running")
+
+
+def left_behind(when: str, c: Checks, installed: Installed) -> None:
+    """What Wine's uninstall while the exe runs leaves: the exe alone in its
+    folder, as shipped, with no uninstall entry, shortcut, registry key or
+    pending file operation of ours."""
+    exe, install_dir = installed.exe, installed.install_dir
+    names = sorted(p.name for p in install_dir.iterdir()) if install_dir.exists() else None
+    c.check(names == [exe.name] and exe.read_bytes() == installed.shipped[exe.name],
+            "%s: the install folder holds %r, not the shipped %s alone" % (when, names, exe.name))
+    c.check(uninstall_entries() == {}, "%s: uninstall entries %r" % (when, uninstall_entries()))
+    c.check(start_menu_shortcuts() == [], "%s: shortcuts %r" % (when, start_menu_shortcuts()))
+    c.check(wine_reg_query(OUR_KEY) is None, "%s: %s is left" % (when, OUR_KEY))
+    c.check(pending_of_ours() == [], "%s: pending file operations %r (Wine 8.0 schedules none)"
+            % (when, pending_of_ours()))
+
+
+WINE_CHECKS = {"install": install_checks, "running": running_checks,
+               "uninstall-running": uninstall_running_checks}
+# The checks that install the older version first.
+NEED_OLDER = ("install", "running")
 
 
 def main(argv: list[str] | None = None) -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("which", choices=["older", *WINE_CHECKS],
                    help="older: make the older release into OUT/older; install: the tables "
-                        "and 1. to 5.; running: 6. (both need OUT/older)")
+                        "and 1. to 7.; running: 8. (both need OUT/older); uninstall-running: 9.")
     p.add_argument("--dist", type=Path, help="the release folder make-release wrote")
     p.add_argument("--build", type=Path, help="the Windows build tree")
     p.add_argument("--sim", type=Path, help="the Linux gliederwerk-sim")
@@ -549,7 +619,8 @@ def main(argv: list[str] | None = None) -> int:
     old = older_version(version)
     older_msi = out / "older" / ("Gliederwerk-%s-x64.msi" % old)
     if not (c.check(msi.exists(), "no %s" % msi) and c.check(archive.exists(), "no %s" % archive)
-            and c.check(older_msi.exists(), "no %s: `msi_test.py older --out %s` makes it (the "
+            and c.check(older_msi.exists() or a.which not in NEED_OLDER,
+                        "no %s: `msi_test.py older --out %s` makes it (the "
                         "test release.msi-older)" % (older_msi, out))):
         return c.finish()
     with zipfile.ZipFile(archive) as z:
