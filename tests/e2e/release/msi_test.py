@@ -29,7 +29,9 @@ tests/e2e/wine_env.sh):
    repairs nothing, and the test sees that it still does not);
 6. the same version rebuilt (another package code, the same product code):
    Windows refuses it with 1638, Wine 8.0 ends with 0; the installation
-   stays as it was;
+   stays as it was. A package of the same version with a product code of
+   its own goes in beside it, a second uninstall entry; uninstalled, it
+   leaves the release's files and entry, and a repair the release as it was;
 7. the silent uninstall leaves no file, folder, shortcut, registry key or
    uninstall entry of ours;
 8. the upgrade while the older program runs: the older version installed
@@ -459,7 +461,7 @@ def install_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
     installed.expect_installed("after the refused downgrade")
 
     repair(c, installed, product_code)
-    same_version_rebuilt(c, installed, ctx.out.parent / "rebuilt.msi")
+    same_version_rebuilt(c, installed, ctx.out.parent)
 
     # 7. Uninstalled: nothing of ours left.
     installed.uninstall("uninstalled")
@@ -474,7 +476,10 @@ def repair(c: Checks, installed: Installed, product_code: str) -> None:
     passes the package's path on as a product code (1605, unknown product).
     The repair is tested with the properties /fa stands for, by product code
     and by package; /fa is called to see that Wine still does not repair with
-    it (once it does, this is where to test /fa itself)."""
+    it (once it does, this is where to test /fa itself). Wine 8.0 puts every
+    file back on any msiexec /i of the installed product, with these
+    properties or without: what this sees is that the package repairs from
+    its source, byte for byte, not what the properties add on Windows."""
     exe, readme = installed.exe, installed.install_dir / "LIESMICH.txt"
     exe.unlink()
     code = e2e_scenarios.msiexec("/fa", product_code, "/qn")
@@ -496,34 +501,80 @@ def repair(c: Checks, installed: Installed, product_code: str) -> None:
         installed.expect_installed("repaired by %s" % by)
 
 
-def same_version_rebuilt(c: Checks, installed: Installed, rebuilt: Path) -> None:
-    """6. The same version rebuilt: the release with another package code
-    (the product code is one per version). Windows Installer refuses it with
-    1638 (ERROR_PRODUCT_VERSION, another version of this product is already
-    installed). Wine 8.0's msi takes it for a maintenance run of the installed
-    product and ends with 0; either way the installation stays as it was."""
+def same_version_rebuilt(c: Checks, installed: Installed, work: Path) -> None:
+    """6. The same version again, as another package: the release rebuilt
+    with another package code (make-release gives one product code per
+    version) and a package of that version with a product code of its own.
+    The first: Windows Installer refuses it with 1638 (ERROR_PRODUCT_VERSION,
+    another version of this product is already installed); Wine 8.0's msi
+    takes it for a maintenance run of the installed product and ends with 0;
+    the installation stays as it was. The second: the package's major upgrade
+    leaves the same version alone (WiX's MajorUpgrade without
+    AllowSameVersionUpgrades), so it is installed beside the release as a
+    second product, with an uninstall entry of its own, under Windows as under
+    Wine; uninstalled, it leaves the release's files and entry (the files'
+    components are the release's too), and a repair of the release gives the
+    Start-menu shortcut its icon back."""
     msi, version = installed.msi, installed.version
-    rebuilt.write_bytes(msi.read_bytes())
-    package_code = "{%s}" % str(uuid.uuid5(uuid.NAMESPACE_URL, "rebuilt " + str(msi))).upper()
-    made = subprocess.run(["msibuild", str(rebuilt), "-s", "Gliederwerk " + version, manufacturer(),
-                           TEMPLATE, package_code], capture_output=True, timeout=60)
-    codes = {}
-    for package in (msi, rebuilt):
-        summary = subprocess.run(["msiinfo", "suminfo", str(package)], capture_output=True,
-                                 timeout=60).stdout.decode("utf-8", "replace")
-        properties = {row[0]: row[1] for row in msi_rows(package, "Property") if len(row) == 2}
-        codes[package] = (re.findall(r"(?m)^Revision number \(UUID\): (.*)$", summary),
-                          properties.get("ProductCode"))
-    if not c.check(made.returncode == 0 and codes[rebuilt][0] == [package_code] and
-                   codes[rebuilt][0] != codes[msi][0] and codes[rebuilt][1] == codes[msi][1],
-                   "the rebuilt package: msibuild %r, (package code, product code) %r, the "
-                   "release's %r" % (made, codes[rebuilt], codes[msi])):
-        return
-    code = e2e_scenarios.msiexec("/i", str(rebuilt), "/qn")
-    print("the same version rebuilt: exit code %d" % code)
-    c.check(code == 0, "installing %s rebuilt over itself: exit code %d (Windows: 1638; Wine 8.0 "
-            "ends with 0)" % (version, code))
-    installed.expect_installed("after the same version rebuilt")
+    release_codes = package_codes(msi)
+    for name, other_product in (("rebuilt", False), ("other-product", True)):
+        package = work / ("%s.msi" % name)
+        package.write_bytes(msi.read_bytes())
+        seed = "%s %s" % (name, msi)
+        package_code = "{%s}" % str(uuid.uuid5(uuid.NAMESPACE_URL, seed)).upper()
+        product_code = "{%s}" % str(uuid.uuid5(uuid.NAMESPACE_URL, "product " + seed)).upper()
+        queries = (["-q", "UPDATE `Property` SET `Value` = '%s' WHERE `Property` = 'ProductCode'"
+                    % product_code] if other_product else [])
+        made = subprocess.run(["msibuild", str(package), *queries, "-s", "Gliederwerk " + version,
+                               manufacturer(), TEMPLATE, package_code], capture_output=True,
+                              timeout=60)
+        codes = package_codes(package)
+        wanted = (package_code, product_code if other_product else release_codes[1])
+        if not c.check(made.returncode == 0 and codes == wanted and codes[0] != release_codes[0]
+                       and (codes[1] != release_codes[1]) == other_product,
+                       "the package %s: msibuild %r, (package code, product code) %r, not %r; the "
+                       "release's %r" % (name, made, codes, wanted, release_codes)):
+            continue
+        code = e2e_scenarios.msiexec("/i", str(package), "/qn")
+        print("the same version as %s: exit code %d" % (name, code))
+        c.check(code == 0, "installing %s as %s: exit code %d (%s)"
+                % (version, name, code, "Windows and Wine 8.0: 0" if other_product else
+                   "Windows: 1638; Wine 8.0 ends with 0"))
+        if other_product:
+            entries = uninstall_entries()
+            c.check(sorted(entries) == sorted([release_codes[1], product_code]) and
+                    [e.get("DisplayVersion") for e in entries.values()] == [version] * 2,
+                    "after installing %s as %s: uninstall entries %r" % (version, name, entries))
+            c.check(e2e_scenarios.msiexec("/x", product_code, "/qn") == 0,
+                    "uninstalling %s failed" % name)
+            # The files and the release's entry stay. The Start-menu shortcut,
+            # made again by the second product, takes its icon from that
+            # product's icon folder, which its uninstall removed: under Wine
+            # 8.0 it shows no icon until the release is repaired.
+            for file_name, data in installed.shipped.items():
+                path = installed.install_dir / file_name
+                c.check(path.exists() and path.read_bytes() == data,
+                        "after uninstalling %s: %s differs from the ZIP's" % (name, file_name))
+            entries = uninstall_entries()
+            c.check(sorted(entries) == [release_codes[1]],
+                    "after uninstalling %s: uninstall entries %r" % (name, entries))
+            icons = [read_shortcut(link).get("icon") for link in start_menu_shortcuts()]
+            print("after uninstalling %s: the shortcut's icon %r" % (name, icons))
+            code = e2e_scenarios.msiexec("/i", release_codes[1], "REINSTALL=ALL",
+                                         "REINSTALLMODE=amus", "/qn")
+            c.check(code == 0, "repairing after uninstalling %s: exit code %d" % (name, code))
+        installed.expect_installed("after installing the same version as %s" % name)
+
+
+def package_codes(msi: Path) -> tuple[str, str]:
+    """The package code (the summary information's revision number) and the
+    product code of an MSI."""
+    summary = subprocess.run(["msiinfo", "suminfo", str(msi)], capture_output=True,
+                             timeout=60).stdout.decode("utf-8", "replace")
+    revision = re.findall(r"(?m)^Revision number \(UUID\): (.*)$", summary)
+    properties = {row[0]: row[1] for row in msi_rows(msi, "Property") if len(row) == 2}
+    return (revision[0] if len(revision) == 1 else repr(revision),
+            properties.get("ProductCode", ""))
 
 
 def running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
