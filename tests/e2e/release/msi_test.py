@@ -25,7 +25,7 @@ tests/e2e/wine_env.sh):
 4. the older MSI over the newer refuses (msiexec fails) and changes nothing;
 5. the repair: a deleted Gliederwerk.exe and a changed LIESMICH.txt come
    back byte-identical, by product code and by package (with REINSTALL=ALL
-   REINSTALLMODE=amus, what msiexec /fa stands for: Wine 8.0's msiexec /f
+   REINSTALLMODE=amus, what msiexec /famus stands for: Wine 8.0's msiexec /f
    repairs nothing, and the test sees that it still does not);
 6. the same version rebuilt (another package code, the same product code):
    Windows refuses it with 1638, Wine 8.0 ends with 0; the installation
@@ -469,12 +469,13 @@ def install_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
 
 def repair(c: Checks, installed: Installed, product_code: str) -> None:
     """5. A deleted Gliederwerk.exe comes back by a repair, byte-identical.
-    Windows repairs with msiexec /fa PACKAGE-OR-PRODUCT-CODE, which is
-    REINSTALL=ALL with REINSTALLMODE=amus ("a": every file again). Wine 8.0's
+    Windows repairs with msiexec /f[MODES] PACKAGE-OR-PRODUCT-CODE, which is
+    REINSTALL=ALL with REINSTALLMODE=MODES; /famus puts every file back ("a")
+    and writes the registry entries and shortcuts again ("mus"). Wine 8.0's
     msiexec does not: /f with a product code is not implemented there ("Product
     code treatment not implemented yet", exit code 1), and /f with a package
     passes the package's path on as a product code (1605, unknown product).
-    The repair is tested with the properties /fa stands for, by product code
+    The repair is tested with the properties /famus stands for, by product code
     and by package; /fa is called to see that Wine still does not repair with
     it (once it does, this is where to test /fa itself). Wine 8.0 puts every
     file back on any msiexec /i of the installed product, with these
