@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "convert/stop_request.h"
 #include "host/error.h"
+#include "host/members.h"
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
 #include "host/sim/session.h"
@@ -207,19 +208,28 @@ TEST(HealDisplayTest, RepairsWhatARunLeftBehindAndNothingElse) {
 }
 
 // The file alerts, which the site check turns off while it closes its
-// documents, are turned back on at every start, and left alone when on.
+// documents, are turned back on at every start, and left alone when on; on
+// a CATIA without StatusBar or RefreshDisplay too.
 TEST(HealDisplayTest, TurnsTheFileAlertsBackOn) {
-  for (const bool alerts : {false, true}) {
-    Session session;
-    AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
-    session.application().setDisplayFileAlerts(alerts);
-    RunMain(session, {app::Reply::kCancel});
-    EXPECT_TRUE(session.application().displayFileAlerts()) << alerts;
-    const auto names = CallNames(session);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Application.DisplayFileAlerts"),
-              alerts ? 1 : 2);
-    EXPECT_EQ(session.calls().back().args,
-              alerts ? std::vector<CallArg>{} : std::vector<CallArg>{true});
+  for (const std::u16string_view missing :
+       {std::u16string_view(), host::member::kStatusBar, host::member::kRefreshDisplay}) {
+    for (const bool alerts : {false, true}) {
+      const std::string name =
+          "without " + host::ToUtf8(missing) + ", alerts " + (alerts ? "on" : "off");
+      Session session;
+      AddPart(session, u"W.CATPart", {{u"AS_A", {u"K"}}});
+      if (!missing.empty()) session.application().setHasMember(missing, false);
+      session.application().setDisplayFileAlerts(alerts);
+      RunMain(session, {app::Reply::kCancel});
+      EXPECT_TRUE(session.application().displayFileAlerts()) << name;
+      const auto names = CallNames(session);
+      EXPECT_EQ(std::count(names.begin(), names.end(), "Application.DisplayFileAlerts"),
+                alerts ? 1 : 2)
+          << name;
+      EXPECT_EQ(session.calls().back().args,
+                alerts ? std::vector<CallArg>{} : std::vector<CallArg>{true})
+          << name;
+    }
   }
 }
 

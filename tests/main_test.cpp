@@ -185,7 +185,7 @@ TEST(MainTest, EveryExceptionOfAHostCallEndsInTheErrorReport) {
   } cases[] = {
       {"host error", [] { throw host::Error(-5, u"Fehler \u00df"); }, -5, u"Fehler \u00df", 2},
       {"out of memory", [] { throw std::bad_alloc(); }, host::hresult::kOutOfMemory,
-       u"Not enough memory", 1},
+       u"Nicht gen\u00fcgend Arbeitsspeicher", 1},
       {"runtime error", [] { throw std::runtime_error("kaputt"); }, host::hresult::kUnexpected,
        u"kaputt", 1},
       // "kaputt ä" in the system's ANSI code page (Windows-1252).

@@ -71,17 +71,25 @@ Clean CleanRun(const Json& fixture) {
   return {host::sim::DumpSession(session), CallNames(session)};
 }
 
-// Every paste of the run read back: a part child's part that holds no open
-// body after a paste lost the copy on the clipboard. That open body is copied
-// and pasted once more, with the calls of the first time but the part child's
-// creation, and read back again; the run goes on as if nothing had happened.
-TEST(PasteCheckTest, ALostPasteAtEveryOpenBodyIsTriedOnceMore) {
-  const Clean clean = CleanRun(Sample());
+// The sample without its last body, which holds no open body, on a CATIA
+// whose Copy keeps the selection.
+Json SampleEndingInAnOpenBody() {
+  Json fixture = Sample();
+  Json& bodies = fixture["documents"][0]["part"]["bodies"];
+  EXPECT_EQ(bodies.back()["openBodies"], Json::array());
+  bodies.erase(bodies.size() - 1);
+  EXPECT_NE(bodies.back()["openBodies"], Json::array());
+  fixture["deviations"] = {{"copy", "keepsSelection"}};
+  return fixture;
+}
+
+void ALostPasteAtEveryOpenBodyOf(const Json& fixture) {
+  const Clean clean = CleanRun(fixture);
   const size_t open_bodies = Count(clean.calls, "Selection.Paste");
   ASSERT_EQ(open_bodies, 7u);
   for (size_t k = 1; k <= open_bodies; ++k) {
     Session session;
-    Load(session, Sample(), {{static_cast<int64_t>(k), Fault::Kind::kPastesNothing}});
+    Load(session, fixture, {{static_cast<int64_t>(k), Fault::Kind::kPastesNothing}});
     const auto run = RunMain(session);
     EXPECT_EQ(run.result.outcome, app::Outcome::kConverted) << "paste " << k;
     EXPECT_FALSE(run.result.pasteFinding.has_value()) << "paste " << k;
@@ -112,6 +120,21 @@ TEST(PasteCheckTest, ALostPasteAtEveryOpenBodyIsTriedOnceMore) {
     expected.insert(expected.end(), clean.calls.begin() + static_cast<long>(check),
                     clean.calls.end());
     EXPECT_EQ(CallNames(session), expected) << "paste " << k;
+  }
+}
+
+// Every paste of the run read back: a part child's part that holds no open
+// body after a paste lost the copy on the clipboard. That open body is copied
+// and pasted once more, with the calls of the first time but the part child's
+// creation, and read back again; the run goes on as if nothing had happened.
+//
+// Also on a part whose last body holds open bodies, on a CATIA whose Copy
+// keeps the selection: a retry in the last body clears the selection after
+// its copy as the first copy does.
+TEST(PasteCheckTest, ALostPasteAtEveryOpenBodyIsTriedOnceMore) {
+  for (const Json& fixture : {Sample(), SampleEndingInAnOpenBody()}) {
+    SCOPED_TRACE(fixture.contains("deviations") ? "the last body holds open bodies" : "sample");
+    ALostPasteAtEveryOpenBodyOf(fixture);
   }
 }
 
@@ -159,7 +182,8 @@ TEST(PasteCheckTest, TwoLossesAtOneOpenBodyAreReported) {
       session, run,
       Report(u"K\u00f6rper 4 von 7 (DS_Einsatz), offener K\u00f6rper 2 von 2",
              u"Der offene K\u00f6rper \u201eK\u00fchlung\u201c wurde zweimal in "
-             u"DS_Einsatz_K\u00fchlung eingef\u00fcgt, ist aber beide Male nicht angekommen."),
+             u"\u201eDS_Einsatz_K\u00fchlung\u201c eingef\u00fcgt, ist aber beide Male nicht "
+             u"angekommen."),
       "HybridBodies.Count");
   ASSERT_TRUE(run.result.pasteFinding.has_value());
   EXPECT_EQ(
@@ -185,13 +209,13 @@ TEST(PasteCheckTest, AnEmptyPasteIsReportedAtOnce) {
   Session session;
   Load(session, Sample(), {{2, Fault::Kind::kPastesEmpty}});
   const auto run = RunMain(session);
-  ExpectEndedAfterTheCheck(
-      session, run,
-      Report(u"K\u00f6rper 2 von 7 (AS_Platte), offener K\u00f6rper 2 von 2",
-             u"Der offene K\u00f6rper \u201eBohrungen\u201c wurde in AS_Platte_Bohrungen "
-             u"eingef\u00fcgt, kam dort aber mit einer anderen Zahl von Elementen an (kopiert: 3, "
-             u"angekommen: 0)."),
-      "HybridShapes.Count");
+  ExpectEndedAfterTheCheck(session, run,
+                           Report(u"K\u00f6rper 2 von 7 (AS_Platte), offener K\u00f6rper 2 von 2",
+                                  u"Der offene K\u00f6rper \u201eBohrungen\u201c wurde in "
+                                  u"\u201eAS_Platte_Bohrungen\u201c eingef\u00fcgt, kam dort aber "
+                                  u"mit einer anderen Zahl von Elementen an (kopiert: 3, "
+                                  u"angekommen: 0)."),
+                           "HybridShapes.Count");
   ASSERT_TRUE(run.result.pasteFinding.has_value());
   EXPECT_EQ(*run.result.pasteFinding,
             (PasteFinding{
