@@ -635,12 +635,15 @@ def second_start_at_error_report(ctx: Context) -> Run:
 
 
 def pause_in_open_body(sim: dict, n: int) -> int:
-    """The call (from 1) right after the progress put of the n-th open body: a
-    point in the middle of the transfer, with the display held."""
+    """The call (from 1) right after the first progress put of the n-th open body
+    (each open body's progress is put twice, before its part child and before its
+    paste): a point in the middle of the transfer, with the display held."""
     puts = [i for i, c in enumerate(sim["calls"])
             if c["member"] == "StatusBar" and c["args"] and isinstance(c["args"][0], str)
             and c["args"][0].startswith(PROGRESS_PREFIX)]
-    return puts[n - 1] + 2
+    firsts = [i for k, i in enumerate(puts)
+              if k == 0 or sim["calls"][i]["args"] != sim["calls"][puts[k - 1]]["args"]]
+    return firsts[n - 1] + 2
 
 
 def killed(ctx: Context) -> Run:
