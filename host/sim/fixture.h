@@ -32,6 +32,18 @@
 //                           their names in host/members.h (kRefreshDisplay,
 //                           kStatusBar); without it, both; a call of one it
 //                           lacks fails
+//     "partInfrastructure"  the values that the part infrastructure's setting
+//                           controller (SettingControllers.Item(
+//                           "CATMmuPartInfrastructureSettingCtrl")) answers, by
+//                           their member names (kPartInfrastructureValues in
+//                           host/members.h): {"NewWithPanel": true, ...}, each
+//                           false unless given; null for a CATIA without the
+//                           controller. Without it, the controller exists
+//                           with every value false. The values are answered
+//                           only: no new part holds more for them
+//     "cache"               the cache's controller ("CATSysCacheSettingCtrl"):
+//                           {"ActivationMode": true or false (the default)};
+//                           null for a CATIA without it
 //   }
 //   "documents": [ {
 //     "name", "type"        both required; type "PartDocument",

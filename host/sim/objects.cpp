@@ -165,7 +165,8 @@ Application::Application(Session& session)
       documents_(&session.make<Documents>()),
       windows_(&session.make<Windows>()),
       system_service_(&session.make<SystemService>()),
-      system_configuration_(&session.make<SystemConfiguration>()) {
+      system_configuration_(&session.make<SystemConfiguration>()),
+      setting_controllers_(&session.make<SettingControllers>(*this)) {
   has_optional_.fill(true);
 }
 
@@ -240,6 +241,62 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
     }
     if (Is(member, member::kSystemService)) return RefTo(*system_service_);
     if (Is(member, member::kSystemConfiguration)) return RefTo(*system_configuration_);
+    if (Is(member, member::kSettingControllers)) return RefTo(*setting_controllers_);
+  }
+  return Node::call(member, kind, args);
+}
+
+// --- Setting controllers ------------------------------------------------------
+
+SettingControllers::SettingControllers(Session& session, Application& application)
+    : Node(session),
+      application_(application),
+      part_infrastructure_(&session.make<SettingController>(
+          application, SettingController::Of::kPartInfrastructure)),
+      cache_(&session.make<SettingController>(application, SettingController::Of::kCache)) {}
+
+Value SettingControllers::call(std::u16string_view member, CallKind kind,
+                               std::span<const Value> args) {
+  if (IsRead(kind) && Is(member, member::kItem)) {
+    ExpectCount(args, 1);
+    const std::u16string& name = TextArg(args, 0);
+    if (name == setting_controller::kPartInfrastructure && application_.partInfrastructure())
+      return RefTo(*part_infrastructure_);
+    if (name == setting_controller::kCache && application_.cacheActivation()) return RefTo(*cache_);
+    throw NoItemNamed(session(), name);
+  }
+  if (IsRead(kind) && Is(member, member::kParent) && args.empty()) return RefTo(application_);
+  return Node::call(member, kind, args);
+}
+
+Value SettingController::call(std::u16string_view member, CallKind kind,
+                              std::span<const Value> args) {
+  const auto boolean_member = [&](bool& value) -> Value {
+    if (kind == CallKind::kPut) {
+      ExpectCount(args, 1);
+      const auto* put = std::get_if<bool>(&args[0]);
+      if (put == nullptr) throw TypeMismatchError();
+      value = *put;
+      return {};
+    }
+    ExpectCount(args, 0);
+    return value;
+  };
+  if (of_ == Of::kPartInfrastructure && application_.partInfrastructure()) {
+    Application::PartInfrastructure values = *application_.partInfrastructure();
+    const auto& names = member::kPartInfrastructureValues;
+    for (size_t i = 0; i < std::size(names); ++i) {
+      if (!Is(member, names[i])) continue;
+      Value answer = boolean_member(values[i]);
+      application_.setPartInfrastructure(values);
+      return answer;
+    }
+  }
+  if (of_ == Of::kCache && application_.cacheActivation() && Is(member, member::kActivationMode)) {
+    bool on = *application_.cacheActivation();
+    Value answer = boolean_member(on);
+    application_.setCacheActivation(on);
+    return answer;
   }
   return Node::call(member, kind, args);
 }

@@ -82,6 +82,7 @@ class HybridBodies;
 class Products;
 class HybridShapeFactory;
 class SystemConfiguration;
+class SettingControllers;
 
 // The name a new item of a collection gets, as Bodies.Add and HybridBodies.Add
 // make them: the prefix and the collection's new count ("Body.2"). Our model:
@@ -156,6 +157,22 @@ class Application final : public Node {
   bool displayFileAlerts() const { return display_file_alerts_; }
   void setDisplayFileAlerts(bool alerts) { display_file_alerts_ = alerts; }
 
+  // The part infrastructure controller's values (PartInfrastructureSettingAtt),
+  // in the order of member::kPartInfrastructureValues; empty for a CATIA
+  // whose SettingControllers has no such controller. By default it exists
+  // and every value is false.
+  using PartInfrastructure = std::array<bool, std::size(member::kPartInfrastructureValues)>;
+  const std::optional<PartInfrastructure>& partInfrastructure() const {
+    return part_infrastructure_;
+  }
+  void setPartInfrastructure(std::optional<PartInfrastructure> values) {
+    part_infrastructure_ = values;
+  }
+  // The cache controller's ActivationMode; empty for a CATIA without that
+  // controller. Our model: it exists, and the cache is off (false).
+  const std::optional<bool>& cacheActivation() const { return cache_activation_; }
+  void setCacheActivation(std::optional<bool> on) { cache_activation_ = on; }
+
   // The members that an older CATIA may lack; a call of a member the
   // application lacks fails as an unknown name.
   static constexpr std::u16string_view kOptionalMembers[] = {member::kRefreshDisplay,
@@ -173,6 +190,9 @@ class Application final : public Node {
   Windows* windows_;
   SystemService* system_service_;
   SystemConfiguration* system_configuration_;
+  SettingControllers* setting_controllers_;
+  std::optional<PartInfrastructure> part_infrastructure_ = PartInfrastructure{};
+  std::optional<bool> cache_activation_ = false;
   bool refresh_display_ = true;
   std::u16string status_bar_;
   bool display_file_alerts_ = true;
@@ -493,6 +513,47 @@ class SystemConfiguration final : public Node {
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+};
+
+// Application.SettingControllers: CATIA's setting controllers by name. Our
+// model holds the two that the program reads, when the application has them;
+// Item by another name fails as a lookup by name fails.
+class SettingControllers final : public Node {
+ public:
+  SettingControllers(Session& session, Application& application);
+  std::u16string_view type() const override { return kind::kSettingControllers; }
+
+ protected:
+  std::u16string_view baseType() const override { return kCollection; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Application& application_;
+  Node* part_infrastructure_;
+  Node* cache_;
+};
+
+// A setting controller, whose values live in the application: the part
+// infrastructure's (its kPartInfrastructureValues) or the cache's
+// (ActivationMode). Each value reads and writes as a boolean; a write changes
+// the value in memory only, as CATIA's controllers do until SaveRepository.
+class SettingController final : public Node {
+ public:
+  enum class Of { kPartInfrastructure, kCache };
+  SettingController(Session& session, Application& application, Of of)
+      : Node(session), application_(application), of_(of) {}
+  std::u16string_view type() const override {
+    return of_ == Of::kPartInfrastructure ? kind::kPartInfrastructureSettingAtt
+                                          : kind::kCacheSettingAtt;
+  }
+
+ protected:
+  std::u16string_view baseType() const override { return kind::kSettingController; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Application& application_;
+  Of of_;
 };
 
 // Starts programs, through the session's process starter.
