@@ -115,18 +115,20 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
   const CheckRun run = RunCheck(session);
   ASSERT_EQ(run.result.outcome, check::Outcome::kChecked);
   const int32_t points = static_cast<int32_t>(check::Points().size());
-  EXPECT_EQ(points, 15);
+  const std::u16string count = host::DecimalText(points);
   EXPECT_EQ(run.result.report->points, points);
   EXPECT_EQ(Differing(run), std::vector<std::string>{});
   ASSERT_EQ(run.boxes.size(), 2u);
   EXPECT_EQ(run.boxes[0].box.title, u"Gliederwerk-Pr\u00fcfung");
   EXPECT_EQ(run.boxes[0].box.style, 65);
-  EXPECT_NE(run.boxes[0].box.text.find(u"Sie pr\u00fcft 15 Verhaltensweisen von CATIA."),
-            std::u16string::npos);
+  EXPECT_NE(
+      run.boxes[0].box.text.find(u"Sie pr\u00fcft " + count + u" Verhaltensweisen von CATIA."),
+      std::u16string::npos);
   EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk-Pr\u00fcfung");
   EXPECT_EQ(run.boxes[1].box.style, 64);
-  EXPECT_EQ(run.boxes[1].box.text,
-            u"Alle 15 Punkte wie erwartet\rDer Bericht liegt in:\r" + std::u16string(kReportPath));
+  EXPECT_EQ(run.boxes[1].box.text, u"Alle " + count +
+                                       u" Punkte wie erwartet\rDer Bericht liegt in:\r" +
+                                       std::u16string(kReportPath));
   ExpectPutBack(session, kUserDocuments, "clean run");
   // The user's documents were only listed: nothing in them changed.
   EXPECT_EQ(without_windows(host::sim::DumpSession(session)["documents"]), user_documents);
@@ -161,7 +163,8 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
 
   const std::string& text = run.result.report->text;
   EXPECT_NE(text.find("CATIA: Version 5, Release 33, Service Pack 0\r\n"), std::string::npos);
-  EXPECT_NE(text.find("Ergebnis: Alle 15 Punkte wie erwartet\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Ergebnis: Alle " + host::ToUtf8(count) + " Punkte wie erwartet\r\n"),
+            std::string::npos);
   EXPECT_NE(text.find("– Eine doppelte Teilenummer: könnte CATIAs Dialog „Part Number "
                       "Conflict“ öffnen und die Sitzung blockieren\r\n"),
             std::string::npos);
@@ -204,7 +207,9 @@ TEST(SiteCheckTest, EachDeviationMakesItsPointDifferAndNoOther) {
                                            std::string(row->key) + "\": \""),
               std::string::npos)
         << point.deviation;
-    EXPECT_EQ(run.boxes.back().box.text.substr(0, 26), u"1 von 15 Punkten weichen a")
+    EXPECT_TRUE(run.boxes.back().box.text.starts_with(
+        u"1 von " + host::DecimalText(static_cast<int64_t>(check::Points().size())) +
+        u" Punkten weichen ab"))
         << point.deviation;
     EXPECT_EQ(run.boxes.back().box.style, 48) << point.deviation;
     // What remains open is named; a CATIA that keeps the part children

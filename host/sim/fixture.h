@@ -122,6 +122,11 @@
 //                           beyond ASCII into "?"
 //     "close": "keepsChildren"            closing a product document leaves
 //                           the documents its tree holds open
+//     "selectionAfterPaste": "pasted"     after a Paste the selection holds
+//                           the pasted open bodies, not the target
+//     "pasteExternal": "dropsElement"     a pasted open body arrives without
+//                           each element whose input (the point it was placed
+//                           on) lay outside the copied open body
 //   }
 //   "check": {...}          the site check's observations, which its report
 //                           writes beside the session it ended with; an object,

@@ -277,6 +277,9 @@ class HybridBody final : public Node {
   void rename(std::u16string name);
   std::vector<std::u16string>& elements() { return elements_; }
   const std::vector<std::u16string>& elements() const { return elements_; }
+  // The input of each element made on another point, by the element's name:
+  // that point's name.
+  std::unordered_map<std::u16string, std::u16string>& inputs() { return inputs_; }
   // The collection of its elements, made when it is first asked for.
   HybridShapes& hybridShapes();
 
@@ -287,6 +290,7 @@ class HybridBody final : public Node {
   std::u16string name_;
   HybridBodies& owner_;
   std::vector<std::u16string> elements_;
+  std::unordered_map<std::u16string, std::u16string> inputs_;
   HybridShapes* hybrid_shapes_ = nullptr;
 };
 
@@ -355,6 +359,35 @@ class Part final : public Node {
   Bodies* bodies_;
   HybridBodies* hybrid_bodies_;
   HybridShapeFactory* factory_ = nullptr;
+  Node* axis_systems_ = nullptr;
+};
+
+// Part.AxisSystems. Our model: a new part holds no axis system, and nothing
+// adds one, so the collection stays empty.
+class AxisSystems final : public Node {
+ public:
+  AxisSystems(Session& session, Part& owner) : Node(session), owner_(owner) {}
+  std::u16string_view type() const override { return kind::kAxisSystems; }
+
+ protected:
+  std::u16string_view baseType() const override { return kCollection; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Part& owner_;
+};
+
+// Part.CreateReferenceFromObject: a reference to a point, which
+// AddNewPointCoordWithReference takes as its input.
+class Reference final : public Node {
+ public:
+  Reference(Session& session, std::u16string target) : Node(session), target_(std::move(target)) {}
+  std::u16string_view type() const override { return kind::kReference; }
+  // The name of the point referred to.
+  const std::u16string& target() const { return target_; }
+
+ private:
+  std::u16string target_;
 };
 
 // A part's HybridShapeFactory: makes points, which belong to no open body
@@ -372,21 +405,25 @@ class HybridShapeFactory final : public Node {
   size_t points_ = 0;
 };
 
-// A point made by AddNewPointCoord; an open body that appends it holds it as
-// an element of its name.
+// A point made by AddNewPointCoord, or by AddNewPointCoordWithReference on
+// another point (its input); an open body that appends it holds it as an
+// element of its name.
 class HybridShapePointCoord final : public Node {
  public:
-  HybridShapePointCoord(Session& session, std::u16string name)
-      : Node(session), name_(std::move(name)) {}
+  HybridShapePointCoord(Session& session, std::u16string name, std::u16string input = {})
+      : Node(session), name_(std::move(name)), input_(std::move(input)) {}
   std::u16string_view type() const override { return kind::kHybridShapePointCoord; }
   std::u16string displayName() const override { return name_; }
   const std::u16string& name() const { return name_; }
+  // The name of the point it was placed on; empty for none.
+  const std::u16string& input() const { return input_; }
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 
  private:
   std::u16string name_;
+  std::u16string input_;
 };
 
 class Product final : public Node {

@@ -50,6 +50,9 @@ struct CallRecord {
 struct OpenBodyCopy {
   std::u16string name;
   std::vector<std::u16string> elements;
+  // The elements whose input (the point a point was placed on) lies outside
+  // the copied open body.
+  std::vector<std::u16string> outsideInputs;
 };
 
 // A fault planned for the run. `call` counts from 1: the call-th call of
@@ -93,6 +96,8 @@ enum class Deviation {
   kStatusBarPrompt,         // StatusBar reads CATIA's own prompt, not what a client wrote
   kPartNumberAscii,         // a PartNumber put turns every character beyond ASCII into "?"
   kCloseKeepsChildren,      // closing a product document leaves the documents it holds open
+  kPasteSelectsPasted,      // after a Paste the selection holds the pasted open bodies
+  kPasteDropsExternal,      // a Paste leaves out an element whose input lies outside the copy
 };
 
 // A deviation as a fixture names it: "deviations": {KEY: VALUE}.
@@ -116,6 +121,8 @@ inline constexpr DeviationKey kDeviationKeys[] = {
     {Deviation::kStatusBarPrompt, "statusBar", "prompt"},
     {Deviation::kPartNumberAscii, "partNumber", "ascii"},
     {Deviation::kCloseKeepsChildren, "close", "keepsChildren"},
+    {Deviation::kPasteSelectsPasted, "selectionAfterPaste", "pasted"},
+    {Deviation::kPasteDropsExternal, "pasteExternal", "dropsElement"},
 };
 inline constexpr size_t kDeviationCount = std::size(kDeviationKeys);
 
