@@ -26,6 +26,9 @@ inline constexpr std::u16string_view kCount = u"Count";
 inline constexpr std::u16string_view kItem = u"Item";
 inline constexpr std::u16string_view kHybridBodies = u"HybridBodies";
 inline constexpr std::u16string_view kHybridShapes = u"HybridShapes";
+// The part's main body: where the check of a paste looks when the paste did
+// not land directly in the part.
+inline constexpr std::u16string_view kMainBody = u"MainBody";
 inline constexpr std::u16string_view kParent = u"Parent";
 inline constexpr std::u16string_view kGetItem = u"GetItem";
 inline constexpr std::u16string_view kSelection = u"Selection";
@@ -93,6 +96,7 @@ inline constexpr std::u16string_view kAll[] = {
     kItem,
     kHybridBodies,
     kHybridShapes,
+    kMainBody,
     kParent,
     kGetItem,
     kSelection,

@@ -128,6 +128,7 @@ void FinishProduct(const Ref& product) { Sub(product, member::kUpdate); }
 Ref BodiesOf(const Ref& part) { return GetRef(part, member::kBodies); }
 Ref HybridBodies(const Ref& body_or_part) { return GetRef(body_or_part, member::kHybridBodies); }
 Ref HybridShapes(const Ref& open_body) { return GetRef(open_body, member::kHybridShapes); }
+Ref MainBodyOf(const Ref& part) { return GetRef(part, member::kMainBody); }
 int32_t Count(const Ref& collection) { return ToInteger(Get(collection, member::kCount)); }
 Ref Item(const Ref& collection, int32_t position) {
   return Function(collection, member::kItem, position);

@@ -74,6 +74,8 @@ Ref BodiesOf(const Ref& part);
 Ref HybridBodies(const Ref& body_or_part);
 // HybridBody.HybridShapes: the open body's elements.
 Ref HybridShapes(const Ref& open_body);
+// Part.MainBody: the part's main body (its name depends on CATIA's language).
+Ref MainBodyOf(const Ref& part);
 // Collection.Count.
 int32_t Count(const Ref& collection);
 // Collection.Item: by position (from 1) or by name.

@@ -124,7 +124,8 @@ TEST(FixtureTest, APartChildWhoseDocumentNameIsTakenKeepsADefaultName) {
       "partNumber": "AS_K", "window": {"arrangement": 2, "reframeCalls": 0}, "selection": [],
       "part": {"bodies": [], "openBodies": []}})"));
   EXPECT_EQ(documents[6], ojson::parse(R"({"name": "Part2.CATPart", "type": "PartDocument",
-      "partNumber": "AS_K", "window": null, "selection": [], "part": {"bodies": [],
+      "partNumber": "AS_K", "window": null, "selection": [], "part": {"bodies":
+      [{"name": "PartBody", "openBodies": []}],
       "openBodies": [{"name": "K", "elements": ["Skizze.1"]}]}})"));
   EXPECT_EQ(DumpAgain(dump), dump);
 }

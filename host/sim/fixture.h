@@ -122,6 +122,14 @@
 //                           beyond ASCII into "?"
 //     "close": "keepsChildren"            closing a product document leaves
 //                           the documents its tree holds open
+//     "newPart": "geometricalSet"         every new part (Documents.Add,
+//                           AddNewComponent) holds one empty open body
+//                           directly in the part, "Geometrical Set.1"
+//     "pasteLands": "mainBody"            a Paste onto a part puts the open
+//                           bodies into the part's main body
+//     "statusBarAfterSelection": "prompt" after every Selection call (Clear,
+//                           Add, Copy, Paste) StatusBar reads CATIA's prompt
+//                           (kStatusBarPromptText) until the next put
 //     "selectionAfterPaste": "pasted"     after a Paste the selection holds
 //                           the pasted open bodies, not the target
 //     "pasteExternal": "dropsElement"     a pasted open body arrives without
@@ -131,6 +139,9 @@
 //   "check": {...}          the site check's observations, which its report
 //                           writes beside the session it ended with; an object,
 //                           read by people and passed over by the session
+//
+// A new part that a run makes holds its main body, "PartBody" (kMainBodyName),
+// and no open body; Part.MainBody answers a part's first body.
 //
 // The active window is the active document's window. Documents.Add opens a
 // window for the document it makes and makes both active, as CATIA's

@@ -107,8 +107,8 @@ void CheckPartNumberFree(Session& session, std::u16string_view member, Product& 
 
 size_t CheckedIndex(const Session& session, int32_t position, size_t size) {
   if (position < 1 || static_cast<size_t>(position) > size) {
-    throw Error(session.deviates(Deviation::kBadIndexFails) ? hresult::kFail : hresult::kBadIndex,
-                u"Invalid index.");
+    if (session.deviates(Deviation::kBadIndexFails)) throw LookupFailed(session, member::kItem);
+    throw Error(hresult::kBadIndex, u"Invalid index.");
   }
   return static_cast<size_t>(position) - 1;
 }
@@ -122,10 +122,16 @@ Error MethodFailed(std::u16string_view member, std::u16string_view why, int32_t 
                u"The method " + std::u16string(member) + u" failed: " + std::u16string(why));
 }
 
-Error NoItemNamed(const Session& session, std::u16string_view name) {
+Error LookupFailed(const Session& session, std::u16string_view member) {
+  // Public error dumps: "The method GetItem failed", in CATIA's language
+  // ("La méthode … a échoué"); the German wording is our model.
   if (session.deviates(Deviation::kGermanErrors))
-    return Error(hresult::kFail, u"Kein Element mit dem Namen " + std::u16string(name));
-  return Error(hresult::kFail, u"No item named " + std::u16string(name));
+    return Error(hresult::kFail, u"Die Methode " + std::u16string(member) + u" ist fehlgeschlagen");
+  return Error(hresult::kFail, u"The method " + std::u16string(member) + u" failed");
+}
+
+Error NoItemNamed(const Session& session, std::u16string_view) {
+  return LookupFailed(session, member::kItem);
 }
 
 // --- Node -----------------------------------------------------------------
@@ -183,6 +189,10 @@ void Application::setHasMember(std::u16string_view member, bool has) {
   }
 }
 
+void Application::selectionCalled() {
+  if (session().deviates(Deviation::kStatusBarAfterSelection)) prompt_shown_ = true;
+}
+
 Value Application::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (!hasMember(member)) return Node::call(member, kind, args);
   if (Is(member, member::kRefreshDisplay)) {
@@ -199,10 +209,11 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
     if (kind == CallKind::kPut) {
       ExpectCount(args, 1);
       status_bar_ = TextArg(args, 0);
+      prompt_shown_ = false;
       return {};
     }
     if (args.empty()) {
-      if (session().deviates(Deviation::kStatusBarPrompt))
+      if (session().deviates(Deviation::kStatusBarPrompt) || prompt_shown_)
         return std::u16string(kStatusBarPromptText);
       return status_bar_;
     }
@@ -420,10 +431,7 @@ Value ProductDocument::call(std::u16string_view member, CallKind kind,
       if (session().deviates(Deviation::kGetItemInstanceNames)) {
         if (Product* found = FindInstance(*root_, name)) return RefTo(*found);
       }
-      if (session().deviates(Deviation::kGermanErrors))
-        throw Error(hresult::kFail,
-                    u"Die Methode GetItem ist fehlgeschlagen: kein Element mit dem Namen " + name);
-      throw MethodFailed(member, u"no item named " + name);
+      throw LookupFailed(session(), member);
     }
   }
   return Document::call(member, kind, args);
@@ -438,10 +446,18 @@ Part::Part(Session& session, std::u16string name, PartDocument& document)
       bodies_(&session.make<Bodies>(*this)),
       hybrid_bodies_(&session.make<HybridBodies>(*this)) {}
 
+Body* Part::mainBody() const {
+  return bodies_->items().empty() ? nullptr : bodies_->items().front();
+}
+
 Value Part::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
     if (Is(member, member::kBodies)) return RefTo(*bodies_);
+    if (Is(member, member::kMainBody)) {
+      if (Body* main = mainBody()) return RefTo(*main);
+      throw MethodFailed(member, u"the part has no body");
+    }
     if (Is(member, member::kHybridBodies)) return RefTo(*hybrid_bodies_);
     if (Is(member, member::kParent)) return RefTo(document_);
     if (Is(member, member::kHybridShapeFactory)) {
@@ -698,6 +714,11 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
 // --- Selection --------------------------------------------------------------------
 
 Value Selection::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  // Public macro code reads the status bar right after Selection.Clear to
+  // learn CATIA's language from its prompt.
+  if (IsRead(kind) && (Is(member, member::kClear) || Is(member, member::kAdd) ||
+                       Is(member, member::kCopy) || Is(member, member::kPaste)))
+    session().application().selectionCalled();
   if (IsRead(kind)) {
     if (Is(member, member::kClear) && args.empty()) {
       items_.clear();
@@ -747,14 +768,20 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
         session().clipboard().clear();
         return {};
       }
+      // Our model: directly into the part; in a session that deviates so, into
+      // its main body (its in-work object), when it has one.
+      Body* main_body = part->mainBody();
+      HybridBodies& landing = session().deviates(Deviation::kPasteLandsMainBody) && main_body
+                                  ? main_body->hybridBodies()
+                                  : part->hybridBodies();
       std::vector<Node*> pasted_bodies;
       for (const OpenBodyCopy& copy : session().clipboard()) {
-        const auto& held = part->hybridBodies().items();
+        const auto& held = landing.items();
         const bool repeat = std::any_of(held.begin(), held.end(), [&](const HybridBody* open_body) {
           return open_body->name() == copy.name;
         });
         const bool renames = repeat && session().deviates(Deviation::kPasteRenamesRepeat);
-        HybridBody& pasted = part->hybridBodies().add(renames ? copy.name + u".1" : copy.name);
+        HybridBody& pasted = landing.add(renames ? copy.name + u".1" : copy.name);
         pasted_bodies.push_back(&pasted);
         if (fault == Fault::Kind::kPastesEmpty) continue;
         // Our model: an element whose input lay outside the copy arrives as

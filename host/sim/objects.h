@@ -28,10 +28,13 @@ inline constexpr std::u16string_view kOtherDocumentTypes[] = {
 };
 
 // The index of a position counted from 1; throws host::Error outside 1..size
-// (DISP_E_BADINDEX, or E_FAIL in a session that deviates so).
+// (DISP_E_BADINDEX, or in a session that deviates so Item's LookupFailed).
 size_t CheckedIndex(const Session& session, int32_t position, size_t size);
-// The error of a lookup by a name that no item has (in German in a session
-// that deviates so).
+// The error of a lookup that finds nothing, as CATIA describes it: E_FAIL,
+// the method named and no reason ("The method GetItem failed"; in German in
+// a session that deviates so).
+Error LookupFailed(const Session& session, std::u16string_view member);
+// The error of Item for a name that no item has: Item's LookupFailed.
 Error NoItemNamed(const Session& session, std::u16string_view name);
 // The error of a simulated CATIA method that fails, as CATIA's methods fail:
 // by default E_FAIL, with a description that names the method and says why.
@@ -151,8 +154,12 @@ class Application final : public Node {
   // The user's settings that a run holds off and gives back.
   bool refreshDisplay() const { return refresh_display_; }
   void setRefreshDisplay(bool refresh) { refresh_display_ = refresh; }
+  // The text last put into the status bar (what a dump shows).
   const std::u16string& statusBar() const { return status_bar_; }
   void setStatusBar(std::u16string text) { status_bar_ = std::move(text); }
+  // A Selection call was served: in a session that deviates so, the status
+  // bar reads CATIA's prompt from now until the next put.
+  void selectionCalled();
   // Whether CATIA asks before it closes a document that needs saving.
   bool displayFileAlerts() const { return display_file_alerts_; }
   void setDisplayFileAlerts(bool alerts) { display_file_alerts_ = alerts; }
@@ -195,6 +202,7 @@ class Application final : public Node {
   std::optional<bool> cache_activation_ = false;
   bool refresh_display_ = true;
   std::u16string status_bar_;
+  bool prompt_shown_ = false;  // CATIA's prompt replaces status_bar_ until the next put
   bool display_file_alerts_ = true;
   // Which of kOptionalMembers exist, in their order.
   std::array<bool, std::size(kOptionalMembers)> has_optional_;
@@ -349,6 +357,10 @@ class Part final : public Node {
   Bodies& bodies() { return *bodies_; }
   HybridBodies& hybridBodies() { return *hybrid_bodies_; }
   PartDocument& document() { return document_; }
+  // Part.MainBody: the first of its bodies, as a new part's PartBody is (our
+  // model for a part that a fixture describes); null for a part without
+  // bodies, which only a fixture can hold.
+  Body* mainBody() const;
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
