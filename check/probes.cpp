@@ -120,16 +120,24 @@ std::u16string Accepted(const std::function<void()>& call) {
 // An open body's number of elements.
 int32_t ElementCount(const Ref& open_body) { return host::Count(host::HybridShapes(open_body)); }
 
-// The part child's open bodies directly in its part, with their numbers of
-// elements: "Kontur (2), Bohrungen (1)".
-std::u16string OpenBodiesOf(const Ref& part) {
-  const Ref open_bodies = host::HybridBodies(part);
+// The open bodies that a part child holds with elements, directly in its part
+// and then in its main body, with their numbers of elements: what the
+// conversion copied there, wherever the site's CATIA pastes, without the
+// empty open bodies that a site's options put into every new part (the
+// newPart and pasteLands points tell those apart; the conversion's own check
+// reports an empty copy).
+std::u16string CopiesIn(const Ref& part) {
   std::u16string list;
-  const int32_t count = host::Count(open_bodies);
-  for (int32_t i = 1; i <= count; ++i) {
-    if (!list.empty()) list += u", ";
-    const Ref open_body = host::Item(open_bodies, i);
-    list += host::Name(open_body) + u" (" + Number(ElementCount(open_body)) + u")";
+  for (const Ref& open_bodies :
+       {host::HybridBodies(part), host::HybridBodies(host::MainBodyOf(part))}) {
+    const int32_t count = host::Count(open_bodies);
+    for (int32_t i = 1; i <= count; ++i) {
+      const Ref open_body = host::Item(open_bodies, i);
+      const int32_t elements = ElementCount(open_body);
+      if (elements == 0) continue;
+      if (!list.empty()) list += u", ";
+      list += host::Name(open_body) + u" (" + Number(elements) + u")";
+    }
   }
   return list.empty() ? std::u16string(texts::kNone) : list;
 }
@@ -146,7 +154,7 @@ void ReadBack(const Ref& product, int depth, std::u16string& out) {
          (depth == 0 ? NumberedForm(number) : number);
   const Ref parent = host::ParentOf(reference);
   if (host::TypeNameOf(parent) == host::kind::kPartDocument)
-    out += u" \u2192 " + OpenBodiesOf(host::PartOf(parent));
+    out += u" \u2192 " + CopiesIn(host::PartOf(parent));
   const Ref children = host::ChildProducts(product);
   const int32_t count = host::Count(children);
   for (int32_t i = 1; i <= count; ++i) ReadBack(host::Item(children, i), depth + 1, out);
@@ -264,6 +272,40 @@ void CopyClears(ProbeEnv& env, Observation& seen) {
   seen.note(u"Count2 nach Copy", Number(host::SelectionCount(host::SelectionOf(source.document))));
 }
 
+// Where the open bodies of a paste onto `part` arrive: directly in the part,
+// or in its main body, counted before the paste so that what a site's options
+// put into a new part is not counted.
+class Landing {
+ public:
+  explicit Landing(const Ref& part)
+      : part_(part),
+        direct_(host::Count(host::HybridBodies(part))),
+        main_(host::Count(host::HybridBodies(host::MainBodyOf(part)))) {}
+  // The open bodies that arrived directly in the part, and in its main body.
+  int32_t direct() const { return host::Count(host::HybridBodies(part_)) - direct_; }
+  int32_t inMainBody() const {
+    return host::Count(host::HybridBodies(host::MainBodyOf(part_))) - main_;
+  }
+  // The last open body that arrived: directly in the part where any did,
+  // otherwise in its main body; empty for none.
+  Ref last() const {
+    if (direct() > 0) {
+      const Ref open_bodies = host::HybridBodies(part_);
+      return host::Item(open_bodies, host::Count(open_bodies));
+    }
+    if (inMainBody() > 0) {
+      const Ref open_bodies = host::HybridBodies(host::MainBodyOf(part_));
+      return host::Item(open_bodies, host::Count(open_bodies));
+    }
+    return Ref();
+  }
+
+ private:
+  Ref part_;
+  int32_t direct_;
+  int32_t main_;
+};
+
 void PasteIntoPart(ProbeEnv& env, Observation& seen) {
   const Source source = NewSource(env.application);
   CopySource(source);
@@ -271,14 +313,14 @@ void PasteIntoPart(ProbeEnv& env, Observation& seen) {
   host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
                         host::document_kind::kPart, u"GWP_Ziel");
   const Ref target = convert::FindPasteTarget(document, u"GWP_Ziel");
-  const int32_t before = host::Count(host::HybridBodies(target));
+  // Wherever the pastes land (the pasteLands point tells where).
+  const Landing landing(target);
   for (const std::u16string_view paste : {u"erstes Einf\u00fcgen", u"zweites Einf\u00fcgen"}) {
     PasteOnto(document, target);
-    const Ref open_bodies = host::HybridBodies(target);
-    const int32_t count = host::Count(open_bodies);
-    seen.note(std::u16string(paste) + u": offene K\u00f6rper dazu", Number(count - before));
-    if (count == 0) continue;
-    const Ref pasted = host::Item(open_bodies, count);
+    seen.note(std::u16string(paste) + u": offene K\u00f6rper dazu",
+              Number(landing.direct() + landing.inMainBody()));
+    const Ref pasted = landing.last();
+    if (!pasted) continue;
     seen.note(std::u16string(paste) + u": Name", host::Name(pasted));
     seen.note(std::u16string(paste) + u": Elemente", Number(ElementCount(pasted)));
   }
@@ -373,6 +415,21 @@ void NewPart(ProbeEnv& env, Observation& seen) {
   host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
                         host::document_kind::kPart, u"GWP_Neuteil");
   NoteNewPart(u"AddNewComponent", convert::FindPasteTarget(document, u"GWP_Neuteil"), seen);
+}
+
+// Where a paste onto a new part child lands: directly in the part, or in its
+// main body.
+void PasteLands(ProbeEnv& env, Observation& seen) {
+  const Source source = NewSource(env.application);
+  CopySource(source);
+  const Ref document = NewProductDocument(env.application);
+  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
+                        host::document_kind::kPart, u"GWP_Landeziel");
+  const Ref target = convert::FindPasteTarget(document, u"GWP_Landeziel");
+  const Landing landing(target);
+  PasteOnto(document, target);
+  seen.note(u"offene K\u00f6rper direkt im Teil dazu", Number(landing.direct()));
+  seen.note(u"offene K\u00f6rper im Hauptk\u00f6rper dazu", Number(landing.inMainBody()));
 }
 
 // Gives the user's status text back when the probe ends, whatever ends it.
@@ -546,6 +603,9 @@ const std::vector<Point>& Points() {
        u"Was ein neues Teil enth\u00e4lt (Documents.Add, AddNewComponent): K\u00f6rper, offene "
        u"K\u00f6rper, Achsensysteme",
        "newPart", NewPart},
+      {"pasteLands",
+       u"Wohin ein Paste in ein neues Teil kommt: direkt ins Teil oder in seinen Hauptk\u00f6rper",
+       "pasteLands", PasteLands},
       {"statusAfterSelection",
        u"Der Text der Statuszeile nach Selection.Clear, Selection.Add und Paste",
        "statusBarAfterSelection", StatusAfterSelection},
