@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/boxes.h"
+#include "app/texts.h"
 #include "convert/context.h"
 #include "convert/conversion.h"
 #include "convert/display_hold.h"
@@ -74,6 +75,12 @@ Outcome Run(convert::ConversionContext& context, Dialogs& dialogs,
 
 }  // namespace
 
+host::Error ExceptionError(const std::exception& exception) {
+  if (dynamic_cast<const std::bad_alloc*>(&exception) != nullptr)
+    return host::Error(host::hresult::kOutOfMemory, std::u16string(texts::kOutOfMemory));
+  return host::Error(host::hresult::kUnexpected, AsciiText(exception.what()));
+}
+
 RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests& stop_requests) {
   convert::ConversionContext context;
 
@@ -97,10 +104,8 @@ RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests
     finding = untrusted.finding();
   } catch (const host::Error& error) {
     failure = error;
-  } catch (const std::bad_alloc&) {
-    failure.emplace(host::hresult::kOutOfMemory, u"Not enough memory");
   } catch (const std::exception& error) {
-    failure.emplace(host::hresult::kUnexpected, AsciiText(error.what()));
+    failure = ExceptionError(error);
   }
   // The user's display settings go back before the report, unless CATIA is
   // gone: then the box appears at once.

@@ -32,7 +32,14 @@ struct RunResult {
 // only place that catches errors and reports them to the user. The conversion
 // asks `stop_requests` at its check points whether to stop.
 RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests& stop_requests);
+
 // A run that no one can ask to stop.
 RunResult Main(const AttachHost& attach, Dialogs& dialogs);
+
+// The error that an exception other than host::Error and PasteNotTrusted
+// stands for, as the error report gives it: a lack of memory as
+// E_OUTOFMEMORY, any other as E_UNEXPECTED with its text, every byte outside
+// ASCII shown as "?".
+host::Error ExceptionError(const std::exception& exception);
 
 }  // namespace app

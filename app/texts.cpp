@@ -23,6 +23,12 @@ std::u16string Quoted(std::u16string_view text) {
   return quoted;
 }
 
+std::u16string GermanQuoted(std::u16string_view text) {
+  std::u16string quoted(kGermanOpenQuote);
+  quoted.append(text).append(kGermanCloseQuote);
+  return quoted;
+}
+
 // "Alles was mit “1.” oder “AS” anfängt kommt unter dem Product <Auswerferseite>"
 std::u16string SideRuleLine(std::u16string_view first, std::u16string_view second,
                             std::u16string_view side) {
@@ -149,26 +155,31 @@ std::u16string PlaceLine(std::u16string_view place) {
 // What the check of a paste found, in one sentence.
 std::u16string FindingText(const convert::PasteFinding& finding) {
   using Kind = convert::PasteFinding::Kind;
-  const std::u16string open_body = u"Der offene K\u00f6rper " + std::u16string(kGermanOpenQuote) +
-                                   finding.openBody + std::u16string(kGermanCloseQuote);
+  const std::u16string open_body = u"Der offene K\u00f6rper " + GermanQuoted(finding.openBody);
+  const std::u16string part_child = GermanQuoted(finding.partChild);
   switch (finding.kind) {
     case Kind::kLostTwice:
-      return open_body + u" wurde zweimal in " + finding.partChild +
+      return open_body + u" wurde zweimal in " + part_child +
              u" eingef\u00fcgt, ist aber beide Male nicht angekommen.";
     case Kind::kOpenBodies:
-      return open_body + u" wurde in " + finding.partChild +
-             u" eingef\u00fcgt, dort liegen danach aber " +
-             host::DecimalText(finding.pasted.openBodies) + u" offene K\u00f6rper statt einem.";
+      return open_body + u" wurde in " + part_child + u" eingef\u00fcgt, dort sind danach aber " +
+             host::DecimalText(finding.pasted.openBodies) +
+             u" offene K\u00f6rper statt einem angekommen.";
     case Kind::kElements:
       break;
   }
-  return open_body + u" wurde in " + finding.partChild +
+  return open_body + u" wurde in " + part_child +
          u" eingef\u00fcgt, kam dort aber mit einer anderen Zahl von Elementen an (kopiert: " +
          host::DecimalText(finding.copiedElements) + u", angekommen: " +
          host::DecimalText(finding.pasted.elements) + u").";
 }
 
 }  // namespace
+
+std::u16string PasteFindingText(const convert::PasteFinding& finding) {
+  // The names come from CATIA and are shown as its descriptions are.
+  return ShownDescription(FindingText(finding));
+}
 
 std::u16string PasteReportText(const convert::PasteFinding& finding, std::u16string_view place) {
   std::u16string text = u"Fehler!";
@@ -178,8 +189,7 @@ std::u16string PasteReportText(const convert::PasteFinding& finding, std::u16str
       u"richtig angekommen ist.";
   text += PlaceLine(place);
   text += kLineBreak;
-  // The names come from CATIA and are shown as its descriptions are.
-  text += u"Beschreibung: " + ShownDescription(FindingText(finding));
+  text += u"Beschreibung: " + PasteFindingText(finding);
   text += kLineBreak;
   text += u"CATIA hat dabei keinen Fehler gemeldet, daher gibt es keine Fehlernummer.";
   return text;

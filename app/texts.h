@@ -65,6 +65,12 @@ inline constexpr size_t kMaxShownDescription = 1000;
 // line that CATIA reported none.
 std::u16string PasteReportText(const convert::PasteFinding& finding,
                                std::u16string_view place = {});
+// That description alone, as the report shows it: what the check found, the
+// names of the open body and of the part child in quotes.
+std::u16string PasteFindingText(const convert::PasteFinding& finding);
+
+// The description of the error that ends a run for lack of memory.
+inline constexpr std::u16string_view kOutOfMemory = u"Nicht gen\u00fcgend Arbeitsspeicher";
 
 // Button captions and icon names where the program draws a box itself.
 inline constexpr std::u16string_view kButtonOk = u"OK";

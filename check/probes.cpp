@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
+#include "app/texts.h"
 #include "check/test_part.h"
 #include "check/texts.h"
 #include "convert/conversion.h"
+#include "convert/paste_check.h"
 #include "convert/transfer.h"
 #include "host/error.h"
 #include "host/members.h"
@@ -168,13 +170,19 @@ class NeverStop final : public convert::StopRequests {
 // --- The points --------------------------------------------------------------------
 
 // The test part converted with Gliederwerk's own code, as Gliederwerk runs
-// it after its info box, and the product it made read back.
+// it after its info box, and the product it made read back. A conversion
+// that fails ends as Gliederwerk's does: converting ends (the user's display
+// settings go back), unless CATIA is gone, and the failure is noted with the
+// place, as Gliederwerk reports it. A paste that the conversion's own check
+// did not trust is no error of CATIA's: the point notes what the check found,
+// as Gliederwerk's report words it, and the check goes on.
 void Conversion(ProbeEnv& env, Observation& seen) {
   const Ref document = BuildTestPart(env.application);
+  // Declared before the context, whose stop window points to it to the end.
+  NeverStop never;
   convert::ConversionContext context;
   context.application = env.application;
   context.partDocument = host::As(document, host::kind::kPartDocument);
-  NeverStop never;
   const auto before = DocumentNames(env.application);
   env.meter.clearOpenBodyStarts();
   const int64_t first_call = env.meter.calls();
@@ -190,17 +198,35 @@ void Conversion(ProbeEnv& env, Observation& seen) {
       if (std::find(before.begin(), before.end(), name) == before.end())
         env.conversion.documents.push_back(name);
   };
-  try {
-    convert::Convert(context, never);
-  } catch (const host::Error& error) {
-    if (host::IsConnectionLost(error.number())) throw;
+  // After a failure: converting ends, the place is noted and what the
+  // conversion made is recorded for the probes after it.
+  const auto ended = [&] {
     convert::EndConverting(context);
     if (context.place) seen.note(u"Stelle", convert::PlaceText(*context.place));
     try {
       record();
-    } catch (const host::Error&) {
-      // The error that ended the conversion is the one to report.
+    } catch (const host::Error& error) {
+      // The failure that ended the conversion is the one to report.
+      if (host::IsConnectionLost(error.number())) throw;
     }
+  };
+  try {
+    convert::Convert(context, never);
+  } catch (const convert::PasteNotTrusted& untrusted) {
+    ended();
+    seen.note(u"Befund", app::texts::PasteFindingText(untrusted.finding()));
+    return;
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) {
+      // Nothing can be given back to a CATIA that is gone.
+      context.stopWindow.reset();
+      context.display.abandon();
+      throw;
+    }
+    ended();
+    throw;
+  } catch (...) {
+    ended();
     throw;
   }
   record();

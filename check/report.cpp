@@ -19,10 +19,13 @@ using ojson = nlohmann::ordered_json;
 
 std::string Utf8(std::u16string_view text) { return host::ToUtf8(text); }
 
+// "12,3 ms": one decimal, after a decimal comma as German readers write it.
 std::u16string Milliseconds(double ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f ms", ms);
-  return host::FromUtf8(text);
+  std::u16string shown = host::FromUtf8(text);
+  std::replace(shown.begin(), shown.end(), u'.', u',');
+  return shown;
 }
 
 // The report's text, written line by line.

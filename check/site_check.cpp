@@ -167,13 +167,24 @@ CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSin
     input.recordFailure = error;
     input.expected = nullptr;
     input.observed = nullptr;
+  } catch (const std::exception& exception) {
+    // The probes note whatever they throw; this is what came outside them.
+    input.recordFailure = app::ExceptionError(exception);
+    input.expected = nullptr;
+    input.observed = nullptr;
   }
-  result.report = MakeReport(input);
+  std::optional<host::Error> unwritten;
   try {
+    result.report = MakeReport(input);
     result.reportPath = sink.write(*result.report);
   } catch (const host::Error& error) {
+    unwritten = error;
+  } catch (const std::exception& exception) {
+    unwritten = app::ExceptionError(exception);
+  }
+  if (unwritten) {
     result.outcome = Outcome::kReportFailed;
-    Tell(dialogs, texts::ReportFailedText(error.description()), texts::kFailureStyle);
+    Tell(dialogs, texts::ReportFailedText(unwritten->description()), texts::kFailureStyle);
     return result;
   }
   if (result.report->connectionLost) {

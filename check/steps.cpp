@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/main.h"
 #include "check/texts.h"
 #include "host/members.h"
 #include "host/operations.h"
@@ -186,6 +187,13 @@ StepsResult RunSteps(const Ref& application, const UserState& user, CallMeter& m
       } catch (const host::Error& error) {
         ThrowIfLost(error);
         seen.note(u"Fehler", texts::ErrorText(error.number(), error.description()));
+      } catch (const std::exception& exception) {
+        // Whatever else a probe throws ends that probe alone, noted as
+        // Gliederwerk would report it.
+        const host::Error error = app::ExceptionError(exception);
+        seen.note(u"Fehler", texts::ErrorText(error.number(), error.description()));
+      } catch (...) {
+        seen.note(u"Fehler", texts::ErrorText(host::hresult::kUnexpected, u""));
       }
       result.seen[i] = seen.text();
       look();

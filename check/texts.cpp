@@ -39,11 +39,11 @@ std::u16string InfoText(int32_t points) {
   return Lines({
       u"Die Gliederwerk-Pr\u00fcfung probiert Gliederwerk an diesem CATIA aus:",
       u"\u2013 Sie legt ein eigenes Testteil an und wandelt es um.",
-      Fill(u"\u2013 Sie pr\u00fcft {0} Verhaltensweisen von CATIA.", {count}),
+      Fill(u"\u2013 Sie pr\u00fcft {0} Punkte im Verhalten von CATIA.", {count}),
       u"\u2013 Sie schlie\u00dft alles, was sie angelegt hat, ohne zu speichern.",
       u"\u2013 Sie schreibt einen Bericht in Ihren Ordner \u201eDokumente\u201c.",
       u"",
-      u"Ihre eigenen Dokumente bleiben unber\u00fchrt.",
+      u"Ihre eigenen Dokumente bleiben unber\u00fchrt. Die Fensteranordnung \u00e4ndert sich.",
       u"Die Zwischenablage wird benutzt: Was Sie vorher kopiert haben, ist danach ersetzt.",
       u"Die Pr\u00fcfung dauert etwa eine Minute. Arbeiten Sie so lange nicht in CATIA.",
       u"Fragt CATIA nach dem Namen eines neuen Teils (manche Einstellungen tun das), "
@@ -56,7 +56,9 @@ std::u16string ClosingText(int32_t differing, int32_t points, std::u16string_vie
       differing == 0 ? Fill(u"Alle {0} Punkte wie erwartet", {host::DecimalText(points)})
                      : Fill(u"{0} von {1} Punkten weichen ab",
                             {host::DecimalText(differing), host::DecimalText(points)});
-  return Lines({first, u"Der Bericht liegt in:", report_path});
+  const std::u16string text = Lines({first, u"Der Bericht liegt in:", report_path});
+  if (differing == 0) return text;
+  return Lines({text, kForMaintainer});
 }
 
 std::u16string ConnectionLostText(std::u16string_view report_path) {

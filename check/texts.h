@@ -19,8 +19,8 @@ inline constexpr std::u16string_view kTitle = u"Gliederwerk-Pr\u00fcfung";
 std::u16string InfoText(int32_t points);
 inline constexpr int32_t kInfoStyle = app::style::kOkCancel | app::style::kIconInformation;
 
-// The closing box: how many of `points` points differ, and where the report
-// lies.
+// The closing box: how many of `points` points differ, where the report
+// lies and, when points differ, to whom to send it.
 std::u16string ClosingText(int32_t differing, int32_t points, std::u16string_view report_path);
 inline constexpr int32_t kAllExpectedStyle = app::style::kOk | app::style::kIconInformation;
 inline constexpr int32_t kDifferStyle = app::style::kOk | app::style::kIconExclamation;
@@ -62,7 +62,7 @@ inline constexpr std::u16string_view kConversionHeading = u"Die Umwandlung des T
 inline constexpr std::u16string_view kOpenBodies = u"offene K\u00f6rper";
 inline constexpr std::u16string_view kPerOpenBody = u"Zeit je offenem K\u00f6rper";
 inline constexpr std::u16string_view kMedian = u"Median";
-inline constexpr std::u16string_view kMaximum = u"h\u00f6chstens";
+inline constexpr std::u16string_view kMaximum = u"H\u00f6chstwert";
 inline constexpr std::u16string_view kCalls = u"Aufrufe an CATIA";
 inline constexpr std::u16string_view kCleanupHeading = u"Aufger\u00e4umt";
 inline constexpr std::u16string_view kAllClosed =
@@ -75,8 +75,8 @@ inline constexpr std::u16string_view kConnectionLost = u"Die Verbindung zu CATIA
 inline constexpr std::u16string_view kRecordFailed =
     u"Der Zustand von CATIA lie\u00df sich nicht erfassen; die Pr\u00fcfung hat nichts angelegt.";
 inline constexpr std::u16string_view kForMaintainer =
-    u"Bitte senden Sie diesen Bericht und die JSON-Datei daneben an den, der Gliederwerk bei "
-    u"Ihnen betreut.";
+    u"Bitte senden Sie diesen Bericht und die JSON-Datei daneben an die Person, die "
+    u"Gliederwerk bei Ihnen betreut.";
 inline constexpr std::u16string_view kResultAll = u"Ergebnis: Alle {1} Punkte wie erwartet";
 inline constexpr std::u16string_view kResultSome = u"Ergebnis: {0} von {1} Punkten weichen ab";
 

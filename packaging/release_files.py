@@ -2,8 +2,9 @@
 """The files of a release that scripts/make-release writes with exact bytes.
 
     release_files.py liesmich SOURCE TARGET
-        The read-me in its shipped form: comment lines ("#" first) dropped,
-        CRLF line ends, UTF-8 with a byte order mark.
+        LIESMICH.txt from the German guide SOURCE (docs/LIESMICH.md): its
+        Markdown as plain text that Notepad shows well (see plain_text), CRLF
+        line ends, UTF-8 with a byte order mark.
     release_files.py notices MAP TARGET
         Lizenzen.txt, the notices of the code of others that the exe links
         statically, made from the exe's link map MAP and the Debian copyright
@@ -25,6 +26,7 @@
 
 from __future__ import annotations
 
+import re
 import struct
 import sys
 import time
@@ -45,9 +47,96 @@ def shipped(lines: list[str]) -> bytes:
     return (BOM + "\r\n".join(kept) + "\r\n").encode("utf-8")
 
 
+class MarkdownError(ValueError):
+    """A mark of the guide that the plain text has no form for."""
+
+
+HEADING = re.compile(r"^(#{1,6}) +(.*?)(?: +#+)? *$")
+FENCE = re.compile(r"^( *)```")
+COMMENT = re.compile(r"^ *<!--.*--> *$")
+CODE_SPAN = re.compile(r"(`+)(.+?)\1")
+LINK = re.compile(r"\[([^\]]*)\]\(([^)]*)\)")
+ESCAPE = re.compile(r"\\([!-/:-@\[-`{-~])")
+# Each level's underline; a heading below the second stands alone on its line.
+UNDERLINES = {1: "=", 2: "-"}
+
+
+def plain_inline(text: str, where: int) -> str:
+    """One line of the guide without its inline marks: code spans as their
+    text, **strong** as its text, a link to a heading of the guide as its
+    text, a web link as its text and its address in parentheses, a
+    backslash escape as the character."""
+    out = []
+    for i, part in enumerate(CODE_SPAN.split(text)):
+        kind = i % 3  # 0: text around code spans, 1: the backticks, 2: code
+        if kind == 1:
+            continue
+        if kind == 2:
+            out.append(part)
+            continue
+
+        def link(match: re.Match[str]) -> str:
+            words, target = match.group(1), match.group(2)
+            if target.startswith("#"):
+                return words
+            if target.startswith(("https://", "http://")):
+                return "%s (%s)" % (words, target)
+            raise MarkdownError("line %d: a link to %r, which LIESMICH.txt cannot follow"
+                                % (where, target))
+
+        part = LINK.sub(link, part).replace("**", "")
+        for mark in ("`", "*", "]("):
+            if mark in ESCAPE.sub("", part):
+                raise MarkdownError("line %d: a %r that no plain text form is made for: %r"
+                                    % (where, mark, text))
+        out.append(ESCAPE.sub(r"\1", part))
+    return "".join(out)
+
+
+def plain_text(markdown: str) -> list[str]:
+    """The guide's Markdown as the lines of a plain text: a first- and
+    second-level heading underlined with "=" and "-" (the second with an
+    empty line more before it), a lower heading as a line of its own; a
+    fenced block's lines indented by two blanks, without the fences; a line
+    that is only an HTML comment dropped; inline marks as plain_inline
+    takes them off. Lists, indentation and line breaks stay as written. A
+    table or a stray mark raises MarkdownError: the guide uses what this
+    makes plain, nothing else."""
+    lines: list[str] = []
+    fence: str | None = None  # the open fence's indentation
+    for number, line in enumerate(markdown.splitlines(), 1):
+        opened = FENCE.match(line)
+        if fence is not None:
+            if opened:
+                fence = None
+            else:
+                body = line[len(fence):] if line.startswith(fence) else line.lstrip(" ")
+                lines.append(fence + "  " + body)
+            continue
+        if opened:
+            fence = opened.group(1)
+            continue
+        if COMMENT.match(line):
+            continue
+        if line.lstrip().startswith("|"):
+            raise MarkdownError("line %d: a table, which LIESMICH.txt has no form for" % number)
+        heading = HEADING.match(line)
+        if heading:
+            level, title = len(heading.group(1)), plain_inline(heading.group(2), number)
+            if level == 2 and lines and lines[-1] == "":
+                lines.append("")
+            lines.append(title)
+            if level in UNDERLINES:
+                lines.append(UNDERLINES[level] * len(title))
+            continue
+        lines.append(plain_inline(line, number))
+    if fence is not None:
+        raise MarkdownError("a fenced block that does not end")
+    return lines
+
+
 def liesmich(source: Path, target: Path) -> None:
-    lines = source.read_text(encoding="utf-8").splitlines()
-    target.write_bytes(shipped([line for line in lines if not line.startswith("#")]))
+    target.write_bytes(shipped(plain_text(source.read_text(encoding="utf-8"))))
 
 
 def notices(link_map: Path, target: Path) -> int:

@@ -187,7 +187,7 @@ TEST(MainTest, EveryExceptionOfAHostCallEndsInTheErrorReport) {
   } cases[] = {
       {"host error", [] { throw host::Error(-5, u"Fehler \u00df"); }, -5, u"Fehler \u00df", 2},
       {"out of memory", [] { throw std::bad_alloc(); }, host::hresult::kOutOfMemory,
-       u"Not enough memory", 1},
+       u"Nicht gen\u00fcgend Arbeitsspeicher", 1},
       {"runtime error", [] { throw std::runtime_error("kaputt"); }, host::hresult::kUnexpected,
        u"kaputt", 1},
       // "kaputt ä" in the system's ANSI code page (Windows-1252).
@@ -264,8 +264,8 @@ bool IsDisplayCall(const std::string& name) {
 }
 
 // The place of every call position (from 1) that lies in an open body's
-// steps, from the call after its progress put to its last selection clear,
-// as the progress put names it; empty elsewhere.
+// steps, from the lookup of the open body to the last call of its paste's
+// check, as its progress puts name it; empty elsewhere.
 std::vector<std::u16string> PlacesOfOpenBodySteps(const Session& session, size_t restore_at) {
   const auto calls = CallNames(session);
   const std::u16string_view prefix = u"Gliederwerk: ";
@@ -276,18 +276,29 @@ std::vector<std::u16string> PlacesOfOpenBodySteps(const Session& session, size_t
     if (calls[i] == "Application.StatusBar" && session.calls()[i].args.size() == 1)
       puts.push_back(i);
   }
-  for (size_t n = 0; n < puts.size(); ++n) {
-    const size_t put = puts[n];
-    const size_t next = n + 1 < puts.size() ? puts[n + 1] : restore_at - 1;
+  // Each open body's progress is put twice, before its part child and before
+  // its paste; its steps begin with the lookup of the open body, before the
+  // first put.
+  std::vector<std::pair<size_t, std::u16string>> starts;
+  for (const size_t put : puts) {
+    const std::u16string text = std::get<std::u16string>(session.calls()[put].args[0]);
+    if (!starts.empty() && starts.back().second == text) continue;
+    size_t begin = put;
+    while (begin > 2 && calls[begin] != "HybridBody.Name") --begin;
+    starts.emplace_back(begin - 2, text);
+  }
+  for (size_t n = 0; n < starts.size(); ++n) {
+    const size_t begin = starts[n].first;
+    const size_t next = n + 1 < starts.size() ? starts[n + 1].first : restore_at - 1;
     // The steps end with the check of the paste, whose last call counts the
     // pasted open body's elements.
-    size_t last_step = put;
-    for (size_t i = put + 1; i < next; ++i)
+    size_t last_step = begin;
+    for (size_t i = begin; i < next; ++i)
       if (calls[i] == "HybridShapes.Count") last_step = i;
-    std::u16string text = std::get<std::u16string>(session.calls()[put].args[0]);
-    EXPECT_TRUE(text.starts_with(prefix) && text.ends_with(how_to_stop)) << "put " << put;
+    std::u16string text = starts[n].second;
+    EXPECT_TRUE(text.starts_with(prefix) && text.ends_with(how_to_stop)) << "put at " << begin;
     text = text.substr(prefix.size(), text.size() - prefix.size() - how_to_stop.size());
-    for (size_t i = put + 1; i <= last_step; ++i) places[i + 1] = text;
+    for (size_t i = begin; i <= last_step; ++i) places[i + 1] = text;
   }
   return places;
 }

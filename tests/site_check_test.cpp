@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "check/call_meter.h"
 #include "check/probes.h"
+#include "check/report_name.h"
+#include "check/steps.h"
 #include "check/texts.h"
 #include "host/error.h"
 #include "host/members.h"
@@ -122,9 +127,12 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
   ASSERT_EQ(run.boxes.size(), 2u);
   EXPECT_EQ(run.boxes[0].box.title, u"Gliederwerk-Pr\u00fcfung");
   EXPECT_EQ(run.boxes[0].box.style, 65);
-  EXPECT_NE(
-      run.boxes[0].box.text.find(u"Sie pr\u00fcft " + count + u" Verhaltensweisen von CATIA."),
-      std::u16string::npos);
+  EXPECT_NE(run.boxes[0].box.text.find(u"Sie pr\u00fcft " + host::DecimalText(points) +
+                                       u" Punkte im Verhalten von CATIA."),
+            std::u16string::npos);
+  EXPECT_NE(run.boxes[0].box.text.find(u"\rIhre eigenen Dokumente bleiben unber\u00fchrt. Die "
+                                       u"Fensteranordnung \u00e4ndert sich.\r"),
+            std::u16string::npos);
   EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk-Pr\u00fcfung");
   EXPECT_EQ(run.boxes[1].box.style, 64);
   EXPECT_EQ(run.boxes[1].box.text, u"Alle " + count +
@@ -296,6 +304,20 @@ TEST(SiteCheckTest, AFaultAtEveryCallPositionIsPutBackAndNamed) {
   EXPECT_EQ(all, std::vector<std::string>{}) << calls << " positions";
 }
 
+// The line of the report that sums up the points, and the points that the
+// report's JSON gives as not as expected (unreached ones too).
+std::pair<std::string, int> ResultLine(const CheckRun& run) {
+  const std::string& text = run.result.report->text;
+  const size_t at = text.find("Ergebnis: ");
+  const std::string line =
+      at == std::string::npos ? std::string() : text.substr(at, text.find("\r\n", at) - at);
+  int not_as_expected = 0;
+  const Json report = ReportJson(run);
+  for (const auto& point : report["check"]["points"])
+    if (point["status"] != "asExpected") ++not_as_expected;
+  return {line, not_as_expected};
+}
+
 TEST(SiteCheckTest, ALostConnectionWritesTheReportSoFarAndSaysSo) {
   Session reference;
   LoadUserSession(reference);
@@ -323,6 +345,298 @@ TEST(SiteCheckTest, ALostConnectionWritesTheReportSoFarAndSaysSo) {
   EXPECT_EQ(points[points.size() - 1]["status"], "notReached");
   EXPECT_NE(run.result.report->text.find("Die Verbindung zu CATIA ist abgebrochen."),
             std::string::npos);
+  // The points left unreached count as not as expected.
+  const auto [line, not_as_expected] = ResultLine(run);
+  EXPECT_GT(not_as_expected, 1);
+  EXPECT_EQ(line, "Ergebnis: " + std::to_string(not_as_expected) + " von " +
+                      std::to_string(check::Points().size()) + " Punkten weichen ab");
+}
+
+// A spoiled paste in the check's conversion, as a site's clipboard may spoil
+// one: the conversion point differs and names what Gliederwerk's own report
+// would name, the other points are checked, everything is put back and the
+// report written.
+TEST(SiteCheckTest, ASpoiledPasteInTheConversionIsReportedAndTheCheckGoesOn) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int64_t, Fault::Kind>> pastes;
+    std::u16string place;
+    std::u16string finding;
+  } cases[] = {
+      // The conversion's first paste, its first open body, arrives without
+      // its elements.
+      {"empty",
+       {{1, Fault::Kind::kPastesEmpty}},
+       u"K\u00f6rper 1 von 5 (AS_Pruefplatte), offener K\u00f6rper 1 von 2",
+       u"Der offene K\u00f6rper \u201eKontur\u201c wurde in \u201eAS_Pruefplatte_Kontur\u201c "
+       u"eingef\u00fcgt, kam dort aber mit einer anderen Zahl von Elementen an (kopiert: 2, "
+       u"angekommen: 0)."},
+      // The second, and its retry, paste nothing.
+      {"lost twice",
+       {{2, Fault::Kind::kPastesNothing}, {3, Fault::Kind::kPastesNothing}},
+       u"K\u00f6rper 1 von 5 (AS_Pruefplatte), offener K\u00f6rper 2 von 2",
+       u"Der offene K\u00f6rper \u201eBohrungen\u201c wurde zweimal in "
+       u"\u201eAS_Pruefplatte_Bohrungen\u201c eingef\u00fcgt, ist aber beide Male nicht "
+       u"angekommen."},
+  };
+  const std::u16string points = host::DecimalText(static_cast<int64_t>(check::Points().size()));
+  for (const auto& c : cases) {
+    Session session;
+    LoadUserSession(session);
+    for (const auto& [call, kind] : c.pastes)
+      session.addFault({kind, std::u16string(host::member::kPaste), call, 0, u"", 0});
+    const CheckRun run = RunCheck(session);
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << c.name;
+    ASSERT_TRUE(run.result.report.has_value()) << c.name;
+    EXPECT_EQ(run.result.reportPath, kReportPath) << c.name;
+    EXPECT_EQ(Differing(run), std::vector<std::string>{"conversion"}) << c.name;
+    const Json report = ReportJson(run);
+    const Json& conversion = report["check"]["points"][0];
+    EXPECT_EQ(conversion["observed"],
+              host::ToUtf8(u"Stelle: " + c.place + u"\nBefund: " + c.finding))
+        << c.name;
+    EXPECT_NE(run.result.report->text.find(host::ToUtf8(u"     Befund: " + c.finding + u"\r\n")),
+              std::string::npos)
+        << c.name;
+    EXPECT_EQ(report["check"]["faults"], Json::array()) << c.name;
+    EXPECT_EQ(report["check"]["stillOpen"], Json::array()) << c.name;
+    ASSERT_EQ(run.boxes.size(), 2u) << c.name;
+    EXPECT_EQ(run.boxes[1].box.style, 48) << c.name;
+    // Where the report lies, and to whom to send it.
+    EXPECT_EQ(run.boxes[1].box.text,
+              u"1 von " + points + u" Punkten weichen ab\rDer Bericht liegt in:\r" +
+                  std::u16string(kReportPath) +
+                  u"\rBitte senden Sie diesen Bericht und die JSON-Datei daneben an die Person, "
+                  u"die Gliederwerk bei Ihnen betreut.")
+        << c.name;
+    ExpectPutBack(session, kUserDocuments, c.name);
+  }
+}
+
+// A stand-in for the session's objects that throws something other than a
+// host error, here a lack of memory, at the n-th call of one member, and
+// passes every other call on.
+class ThrowingAt final : public host::Object {
+ public:
+  struct Plan {
+    std::u16string member;
+    int calls_left;
+  };
+  static host::Ref Wrap(host::Ref inner, const std::shared_ptr<Plan>& plan) {
+    if (!inner) return inner;
+    return host::Ref(new ThrowingAt(std::move(inner), plan));
+  }
+  void addRef() override { ++references_; }
+  void release() override {
+    if (--references_ == 0) delete this;
+  }
+  host::Value invoke(std::u16string_view member, host::CallKind kind,
+                     std::span<const host::Value> args, host::Answer answer) override {
+    if (member == plan_->member && --plan_->calls_left == 0) throw std::bad_alloc();
+    std::vector<host::Value> inner_args;
+    for (const host::Value& arg : args) {
+      const auto* ref = std::get_if<host::Ref>(&arg);
+      auto* own = ref != nullptr ? dynamic_cast<ThrowingAt*>(ref->get()) : nullptr;
+      inner_args.push_back(own != nullptr ? host::Value(own->inner_) : arg);
+    }
+    host::Value result = inner_->invoke(member, kind, inner_args, answer);
+    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), plan_);
+    return result;
+  }
+  std::u16string typeName() override { return inner_->typeName(); }
+  bool isA(std::u16string_view kind) override { return inner_->isA(kind); }
+
+ private:
+  ThrowingAt(host::Ref inner, std::shared_ptr<Plan> plan)
+      : inner_(std::move(inner)), plan_(std::move(plan)) {}
+  ~ThrowingAt() = default;
+  host::Ref inner_;
+  std::shared_ptr<Plan> plan_;
+  int references_ = 0;
+};
+
+// Whatever a probe throws ends that probe alone: it is noted as Gliederwerk
+// would report it, and the check goes on, puts everything back and writes
+// its report.
+TEST(SiteCheckTest, AnExceptionOtherThanAHostErrorEndsOnlyItsProbe) {
+  Session session;
+  LoadUserSession(session);
+  // The seventh Copy, the first after the conversion's six: the copy point's.
+  const auto plan =
+      std::make_shared<ThrowingAt::Plan>(ThrowingAt::Plan{std::u16string(host::member::kCopy), 7});
+  app::ScriptedDialogs dialogs({app::Reply::kOk});
+  MemorySink sink;
+  double now = 0;
+  const check::CheckResult result = check::Main(
+      [&](std::u16string_view name) { return ThrowingAt::Wrap(session.attach(name), plan); },
+      dialogs, sink, {u"1.0.0", u"10.0.19045", u"19.12.2026 08:30:00"},
+      [&now] { return now += 0.5; });
+  ASSERT_EQ(result.outcome, check::Outcome::kChecked);
+  ASSERT_EQ(sink.written.size(), 1u);
+  const Json report = Json::parse(result.report->json);
+  std::vector<std::string> differing;
+  for (const auto& point : report["check"]["points"])
+    if (point["status"] != "asExpected") differing.push_back(point["id"]);
+  EXPECT_EQ(differing, std::vector<std::string>{"copy"});
+  EXPECT_EQ(report["check"]["points"][6]["observed"],
+            "Fehler: Fehler 0x8007000E: Nicht gen\u00fcgend Arbeitsspeicher");
+  EXPECT_EQ(report["check"]["faults"], Json::array());
+  ASSERT_EQ(dialogs.shown().size(), 2u);
+  EXPECT_EQ(dialogs.shown()[1].box.style, 48);
+  ExpectPutBack(session, kUserDocuments, "out of memory in a probe");
+}
+
+// What a site's CATIA may hold when the check starts: no document at all,
+// or only one of the optional display members. Each ends checked with every
+// point as expected, no fault, and the user's state back as it was.
+TEST(SiteCheckTest, UnusualSessionsAreCheckedAndPutBack) {
+  const struct {
+    const char* name;
+    Json documents;
+    Json application;
+  } cases[] = {
+      {"no document open", Json::array(), {{"statusBar", "Bereit"}}},
+      {"RefreshDisplay only",
+       Json::parse(samples::kSampleSession)["documents"],
+       {{"members", {"RefreshDisplay"}}}},
+      {"StatusBar only",
+       Json::parse(samples::kSampleSession)["documents"],
+       {{"members", {"StatusBar"}}, {"statusBar", "Bereit"}}},
+  };
+  for (const auto& c : cases) {
+    Json fixture = {{"documents", c.documents}, {"application", c.application}};
+    Session session;
+    host::sim::LoadFixtureText(session, fixture.dump(), "fixture");
+    const std::vector<std::string> documents = DocumentNames(session);
+    const auto* active = session.activeDocument();
+    const std::u16string active_name = active != nullptr ? active->name() : u"";
+    const bool refresh = session.application().refreshDisplay();
+    const std::u16string status = session.application().statusBar();
+    const bool has_refresh = session.application().hasMember(host::member::kRefreshDisplay);
+    const bool has_status = session.application().hasMember(host::member::kStatusBar);
+
+    const CheckRun run = RunCheck(session);
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << c.name;
+    EXPECT_EQ(Differing(run), std::vector<std::string>{}) << c.name;
+    const Json report = ReportJson(run);
+    EXPECT_EQ(report["check"]["faults"], Json::array()) << c.name;
+    EXPECT_EQ(report["check"]["stillOpen"], Json::array()) << c.name;
+    EXPECT_EQ(report["check"]["missing"], Json::array()) << c.name;
+    EXPECT_NE(run.result.report->text.find("Alle Dokumente der Pr\u00fcfung sind geschlossen"),
+              std::string::npos)
+        << c.name;
+    ASSERT_EQ(run.boxes.size(), 2u) << c.name;
+    EXPECT_EQ(run.boxes[1].box.style, 64) << c.name;
+
+    EXPECT_EQ(DocumentNames(session), documents) << c.name;
+    EXPECT_EQ(session.activeDocument() != nullptr ? session.activeDocument()->name() : u"",
+              active_name)
+        << c.name;
+    EXPECT_EQ(session.application().refreshDisplay(), refresh) << c.name;
+    EXPECT_EQ(session.application().statusBar(), status) << c.name;
+    EXPECT_TRUE(session.application().displayFileAlerts()) << c.name;
+    EXPECT_EQ(session.liveReferences(), 0) << c.name;
+
+    // The JSON loads as a CATIA with the same members.
+    Session loaded;
+    host::sim::LoadFixtureText(loaded, run.result.report->json, "report");
+    EXPECT_EQ(DocumentNames(loaded), documents) << c.name;
+    EXPECT_EQ(loaded.application().hasMember(host::member::kRefreshDisplay), has_refresh) << c.name;
+    EXPECT_EQ(loaded.application().hasMember(host::member::kStatusBar), has_status) << c.name;
+  }
+}
+
+// A document of the user's that is gone after the check is named under what
+// went, and the report does not say that all is as before.
+TEST(SiteCheckTest, AUserDocumentThatWentIsReported) {
+  Session session;
+  LoadUserSession(session);
+  check::CallMeter meter([] { return 0.0; });
+  const host::Ref application = meter.wrap(session.attach(host::kApplicationClass));
+  check::UserState user = check::Record(application);
+  user.documents.push_back({u"Verschwunden.CATPart", u"PartDocument"});
+  const check::StepsResult result = check::RunSteps(application, user, meter);
+  EXPECT_EQ(result.missing, std::vector<std::u16string>{u"Verschwunden.CATPart"});
+  EXPECT_EQ(result.stillOpen, std::vector<std::u16string>{});
+
+  check::ReportInput input;
+  input.expected = &result;
+  input.observed = &result;
+  const check::Report report = check::MakeReport(input);
+  EXPECT_NE(report.text.find("Aufger\u00e4umt\r\nVorher offen, jetzt nicht mehr:\r\n"
+                             "\u2013 Verschwunden.CATPart\r\n"),
+            std::string::npos);
+  EXPECT_EQ(report.text.find("Alle Dokumente der Pr\u00fcfung sind geschlossen"),
+            std::string::npos);
+  EXPECT_EQ(Json::parse(report.json)["check"]["missing"], Json({"Verschwunden.CATPart"}));
+}
+
+// The end state that the JSON gives as a fixture, from a hand-made result
+// whose settings all differ from the simulated CATIA's defaults: it loads
+// with them, and a document of a kind the simulated CATIA does not know is
+// listed apart.
+TEST(SiteCheckTest, TheReportsJsonHoldsTheEndStateAndListsAnUnknownDocumentApart) {
+  check::StepsResult result;
+  result.seen.assign(check::Points().size(), std::u16string(u"gesehen"));
+  result.end.documents = {{u"Werkzeug.CATPart", u"PartDocument"},
+                          {u"Sonderding.CATfct", u"UnbekanntesDocument"},
+                          {u"Zeichnung.CATDrawing", u"DrawingDocument"}};
+  result.end.activeDocument = u"Zeichnung.CATDrawing";
+  result.end.refreshDisplay = false;
+  result.end.statusBar = u"Meine Statuszeile";
+  result.end.displayFileAlerts = false;
+  check::ReportInput input;
+  input.expected = &result;
+  input.observed = &result;
+  const check::Report report = check::MakeReport(input);
+  const Json json = Json::parse(report.json);
+  EXPECT_EQ(json["check"]["documentsLeftOut"],
+            Json::parse(R"([{"name": "Sonderding.CATfct", "type": "UnbekanntesDocument"}])"));
+  Session loaded;
+  host::sim::LoadFixtureText(loaded, report.json, "report");
+  EXPECT_EQ(DocumentNames(loaded),
+            (std::vector<std::string>{"Werkzeug.CATPart", "Zeichnung.CATDrawing"}));
+  ASSERT_NE(loaded.activeDocument(), nullptr);
+  EXPECT_EQ(loaded.activeDocument()->name(), u"Zeichnung.CATDrawing");
+  EXPECT_FALSE(loaded.application().refreshDisplay());
+  EXPECT_EQ(loaded.application().statusBar(), u"Meine Statuszeile");
+  EXPECT_FALSE(loaded.application().displayFileAlerts());
+}
+
+TEST(SiteCheckTest, TheMedianOfTheOpenBodiesTimes) {
+  const struct {
+    std::vector<double> values;
+    double median;
+  } cases[] = {{{}, 0}, {{3}, 3}, {{4, 1, 3, 2}, 2.5}, {{5, 1, 3}, 3}};
+  for (const auto& c : cases) EXPECT_EQ(check::Median(c.values), c.median) << c.values.size();
+}
+
+// The times as German readers write them: a decimal comma; the largest as
+// the "Höchstwert".
+TEST(SiteCheckTest, TheReportsTimesHaveADecimalComma) {
+  check::StepsResult result;
+  result.seen.assign(check::Points().size(), std::u16string(u"gesehen"));
+  result.conversion.openBodyMilliseconds = {12.3, 3.5, 40.04};
+  check::ReportInput input;
+  input.expected = &result;
+  input.observed = &result;
+  const check::Report report = check::MakeReport(input);
+  EXPECT_NE(report.text.find("Zeit je offenem K\u00f6rper: Median 12,3 ms, H\u00f6chstwert "
+                             "40,0 ms\r\n"),
+            std::string::npos)
+      << report.text;
+}
+
+// The report's name and its header's time, for a date whose day differs from
+// its month.
+TEST(SiteCheckTest, TheReportIsNamedAfterTheDateItStarted) {
+  const check::LocalTime started{2026, 12, 19, 8, 30, 5};
+  EXPECT_EQ(check::ReportFileName(started, 1, u".txt"),
+            u"Gliederwerk-Pruefung-2026-12-19-083005.txt");
+  EXPECT_EQ(check::ReportFileName(started, 2, u".json"),
+            u"Gliederwerk-Pruefung-2026-12-19-083005-2.json");
+  EXPECT_EQ(check::ShownTime(started), u"19.12.2026 08:30:05");
+  EXPECT_EQ(check::ShownTime({2027, 1, 2, 23, 4, 0}), u"02.01.2027 23:04:00");
 }
 
 TEST(SiteCheckTest, CancelAndAMissingCatiaMakeNothing) {

@@ -263,7 +263,8 @@ TEST(ErrorReportTextTest, LinesOfTheReport) {
 
 // The report of a paste that the run's own check did not trust: CATIA gave
 // no error, so there is no number; the description says what was found, with
-// the open body's name as CATIA gives it in German quotation marks.
+// the names of the open body and of the part child as CATIA gives them, in
+// German quotation marks.
 TEST(ErrorReportTextTest, APasteNotTrustedHasNoErrorNumber) {
   using Kind = convert::PasteFinding::Kind;
   const std::u16string place = u"K\u00f6rper 3 von 9 (AS_Platte), offener K\u00f6rper 2 von 5";
@@ -284,30 +285,30 @@ TEST(ErrorReportTextTest, APasteNotTrustedHasNoErrorNumber) {
        place,
        {first, second, u"Stelle: " + place,
         u"Beschreibung: Der offene K\u00f6rper \u201eKontur\u201c wurde zweimal in "
-        u"AS_Platte_Kontur eingef\u00fcgt, ist aber beide Male nicht angekommen.",
+        u"\u201eAS_Platte_Kontur\u201c eingef\u00fcgt, ist aber beide Male nicht angekommen.",
         last}},
       {"several open bodies",
        {Kind::kOpenBodies, u"Bohrungen", u"AS_Platte_Bohrungen", 3, {2, 0}},
        place,
        {first, second, u"Stelle: " + place,
         u"Beschreibung: Der offene K\u00f6rper \u201eBohrungen\u201c wurde in "
-        u"AS_Platte_Bohrungen eingef\u00fcgt, dort liegen danach aber 2 offene K\u00f6rper "
-        u"statt einem.",
+        u"\u201eAS_Platte_Bohrungen\u201c eingef\u00fcgt, dort sind danach aber 2 offene "
+        u"K\u00f6rper statt einem angekommen.",
         last}},
       {"other elements, the name with spaces, without a place",
        {Kind::kElements, u" Kontur ", u"AS_Platte_Kontur_2", 1, {1, 4}},
        u"",
        {first, second,
         u"Beschreibung: Der offene K\u00f6rper \u201e Kontur \u201c wurde in "
-        u"AS_Platte_Kontur_2 eingef\u00fcgt, kam dort aber mit einer anderen Zahl von Elementen "
-        u"an (kopiert: 1, angekommen: 4).",
+        u"\u201eAS_Platte_Kontur_2\u201c eingef\u00fcgt, kam dort aber mit einer anderen Zahl "
+        u"von Elementen an (kopiert: 1, angekommen: 4).",
         last}},
       {"a name with a line feed and a NUL",
        {Kind::kLostTwice, std::u16string(u"a\nb\0c", 5), u"K_a", 0, {0, 0}},
        u"",
        {first, second, u"Beschreibung: Der offene K\u00f6rper \u201ea",
         u"b c\u201c wurde "
-        u"zweimal in K_a eingef\u00fcgt, ist aber beide Male nicht angekommen.",
+        u"zweimal in \u201eK_a\u201c eingef\u00fcgt, ist aber beide Male nicht angekommen.",
         last}},
   };
   for (const auto& c : cases) {

@@ -3,7 +3,6 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <string_view>
 
 #include "host/com/unique_any.h"
@@ -49,12 +48,11 @@ bool WriteNew(const std::wstring& path, std::string_view bytes) {
 
 }  // namespace
 
-std::u16string ShownTime(const SYSTEMTIME& time) {
-  wchar_t text[32];
-  std::swprintf(text, 32, L"%02u.%02u.%04u %02u:%02u:%02u", time.wDay, time.wMonth, time.wYear,
-                time.wHour, time.wMinute, time.wSecond);
-  return FromWide(text);
+LocalTime LocalTimeOf(const SYSTEMTIME& time) {
+  return {time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond};
 }
+
+std::u16string ShownTime(const SYSTEMTIME& time) { return ShownTime(LocalTimeOf(time)); }
 
 std::u16string WindowsVersion() {
   // RtlGetVersion answers the true version, whatever the manifest declares.
@@ -72,19 +70,22 @@ std::u16string WindowsVersion() {
 }
 
 std::u16string DocumentsFolderSink::write(const Report& report) {
-  wchar_t stamp[32];
-  std::swprintf(stamp, 32, L"%04u-%02u-%02u-%02u%02u%02u", started_.wYear, started_.wMonth,
-                started_.wDay, started_.wHour, started_.wMinute, started_.wSecond);
-  const std::wstring base = DocumentsFolder() + L"\\Gliederwerk-Pruefung-" + stamp;
-  for (int n = 1; n < 100; ++n) {
-    const std::wstring stem = n == 1 ? base : base + L"-" + std::to_wstring(n);
-    const std::wstring text_path = stem + L".txt";
+  const std::wstring folder = DocumentsFolder() + L"\\";
+  const LocalTime started = LocalTimeOf(started_);
+  const auto path = [&](int32_t n, std::u16string_view extension) {
+    const std::u16string name = ReportFileName(started, n, extension);
+    return folder + std::wstring(name.begin(), name.end());
+  };
+  for (int32_t n = 1; n < 100; ++n) {
+    const std::wstring text_path = path(n, u".txt");
     if (!WriteNew(text_path, "\xEF\xBB\xBF" + report.text)) continue;
-    if (!WriteNew(stem + L".json", report.json))
-      throw host::Error(host::hresult::kFail, FromWide(stem) + u".json ist schon da");
+    const std::wstring json_path = path(n, u".json");
+    if (!WriteNew(json_path, report.json))
+      throw host::Error(host::hresult::kFail, FromWide(json_path) + u" ist schon da");
     return FromWide(text_path);
   }
-  throw host::Error(host::hresult::kFail, FromWide(base) + u": jeder Name ist schon vergeben");
+  throw host::Error(host::hresult::kFail,
+                    FromWide(path(1, u"")) + u": jeder Name ist schon vergeben");
 }
 
 }  // namespace check

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "check/report_name.h"
 #include "check/site_check.h"
 
 namespace check {
@@ -23,6 +24,8 @@ class DocumentsFolderSink final : public ReportSink {
   SYSTEMTIME started_;
 };
 
+// The system's local time in the check's own form.
+LocalTime LocalTimeOf(const SYSTEMTIME& time);
 // "19.12.2026 08:30:05": the local time as the report shows it.
 std::u16string ShownTime(const SYSTEMTIME& time);
 // The running Windows' version, "10.0.19045", as the system reports it.

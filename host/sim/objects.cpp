@@ -189,6 +189,12 @@ void Application::setHasMember(std::u16string_view member, bool has) {
   }
 }
 
+std::u16string Application::statusBarShown() const {
+  if (session().deviates(Deviation::kStatusBarPrompt) || prompt_shown_)
+    return std::u16string(kStatusBarPromptText);
+  return status_bar_;
+}
+
 void Application::selectionCalled() {
   if (session().deviates(Deviation::kStatusBarAfterSelection)) prompt_shown_ = true;
 }
@@ -212,11 +218,7 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
       prompt_shown_ = false;
       return {};
     }
-    if (args.empty()) {
-      if (session().deviates(Deviation::kStatusBarPrompt) || prompt_shown_)
-        return std::u16string(kStatusBarPromptText);
-      return status_bar_;
-    }
+    if (args.empty()) return statusBarShown();
   }
   // The reference: boolean, default True; our model keeps it as set and
   // prompts for nothing, but Document.Close fails while it is on.

@@ -160,6 +160,9 @@ class Application final : public Node {
   // A Selection call was served: in a session that deviates so, the status
   // bar reads CATIA's prompt from now until the next put.
   void selectionCalled();
+  // What a read of StatusBar answers now: the text last put, or CATIA's
+  // prompt in a session that deviates so.
+  std::u16string statusBarShown() const;
   // Whether CATIA asks before it closes a document that needs saving.
   bool displayFileAlerts() const { return display_file_alerts_; }
   void setDisplayFileAlerts(bool alerts) { display_file_alerts_ = alerts; }

@@ -8,7 +8,8 @@ every non-ASCII text of the .wxs reading back as written, and the exe's File
 row carrying the FileVersion and language of the exe's version resource; the
 summary information's template "x64;1031", and the MD5 of every unversioned
 file in the MsiFileHash table; the release's PRODUCTCODE file holding the
-package's ProductCode, and the UpgradeCode that README.md and LIESMICH.txt
+package's ProductCode, and the UpgradeCode that the guides for IT
+(docs/DEPLOYING.md, and docs/LIESMICH.md, from which LIESMICH.txt is made)
 print being the package's. Then, in a Wine prefix of its own (run inside
 tests/e2e/wine_env.sh):
 1. an older version (made by the test "older": scripts/make-release with the
@@ -23,19 +24,37 @@ tests/e2e/wine_env.sh):
    fake CATIA, with the served session and call log equal to the in-process
    run's (the full-conversion scenario of e2e_scenarios.py);
 4. the older MSI over the newer refuses (msiexec fails) and changes nothing;
-5. the silent uninstall leaves no file, folder, shortcut, registry key or
+5. the repair: a deleted Gliederwerk.exe and a changed LIESMICH.txt come
+   back byte-identical, by product code and by package (with REINSTALL=ALL
+   REINSTALLMODE=amus, what msiexec /famus stands for: Wine 8.0's msiexec /f
+   repairs nothing, and the test sees that it still does not);
+6. the same version rebuilt (another package code, the same product code):
+   Windows refuses it with 1638, Wine 8.0 ends with 0; the installation
+   stays as it was. A package of the same version with a product code of
+   its own goes in beside it, a second uninstall entry; uninstalled, it
+   leaves the release's files and entry, and a repair the release as it was;
+7. the silent uninstall leaves no file, folder, shortcut, registry key or
    uninstall entry of ours;
-6. the upgrade while the older program runs: the older version installed
+8. the upgrade while the older program runs: the older version installed
    again and started, its first box left open, the release's MSI installed
    with /qn alone ends with 3010 (a restart is needed) and restarts nothing:
-   the old exe still runs with its box, under the same wineserver. Once the
-   box is answered and the prefix restarted (wineboot -r), the new exe is in
-   place, as in 2.; then uninstalled as in 5., this time by the product code
-   of the PRODUCTCODE file, as IT uninstalls without the MSI at hand.
+   the old exe still runs with its box, under the same wineserver, and the
+   new exe waits in PendingFileRenameOperations. Once the box is answered
+   and the prefix restarted (wineboot -r), the new exe is in place, as in
+   2., and nothing of ours is pending; then uninstalled as in 7., this time
+   by the product code of the PRODUCTCODE file, as IT uninstalls without the
+   MSI at hand;
+9. the uninstall while the program runs, by the product code with /qn
+   /norestart: Windows schedules the exe in use for deletion at the restart
+   and ends with 3010; Wine 8.0 ends with 0 and leaves the exe alone in its
+   folder, scheduled for nothing, also after the restart (uninstall entry,
+   shortcut and registry key are gone at once). An install over it and an
+   uninstall then leave nothing.
 
-Three tests of its own, the last two side by side: "older"
+Four tests of their own, the last three side by side: "older"
 makes the older version into OUT/older; "install" checks the tables and
-1. to 5.; "running" checks 6. (each in a prefix of its own):
+1. to 7.; "running" checks 8.; "uninstall-running" checks 9. (each in a
+prefix of its own; the first two need OUT/older):
 
     python3 tests/e2e/release/msi_test.py older --out OUT
     tests/e2e/wine_env.sh build/windows -- python3 tests/e2e/release/msi_test.py install \
@@ -53,6 +72,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 import xml.etree.ElementTree as ElementTree
 import zipfile
 from pathlib import Path
@@ -64,18 +84,23 @@ sys.path.insert(0, str(HERE.parent / "scenarios"))
 import e2e_scenarios  # noqa: E402  (the scenarios and their checks)
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# Where Windows keeps what waits for the next restart: PendingFileRenameOperations.
+SESSION_MANAGER_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager"
 OUR_KEY = r"HKLM\Software\Gliederwerk"
 INSTALLED_FILES = e2e_scenarios.RELEASE_FILES
 # The files with a version resource: Gliederwerk.exe and the site check.
 VERSIONED_EXES = ("Gliederwerk.exe", "Gliederwerk-Pruefung.exe")
 INSTALL_LOCATION = "C:\\Program Files\\Gliederwerk\\"
 WXS = ROOT / "packaging" / "gliederwerk.wxs"
-# The read-mes that print the UpgradeCode for IT.
-READMES = (ROOT / "README.md", ROOT / "packaging" / "LIESMICH.txt")
+# The guides that print the UpgradeCode for IT.
+READMES = (ROOT / "docs" / "DEPLOYING.md", ROOT / "docs" / "LIESMICH.md")
 GUID = r"\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\}"
 CODEPAGE = 1252
 # msiexec's "success, a restart is needed", and what Wine's exit code keeps of it.
 REBOOT_REQUIRED = (3010, 3010 & 0xFF)
+# msiexec's "this action is only valid for products that are currently
+# installed" (ERROR_UNKNOWN_PRODUCT), and its low byte.
+UNKNOWN_PRODUCT = (1605, 1605 & 0xFF)
 RT_VERSION = 16
 # The summary information's template: the platform and the package's language,
 # German (1031), as make-release sets it.
@@ -114,6 +139,33 @@ def uninstall_entries() -> dict[str, dict[str, str]]:
             if len(parts) >= 2:
                 current[parts[0]] = parts[2] if len(parts) == 3 else ""
     return {k: v for k, v in entries.items() if v.get("DisplayName") == "Gliederwerk"}
+
+
+def pending_file_operations() -> list[tuple[str, str]] | None:
+    """PendingFileRenameOperations of the Session Manager: what waits for the
+    next restart, as (file, new name) pairs, an empty new name for a file to
+    be deleted; None when the key cannot be read. Wine's reg prints the
+    value's strings joined by a literal \\0, each with the \\??\\ prefix."""
+    done = subprocess.run(["wine", "reg", "query", SESSION_MANAGER_KEY], capture_output=True,
+                          timeout=60)
+    if done.returncode != 0:
+        return None
+    for line in done.stdout.decode("utf-8", "replace").splitlines():
+        parts = line.strip().split(None, 2)
+        if parts[:2] == ["PendingFileRenameOperations", "REG_MULTI_SZ"]:
+            strings = [text[4:] if text.startswith("\\??\\") else text
+                       for text in (parts[2] if len(parts) == 3 else "").split("\\0")]
+            return list(zip(strings[0::2], strings[1::2]))
+    return []
+
+
+def pending_of_ours() -> list[tuple[str, str]] | None:
+    """The pending file operations that name our install folder."""
+    pending = pending_file_operations()
+    if pending is None:
+        return None
+    return [pair for pair in pending
+            if any(name.lower().startswith(INSTALL_LOCATION.lower()) for name in pair)]
 
 
 def start_menu_shortcuts() -> list[Path]:
@@ -369,10 +421,10 @@ def make_older(c: Checks, out: Path, version: str) -> int:
 
 def install_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
                  shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
-    """The package's tables, then 1. to 5."""
+    """The package's tables, then 1. to 7."""
     msi, version = installed.msi, installed.version
     check_package(c, msi, shipped_exe)
-    check_codes(c, msi)
+    product_code = check_codes(c, msi)
     check_summary_and_hashes(c, msi, installed.shipped)
 
     # 1. The older version, then the newer over it.
@@ -409,13 +461,127 @@ def install_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
             "installing %s over %s: msiexec exit code %d, not a refusal" % (old, version, code))
     installed.expect_installed("after the refused downgrade")
 
-    # 5. Uninstalled: nothing of ours left.
+    repair(c, installed, product_code)
+    same_version_rebuilt(c, installed, ctx.out.parent)
+
+    # 7. Uninstalled: nothing of ours left.
     installed.uninstall("uninstalled")
+
+
+def repair(c: Checks, installed: Installed, product_code: str) -> None:
+    """5. A deleted Gliederwerk.exe comes back by a repair, byte-identical.
+    Windows repairs with msiexec /f[MODES] PACKAGE-OR-PRODUCT-CODE, which is
+    REINSTALL=ALL with REINSTALLMODE=MODES; /famus puts every file back ("a")
+    and writes the registry entries and shortcuts again ("mus"). Wine 8.0's
+    msiexec does not: /f with a product code is not implemented there ("Product
+    code treatment not implemented yet", exit code 1), and /f with a package
+    passes the package's path on as a product code (1605, unknown product).
+    The repair is tested with the properties /famus stands for, by product code
+    and by package; /fa is called to see that Wine still does not repair with
+    it (once it does, this is where to test /fa itself). Wine 8.0 puts every
+    file back on any msiexec /i of the installed product, with these
+    properties or without: what this sees is that the package repairs from
+    its source, byte for byte, not what the properties add on Windows."""
+    exe, readme = installed.exe, installed.install_dir / "LIESMICH.txt"
+    exe.unlink()
+    code = e2e_scenarios.msiexec("/fa", product_code, "/qn")
+    c.check(code == 1 and not exe.exists(),
+            "msiexec /fa by product code: exit code %d, the exe %s (Wine 8.0 ends with 1 and "
+            "repairs nothing)" % (code, "back" if exe.exists() else "not back"))
+    code = e2e_scenarios.msiexec("/fa", str(installed.msi), "/qn")
+    c.check(code in UNKNOWN_PRODUCT and not exe.exists(),
+            "msiexec /fa by package: exit code %d, the exe %s (Wine 8.0 ends with 1605 and "
+            "repairs nothing)" % (code, "back" if exe.exists() else "not back"))
+    for by in (product_code, str(installed.msi)):
+        if exe.exists():
+            exe.unlink()
+        # A changed file of the package comes back as well: "a" replaces every one.
+        readme.write_bytes(b"changed by the user\r\n")
+        code = e2e_scenarios.msiexec("/i", by, "REINSTALL=ALL", "REINSTALLMODE=amus", "/qn")
+        print("repair by %s: exit code %d" % (by, code))
+        c.check(code == 0, "the repair by %s: exit code %d" % (by, code))
+        installed.expect_installed("repaired by %s" % by)
+
+
+def same_version_rebuilt(c: Checks, installed: Installed, work: Path) -> None:
+    """6. The same version again, as another package: the release rebuilt
+    with another package code (make-release gives one product code per
+    version) and a package of that version with a product code of its own.
+    The first: Windows Installer refuses it with 1638 (ERROR_PRODUCT_VERSION,
+    another version of this product is already installed); Wine 8.0's msi
+    takes it for a maintenance run of the installed product and ends with 0;
+    the installation stays as it was. The second: the package's major upgrade
+    leaves the same version alone (WiX's MajorUpgrade without
+    AllowSameVersionUpgrades), so it is installed beside the release as a
+    second product, with an uninstall entry of its own, under Windows as under
+    Wine; uninstalled, it leaves the release's files and entry (the files'
+    components are the release's too), and a repair of the release gives the
+    Start-menu shortcut its icon back."""
+    msi, version = installed.msi, installed.version
+    release_codes = package_codes(msi)
+    for name, other_product in (("rebuilt", False), ("other-product", True)):
+        package = work / ("%s.msi" % name)
+        package.write_bytes(msi.read_bytes())
+        seed = "%s %s" % (name, msi)
+        package_code = "{%s}" % str(uuid.uuid5(uuid.NAMESPACE_URL, seed)).upper()
+        product_code = "{%s}" % str(uuid.uuid5(uuid.NAMESPACE_URL, "product " + seed)).upper()
+        queries = (["-q", "UPDATE `Property` SET `Value` = '%s' WHERE `Property` = 'ProductCode'"
+                    % product_code] if other_product else [])
+        made = subprocess.run(["msibuild", str(package), *queries, "-s", "Gliederwerk " + version,
+                               manufacturer(), TEMPLATE, package_code], capture_output=True,
+                              timeout=60)
+        codes = package_codes(package)
+        wanted = (package_code, product_code if other_product else release_codes[1])
+        if not c.check(made.returncode == 0 and codes == wanted and codes[0] != release_codes[0]
+                       and (codes[1] != release_codes[1]) == other_product,
+                       "the package %s: msibuild %r, (package code, product code) %r, not %r; the "
+                       "release's %r" % (name, made, codes, wanted, release_codes)):
+            continue
+        code = e2e_scenarios.msiexec("/i", str(package), "/qn")
+        print("the same version as %s: exit code %d" % (name, code))
+        c.check(code == 0, "installing %s as %s: exit code %d (%s)"
+                % (version, name, code, "Windows and Wine 8.0: 0" if other_product else
+                   "Windows: 1638; Wine 8.0 ends with 0"))
+        if other_product:
+            entries = uninstall_entries()
+            c.check(sorted(entries) == sorted([release_codes[1], product_code]) and
+                    [e.get("DisplayVersion") for e in entries.values()] == [version] * 2,
+                    "after installing %s as %s: uninstall entries %r" % (version, name, entries))
+            c.check(e2e_scenarios.msiexec("/x", product_code, "/qn") == 0,
+                    "uninstalling %s failed" % name)
+            # The files and the release's entry stay. The Start-menu shortcut,
+            # made again by the second product, takes its icon from that
+            # product's icon folder, which its uninstall removed: under Wine
+            # 8.0 it shows no icon until the release is repaired.
+            for file_name, data in installed.shipped.items():
+                path = installed.install_dir / file_name
+                c.check(path.exists() and path.read_bytes() == data,
+                        "after uninstalling %s: %s differs from the ZIP's" % (name, file_name))
+            entries = uninstall_entries()
+            c.check(sorted(entries) == [release_codes[1]],
+                    "after uninstalling %s: uninstall entries %r" % (name, entries))
+            icons = [read_shortcut(link).get("icon") for link in start_menu_shortcuts()]
+            print("after uninstalling %s: the shortcut's icon %r" % (name, icons))
+            code = e2e_scenarios.msiexec("/i", release_codes[1], "REINSTALL=ALL",
+                                         "REINSTALLMODE=amus", "/qn")
+            c.check(code == 0, "repairing after uninstalling %s: exit code %d" % (name, code))
+        installed.expect_installed("after installing the same version as %s" % name)
+
+
+def package_codes(msi: Path) -> tuple[str, str]:
+    """The package code (the summary information's revision number) and the
+    product code of an MSI."""
+    summary = subprocess.run(["msiinfo", "suminfo", str(msi)], capture_output=True,
+                             timeout=60).stdout.decode("utf-8", "replace")
+    revision = re.findall(r"(?m)^Revision number \(UUID\): (.*)$", summary)
+    properties = {row[0]: row[1] for row in msi_rows(msi, "Property") if len(row) == 2}
+    return (revision[0] if len(revision) == 1 else repr(revision),
+            properties.get("ProductCode", ""))
 
 
 def running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
                  shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
-    """6. The upgrade while the older program runs, with a box open."""
+    """8. The upgrade while the older program runs, with a box open."""
     upgrade_while_running(c, ctx, older_msi, installed.msi, old, installed.exe, shipped_exe)
     installed.expect_installed("after the upgrade while running and the restart")
     # The product code as the release's PRODUCTCODE file gives it (the test
@@ -425,14 +591,68 @@ def running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
                         by=product_code)
 
 
-WINE_CHECKS = {"install": install_checks, "running": running_checks}
+def uninstall_running_checks(c: Checks, installed: Installed, older_msi: Path, old: str,
+                             shipped_exe: Path, ctx: e2e_scenarios.Context) -> None:
+    """9. The uninstall while Gliederwerk runs, with its first box open, by the
+    product code with /qn /norestart as IT's tools call it. Windows Installer
+    schedules a file in use for deletion at the next restart (in
+    PendingFileRenameOperations) and ends with 3010. Wine 8.0's msi does
+    neither: it ends with 0, removes the uninstall entry, the Start-menu
+    shortcut, the registry key and every file but the running exe, and leaves
+    that exe in its folder, scheduled for nothing, also after the restart. An
+    install over what is left and an uninstall then leave nothing."""
+    exe = installed.exe
+    product_code = (installed.msi.parent / "PRODUCTCODE").read_text(encoding="ascii").strip()
+    c.check(e2e_scenarios.msiexec("/i", str(installed.msi), "/qn") == 0, "installing failed")
+    installed.expect_installed("installed")
+    running = AtItsBox(c, ctx, exe, "uninstall-running-exe")
+    try:
+        if running.box is None:
+            return
+        code = e2e_scenarios.msiexec("/x", product_code, "/qn", "/norestart")
+        print("uninstall while running: exit code %d" % code)
+        c.check(code == 0, "the uninstall while running: exit code %d (Windows: 3010; Wine 8.0 "
+                "ends with 0)" % code)
+        running.still_waits("after the uninstall while running")
+        left_behind("after the uninstall while running", c, installed)
+        running.answer()
+    finally:
+        running.end()
+    left_behind("after the exe ended", c, installed)
+    restart(c, "uninstall while running")
+    left_behind("after the restart", c, installed)
+    c.check(e2e_scenarios.msiexec("/i", str(installed.msi), "/qn") == 0,
+            "installing over what the uninstall while running left failed")
+    installed.expect_installed("installed over what the uninstall while running left")
+    installed.uninstall("uninstalled after the uninstall while running")
+
+
+def left_behind(when: str, c: Checks, installed: Installed) -> None:
+    """What Wine's uninstall while the exe runs leaves: the exe alone in its
+    folder, as shipped, with no uninstall entry, shortcut, registry key or
+    pending file operation of ours."""
+    exe, install_dir = installed.exe, installed.install_dir
+    names = sorted(p.name for p in install_dir.iterdir()) if install_dir.exists() else None
+    c.check(names == [exe.name] and exe.read_bytes() == installed.shipped[exe.name],
+            "%s: the install folder holds %r, not the shipped %s alone" % (when, names, exe.name))
+    c.check(uninstall_entries() == {}, "%s: uninstall entries %r" % (when, uninstall_entries()))
+    c.check(start_menu_shortcuts() == [], "%s: shortcuts %r" % (when, start_menu_shortcuts()))
+    c.check(wine_reg_query(OUR_KEY) is None, "%s: %s is left" % (when, OUR_KEY))
+    c.check(pending_of_ours() == [], "%s: pending file operations %r (Wine 8.0 schedules none)"
+            % (when, pending_of_ours()))
+
+
+WINE_CHECKS = {"install": install_checks, "running": running_checks,
+               "uninstall-running": uninstall_running_checks}
+# The checks that install the older version first.
+NEED_OLDER = ("install", "running")
 
 
 def main(argv: list[str] | None = None) -> int:
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("which", choices=["older", *WINE_CHECKS],
                    help="older: make the older release into OUT/older; install: the tables "
-                        "and 1. to 5.; running: 6. (both need OUT/older)")
+                        "and 1. to 7.; running: 8. (both need OUT/older); uninstall-running: 9.")
     p.add_argument("--dist", type=Path, help="the release folder make-release wrote")
     p.add_argument("--build", type=Path, help="the Windows build tree")
     p.add_argument("--sim", type=Path, help="the Linux gliederwerk-sim")
@@ -452,7 +672,8 @@ def main(argv: list[str] | None = None) -> int:
     old = older_version(version)
     older_msi = out / "older" / ("Gliederwerk-%s-x64.msi" % old)
     if not (c.check(msi.exists(), "no %s" % msi) and c.check(archive.exists(), "no %s" % archive)
-            and c.check(older_msi.exists(), "no %s: `msi_test.py older --out %s` makes it (the "
+            and c.check(older_msi.exists() or a.which not in NEED_OLDER,
+                        "no %s: `msi_test.py older --out %s` makes it (the "
                         "test release.msi-older)" % (older_msi, out))):
         return c.finish()
     with zipfile.ZipFile(archive) as z:
@@ -470,6 +691,68 @@ def main(argv: list[str] | None = None) -> int:
     return c.finish()
 
 
+class AtItsBox:
+    """An installed exe started as a user starts it, no CATIA running: it waits
+    at its first box until the box is answered. box is None when the box did
+    not come (a failed check says why)."""
+
+    def __init__(self, c: Checks, ctx: e2e_scenarios.Context, exe: Path, name: str):
+        self.c = c
+        self.driver = e2e_scenarios.run_scenario.Driver(ctx.driver, exe.name)
+        self.log = ctx.out / ("%s.log" % name)
+        with open(self.log, "wb") as stream:
+            self.process = subprocess.Popen(["wine", str(exe)], stdin=subprocess.DEVNULL,
+                                            stdout=stream, stderr=stream)
+        # Short waits, each a new driver process: one started while Wine
+        # still sets up the prefix's desktop (the exe's start brings Wine up)
+        # may never see the box.
+        self.box = None
+        deadline = time.monotonic() + 30.0
+        while self.box is None and self.process.poll() is None and time.monotonic() < deadline:
+            self.box = self.driver.wait(2.0)
+        if not c.check(self.box is not None and
+                       self.box.get("text") == e2e_scenarios.HOST_MISSING_TEXT,
+                       "%s: the exe's first box: %r (the exe %s; its output: %r)"
+                       % (name, self.box, "runs" if self.process.poll() is None else
+                          "ended with %s" % self.process.poll(), self.log.read_bytes()[-2000:])):
+            self.box = None
+
+    def still_waits(self, when: str) -> None:
+        """The exe still runs, with the same box open."""
+        c = self.c
+        c.check(self.process.poll() is None and self.driver.running() == 1,
+                "%s: the exe does not run" % when)
+        still = self.driver.wait(1.0)
+        c.check(still is not None and still.get("pid") == self.box.get("pid"),
+                "%s: the exe's box is gone: %r" % (when, still))
+
+    def answer(self) -> None:
+        """The box answered: the exe ends."""
+        pressed = self.driver.press("OK", pid=self.box.get("pid"))
+        self.c.check(pressed["exit_code"] == 0, "answering the exe's box: %r" % pressed)
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.c.fail("the exe did not end after its box was answered")
+
+    def end(self) -> None:
+        if self.process.poll() is None:
+            self.process.kill()
+
+
+def restart(c: Checks, what: str) -> None:
+    """The prefix restarted: what is left of the session (its desktop) ends,
+    wineboot -r does what waits for a restart (PendingFileRenameOperations),
+    and the session starts again."""
+    started = time.monotonic()
+    restarted: list[int] = []
+    e2e_scenarios.run_scenario.restart_session(lambda: restarted.append(subprocess.run(
+        ["wineboot", "-r"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, timeout=120).returncode))
+    print("%s: the restart took %.1f s" % (what, time.monotonic() - started))
+    c.check(restarted == [0], "%s: wineboot -r failed: %r" % (what, restarted))
+
+
 def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path, msi: Path,
                           old: str, exe: Path, shipped_exe: Path) -> None:
     """The older version installed and started, its first box (no CATIA runs)
@@ -481,23 +764,9 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
     c.check(e2e_scenarios.msiexec("/i", str(older_msi), "/qn") == 0, "installing %s failed" % old)
     c.check(exe_file_version(exe)[0] == old_version,
             "the installed older exe has FileVersion %r" % (exe_file_version(exe),))
-    driver = e2e_scenarios.run_scenario.Driver(ctx.driver, exe.name)
-    log = ctx.out / "running-exe.log"
-    with open(log, "wb") as stream:
-        running = subprocess.Popen(["wine", str(exe)], stdin=subprocess.DEVNULL, stdout=stream,
-                                   stderr=stream)
+    running = AtItsBox(c, ctx, exe, "running-exe")
     try:
-        # Short waits, each a new driver process: one started while Wine
-        # still sets up the prefix's desktop (the exe's start brings Wine up)
-        # may never see the box.
-        box = None
-        deadline = time.monotonic() + 30.0
-        while box is None and running.poll() is None and time.monotonic() < deadline:
-            box = driver.wait(2.0)
-        if not c.check(box is not None and box.get("text") == e2e_scenarios.HOST_MISSING_TEXT,
-                       "the older exe's first box: %r (the exe %s; its output: %r)"
-                       % (box, "runs" if running.poll() is None else
-                          "ended with %s" % running.poll(), log.read_bytes()[-2000:])):
+        if running.box is None:
             return
         servers = wineserver_pids()
         started = time.monotonic()
@@ -509,39 +778,30 @@ def upgrade_while_running(c: Checks, ctx: e2e_scenarios.Context, older_msi: Path
                 % (old, code))
         # No restart: the old exe and its box are still there, and the
         # prefix's wineserver is the one that served them.
-        c.check(running.poll() is None and driver.running() == 1,
-                "the old exe does not run after the upgrade")
-        still = driver.wait(1.0)
-        c.check(still is not None and still.get("pid") == box.get("pid"),
-                "the old exe's box is gone after the upgrade: %r" % still)
+        running.still_waits("after the upgrade")
         c.check(servers != [] and wineserver_pids() == servers,
                 "the wineserver changed during the upgrade: %r, then %r"
                 % (servers, wineserver_pids()))
         c.check(exe_file_version(exe)[0] == old_version,
                 "the running exe was replaced before a restart: FileVersion %r"
                 % (exe_file_version(exe),))
-        pressed = driver.press("OK", pid=box.get("pid"))
-        c.check(pressed["exit_code"] == 0, "answering the old exe's box: %r" % pressed)
-        try:
-            running.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            c.fail("the old exe did not end after its box was answered")
+        # The new exe waits beside it under a name of its own, to be renamed
+        # over the old one at the restart.
+        pending = pending_of_ours()
+        target = INSTALL_LOCATION + exe.name
+        c.check(pending is not None and
+                any(new.lower() == target.lower() and old_name.lower() != target.lower()
+                    for old_name, new in pending),
+                "after the upgrade while running, no rename onto %s waits for the restart: %r"
+                % (target, pending))
+        running.answer()
     finally:
-        if running.poll() is None:
-            running.kill()
-    # The restart: what is left of the session (its desktop) ends, wineboot -r
-    # does what waits for a restart (the file the upgrade could not replace),
-    # and the session starts again.
-    started = time.monotonic()
-    restarted: list[int] = []
-    e2e_scenarios.run_scenario.restart_session(lambda: restarted.append(subprocess.run(
-        ["wineboot", "-r"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL, timeout=120).returncode))
-    print("upgrade while running: the restart took %.1f s" % (time.monotonic() - started))
-    c.check(restarted == [0], "wineboot -r failed: %r" % restarted)
+        running.end()
+    restart(c, "upgrade while running")
     c.check(exe_file_version(exe)[0] == new_version,
             "after the restart the installed exe has FileVersion %r, not %s"
             % (exe_file_version(exe), new_version))
+    c.check(pending_of_ours() == [], "after the restart, still pending: %r" % pending_of_ours())
     print("upgrade while running: %.1f s in all, from the older install to the restart"
           % (time.monotonic() - began))
 

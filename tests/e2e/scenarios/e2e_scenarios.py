@@ -442,9 +442,45 @@ def paste_lost_recovered(ctx: Context) -> Run:
     return r
 
 
+def new_part_geometrical_set(ctx: Context) -> Run:
+    """A CATIA whose every new part holds an empty geometrical set, and whose third Paste
+    loses its copy: each paste adds one open body after the set, the lost one is looked
+    for in the part's main body too and then pasted once more; no box but the info box,
+    the sets stay, the same session and call log as in-process."""
+    fixture = json.loads(SAMPLE.read_text(encoding="utf-8"))
+    fixture["deviations"] = {"newPart": "geometricalSet"}
+    fixture["faults"] = [{"member": "Paste", "call": 3, "pastes": "nothing"}]
+    path = ctx.out / "new-part-geometrical-set.fixture.json"
+    path.write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
+    sim = ctx.sim_report(path, ["ok"])
+    r = run(ctx, "new-part-geometrical-set", path, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        made = [d for d in r.report["session"]["documents"][1:] if d["type"] == "PartDocument"]
+        held = [[(o["name"], len(o["elements"])) for o in d["part"]["openBodies"]]
+                for d in made]
+        r.check(len(made) == 7 and all(len(h) == 2 and h[0] == ("Geometrical Set.1", 0)
+                                       for h in held),
+                "open bodies in the new parts: %r" % held)
+        r.check(held[:3] == [[("Geometrical Set.1", 0), ("Kontur", 2)],
+                             [("Geometrical Set.1", 0), ("Bohrungen", 3)],
+                             [("Geometrical Set.1", 0), ("Aufnahme", 2)]],
+                "the first three new parts: %r" % held[:3])
+        members = [c["member"] for c in r.report["calls"]]
+        r.check(members.count("Paste") == 8, "Paste calls: %d, 7 open bodies and one retry"
+                % members.count("Paste"))
+        r.check(members.count("MainBody") == 1, "MainBody calls: %d, one for the lost paste"
+                % members.count("MainBody"))
+    expect_no_live_references(r)
+    return r
+
+
 # The report of the second Paste, which brings Bohrungen without its three elements.
 PASTE_EMPTY_DESCRIPTION = ("Beschreibung: Der offene Körper „Bohrungen“ wurde in "
-                           "AS_Platte_Bohrungen eingefügt, kam dort aber mit einer anderen Zahl "
+                           "„AS_Platte_Bohrungen“ eingefügt, kam dort aber mit einer anderen Zahl "
                            "von Elementen an (kopiert: 3, angekommen: 0).")
 
 
@@ -1175,11 +1211,11 @@ CHECK_TITLE = "Gliederwerk-Prüfung"
 
 
 def check_points(r: Run) -> int:
-    """The number of points the check's info box names ("Sie prüft N
-    Verhaltensweisen"); every other count of the run is held against it, and
+    """The number of points the check's info box names ("Sie prüft N Punkte
+    im Verhalten von CATIA"); every other count of the run is held against it, and
     the report's JSON lists that many points. 0 when the box is missing."""
     boxes = r.boxes()
-    found = re.search(r"Sie prüft (\d+) Verhaltensweisen von CATIA\.", boxes[0]["text"]) \
+    found = re.search(r"Sie prüft (\d+) Punkte im Verhalten von CATIA\.", boxes[0]["text"]) \
         if boxes else None
     r.check(found is not None, "the info box names no number of points")
     return int(found.group(1)) if found else 0
@@ -1213,7 +1249,7 @@ def site_check(ctx: Context) -> Run:
     expect_clean_run(r)
     points = check_points(r)
     expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"],
-               contains=["Sie prüft %d Verhaltensweisen von CATIA." % points,
+               contains=["Sie prüft %d Punkte im Verhalten von CATIA." % points,
                          "Ihre eigenen Dokumente bleiben unberührt."])
     first_line = "Alle %d Punkte wie erwartet" % points
     expect_box(r, 2, CHECK_TITLE, "information", ["OK"], contains=[first_line])
@@ -1274,6 +1310,78 @@ def site_check(ctx: Context) -> Run:
     save_screenshot(r, 1, "check-info")
     save_screenshot(r, 2, "check-closing")
     return r
+
+
+# The closing box's last line when points differ: to whom to send the report.
+CHECK_FOR_MAINTAINER = ("Bitte senden Sie diesen Bericht und die JSON-Datei daneben an die "
+                        "Person, die Gliederwerk bei Ihnen betreut.")
+# What the conversion point notes of a spoiled paste, as Gliederwerk's own
+# report words it, by the faults that spoil it.
+CHECK_SPOILED_PASTES = {
+    "empty": ([{"member": "Paste", "call": 1, "pastes": "empty"}],
+              "Befund: Der offene Körper „Kontur“ wurde in „AS_Pruefplatte_Kontur“ eingefügt, "
+              "kam dort aber mit einer anderen Zahl von Elementen an (kopiert: 2, angekommen: 0)."),
+    "lost-twice": ([{"member": "Paste", "call": 2, "pastes": "nothing"},
+                    {"member": "Paste", "call": 3, "pastes": "nothing"}],
+                   "Befund: Der offene Körper „Bohrungen“ wurde zweimal in "
+                   "„AS_Pruefplatte_Bohrungen“ eingefügt, ist aber beide Male nicht angekommen."),
+}
+
+
+def site_check_spoiled_paste(kind: str) -> Callable[[Context], Run]:
+    """The site check against the fake CATIA whose clipboard spoils a paste of
+    the check's conversion: the closing box says that one point differs and
+    to whom to send the report, the report names the finding as Gliederwerk's
+    own report would, and the fake's session is back as it was: the check's
+    documents closed, RefreshDisplay on, the user's status text."""
+    def scenario(ctx: Context) -> Run:
+        name = "site-check-paste-" + kind
+        faults, finding = CHECK_SPOILED_PASTES[kind]
+        fixture = fixture_with_faults(ctx, name, faults, application={"statusBar": "Bereit"})
+        before = ctx.sim_report(fixture, [])["session"]
+        r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
+        expect_clean_run(r)
+        expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"])
+        expect_box(r, 2, CHECK_TITLE, "warning", ["OK"])
+        expect_no_more_boxes(r, 2)
+        lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
+        r.check(len(lines) == 4 and lines[1] == "Der Bericht liegt in:"
+                and lines[3] == CHECK_FOR_MAINTAINER, "closing box lines %r" % lines)
+        if len(lines) == 4:
+            text_file = drive_c_path(lines[2])
+            json_file = text_file.with_suffix(".json")
+            r.check(text_file.exists() and json_file.exists(), "report files missing: %s" % text_file)
+            if text_file.exists() and json_file.exists():
+                text = text_file.read_bytes().decode("utf-8-sig")
+                points = json.loads(json_file.read_text(encoding="utf-8"))["check"]["points"]
+                statuses = {p["id"]: p["status"] for p in points}
+                r.check(statuses.pop("conversion", None) == "differs"
+                        and set(statuses.values()) == {"asExpected"},
+                        "points not as expected: %r" % {k: v for k, v in statuses.items()
+                                                        if v != "asExpected"})
+                r.check(lines[0] == "1 von %d Punkten weichen ab" % len(points),
+                        "closing box's first line %r, %d points" % (lines[0], len(points)))
+                r.check("     " + finding + "\r\n" in text, "report lacks %r" % finding)
+                r.check("Alle Dokumente der Prüfung sind geschlossen" in text,
+                        "the report does not say all is closed")
+                saved = ctx.out / name / "report"
+                saved.mkdir(exist_ok=True)
+                shutil.copyfile(text_file, saved / text_file.name)
+                shutil.copyfile(json_file, saved / json_file.name)
+                text_file.unlink()
+                json_file.unlink()
+        if expect_server_report(r):
+            after = r.report["session"]
+            r.check(session_outline(after) == session_outline(before),
+                    "the fake's session after the check: %r, before %r"
+                    % (session_outline(after), session_outline(before)))
+            r.check(without_windows(after["documents"]) == without_windows(before["documents"]),
+                    "the user's documents changed")
+        expect_no_live_references(r)
+        if kind == "empty":
+            save_screenshot(r, 2, "check-closing-differs")
+        return r
+    return scenario
 
 
 def site_check_killed(ctx: Context) -> Run:
@@ -1395,11 +1503,14 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "paste-fault": paste_fault,
     "paste-lost-recovered": paste_lost_recovered,
     "paste-empty-reported": paste_empty_reported,
+    "new-part-geometrical-set": new_part_geometrical_set,
     "server-exit": server_exit,
     "busy-server": busy_server,
     "type-probe": type_probe,
     "site-check": site_check,
     "site-check-killed": site_check_killed,
+    "site-check-paste-empty": site_check_spoiled_paste("empty"),
+    "site-check-paste-lost-twice": site_check_spoiled_paste("lost-twice"),
     "site-check-lock-gliederwerk-first": site_check_lock(first_is_check=False),
     "site-check-lock-check-first": site_check_lock(first_is_check=True),
     "display-settings": display_settings,
