@@ -364,17 +364,18 @@ TEST(SiteCheckTest, ASpoiledPasteInTheConversionIsReportedAndTheCheckGoesOn) {
     std::u16string finding;
   } cases[] = {
       // The conversion's first paste, its first open body, arrives without
-      // its elements.
+      // its elements. The test part's first body is the main body that
+      // every new part holds.
       {"empty",
        {{1, Fault::Kind::kPastesEmpty}},
-       u"K\u00f6rper 1 von 5 (AS_Pruefplatte), offener K\u00f6rper 1 von 2",
+       u"K\u00f6rper 2 von 6 (AS_Pruefplatte), offener K\u00f6rper 1 von 2",
        u"Der offene K\u00f6rper \u201eKontur\u201c wurde in \u201eAS_Pruefplatte_Kontur\u201c "
        u"eingef\u00fcgt, kam dort aber mit einer anderen Zahl von Elementen an (kopiert: 2, "
        u"angekommen: 0)."},
       // The second, and its retry, paste nothing.
       {"lost twice",
        {{2, Fault::Kind::kPastesNothing}, {3, Fault::Kind::kPastesNothing}},
-       u"K\u00f6rper 1 von 5 (AS_Pruefplatte), offener K\u00f6rper 2 von 2",
+       u"K\u00f6rper 2 von 6 (AS_Pruefplatte), offener K\u00f6rper 2 von 2",
        u"Der offene K\u00f6rper \u201eBohrungen\u201c wurde zweimal in "
        u"\u201eAS_Pruefplatte_Bohrungen\u201c eingef\u00fcgt, ist aber beide Male nicht "
        u"angekommen."},
