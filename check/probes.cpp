@@ -558,14 +558,13 @@ void PasteExternal(ProbeEnv& env, Observation& seen) {
   const Ref target_document =
       host::Add(host::Documents(env.application), host::document_kind::kPart);
   const Ref target = host::PartOf(target_document);
-  const int32_t before = host::Count(host::HybridBodies(target));
+  // Wherever the paste lands (the pasteLands point tells where).
+  const Landing landing(target);
   const auto arrived = [&](std::u16string_view when) {
-    const Ref open_bodies = host::HybridBodies(target);
-    const int32_t count = host::Count(open_bodies);
-    seen.note(std::u16string(when) + u": offene K\u00f6rper dazu", Number(count - before));
-    if (count > before)
-      seen.note(std::u16string(when) + u": Elemente",
-                Number(ElementCount(host::Item(open_bodies, count))));
+    seen.note(std::u16string(when) + u": offene K\u00f6rper dazu",
+              Number(landing.direct() + landing.inMainBody()));
+    if (const Ref pasted = landing.last())
+      seen.note(std::u16string(when) + u": Elemente", Number(ElementCount(pasted)));
   };
   seen.note(u"Einf\u00fcgen", Accepted([&] { PasteOnto(target_document, target); }));
   arrived(u"vor Part.Update");
