@@ -676,12 +676,16 @@ def second_start_at_error_report(ctx: Context) -> Run:
 
 
 def pause_in_open_body(sim: dict, n: int) -> int:
-    """The call (from 1) right after the progress put of the n-th open body: a
-    point in the middle of the transfer, with the display held."""
-    puts = [i for i, c in enumerate(sim["calls"])
-            if c["member"] == "StatusBar" and c["args"] and isinstance(c["args"][0], str)
-            and c["args"][0].startswith(PROGRESS_PREFIX)]
-    return puts[n - 1] + 2
+    """The call (from 1) right after the first progress put of the n-th open
+    body: a point in the middle of the transfer, with the display held. Each
+    open body's progress is put more than once (before each of its slow
+    calls), always with its own text."""
+    puts = {}
+    for i, c in enumerate(sim["calls"]):
+        if c["member"] == "StatusBar" and c["args"] and isinstance(c["args"][0], str) \
+                and c["args"][0].startswith(PROGRESS_PREFIX):
+            puts.setdefault(c["args"][0], i)
+    return sorted(puts.values())[n - 1] + 2
 
 
 def killed(ctx: Context) -> Run:
@@ -1243,7 +1247,11 @@ def site_check(ctx: Context) -> Run:
     report in the user's Documents folder, its JSON a fixture of the session
     the fake ends with, and that session the one it began with."""
     name = "site-check"
-    fixture = fixture_with_faults(ctx, name, [], application={"statusBar": "Bereit"})
+    # A site whose new parts would get a geometrical set and whose cache is on:
+    # values the fake's controllers answer over COM, which the report names.
+    fixture = fixture_with_faults(ctx, name, [], application={
+        "statusBar": "Bereit", "partInfrastructure": {"NewWithGS": True},
+        "cache": {"ActivationMode": True}})
     before = ctx.sim_report(fixture, [])["session"]
     r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
     expect_clean_run(r)
@@ -1278,6 +1286,9 @@ def site_check(ctx: Context) -> Run:
             for part in ["Ergebnis: Alle %d Punkte wie erwartet\r\n" % points,
                          "CATIA: Version 5, Release 33, Service Pack 0\r\n",
                          "Gliederwerk: 1.0.0\r\n", "Nicht geprüft\r\n",
+                         # The settings, as the fake server's controllers answer them.
+                         "Einstellungen von CATIA\r\n", "    NewWithGS: ja\r\n",
+                         "    NewWithPanel: nein\r\n", "    ActivationMode: ja\r\n",
                          "Alle Dokumente der Prüfung sind geschlossen"]:
                 r.check(part in text, "report lacks %r" % part)
             r.check(text.count(": wie erwartet\r\n") == points,
@@ -1286,8 +1297,14 @@ def site_check(ctx: Context) -> Run:
                     "no Windows version in the report")
             saved = ctx.out / name / "report"
             saved.mkdir(exist_ok=True)
-            listed = json.loads(json_file.read_text(encoding="utf-8"))["check"]["points"]
+            written = json.loads(json_file.read_text(encoding="utf-8"))
+            listed = written["check"]["points"]
             r.check(len(listed) == points, "the JSON lists %d points" % len(listed))
+            settings = written.get("application", {})
+            r.check(settings.get("partInfrastructure", {}).get("NewWithGS") is True
+                    and settings.get("partInfrastructure", {}).get("NewWithPanel") is False
+                    and settings.get("cache") == {"ActivationMode": True},
+                    "the JSON's settings: %r" % settings)
             shutil.copyfile(text_file, saved / text_file.name)
             shutil.copyfile(json_file, saved / json_file.name)
             # The JSON loads into gliederwerk-sim as a fixture, as the session
