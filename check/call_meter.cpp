@@ -1,5 +1,6 @@
 #include "check/call_meter.h"
 
+#include <string>
 #include <vector>
 
 #include "convert/progress.h"
@@ -11,6 +12,9 @@ struct CallMeter::State {
   std::function<double()> clock;
   int64_t calls = 0;
   std::vector<double> open_body_starts;
+  // The progress text last put: an open body's progress is put again before
+  // its paste, and only its first put begins it.
+  std::u16string progress;
 };
 
 namespace {
@@ -45,8 +49,11 @@ class Metered final : public host::Object {
     ++state_->calls;
     if (kind == host::CallKind::kPut && member == host::member::kStatusBar && args.size() == 1) {
       const auto* text = std::get_if<std::u16string>(&args[0]);
-      if (text != nullptr && text->starts_with(convert::kProgressPrefix))
+      if (text != nullptr && text->starts_with(convert::kProgressPrefix) &&
+          *text != state_->progress) {
         state_->open_body_starts.push_back(state_->clock());
+        state_->progress = *text;
+      }
     }
     host::Value result = inner_->invoke(member, kind, inner_args, answer);
     if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), state_);

@@ -11,7 +11,7 @@ namespace check {
 
 // Counts the calls made through an application and through every object it
 // hands out, and notes when each open body's transfer begins: the moment the
-// conversion shows that open body's progress in the status bar. The objects
+// conversion first shows that open body's progress in the status bar. The objects
 // it hands out are stand-ins for the host's; an object passed back as an
 // argument reaches the host as the host's own.
 class CallMeter {

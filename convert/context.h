@@ -43,9 +43,9 @@ struct ConversionContext {
   std::optional<StopWindow> stopWindow;
   // Open bodies copied into their part children so far.
   int32_t transferredOpenBodies = 0;
-  // Where the transfer stands while it runs an open body's steps, from the
-  // first call after its progress to the last call of its paste's check;
-  // empty elsewhere.
+  // Where the transfer stands while it runs an open body's steps, from their
+  // first call to the last call of its paste's check (the status bar shows
+  // it before the slow ones); empty elsewhere.
   std::optional<Progress> place;
 };
 

@@ -4,14 +4,29 @@
 
 namespace convert {
 
-PastedContent ReadBackPaste(const host::Ref& part) {
-  const host::Ref open_bodies = host::HybridBodies(part);
+OpenBodiesBefore ReadBeforePaste(const host::Ref& part) {
+  OpenBodiesBefore before;
+  before.openBodies = host::HybridBodies(part);
+  before.count = host::Count(before.openBodies);
+  return before;
+}
+
+PastedContent ReadBackPaste(const host::Ref& part, const OpenBodiesBefore& before) {
   PastedContent content;
-  content.openBodies = host::Count(open_bodies);
-  // Several open bodies are wrong whatever they hold, so their elements are
-  // not asked for.
+  const int32_t count = host::Count(before.openBodies);
+  content.openBodies = count > before.count ? count - before.count : 0;
+  // Several new open bodies are wrong whatever they hold, so their elements
+  // are not asked for. The new one is the last: the open bodies the site's
+  // options made come first.
   if (content.openBodies == 1)
-    content.elements = host::Count(host::HybridShapes(host::Item(open_bodies, 1)));
+    content.elements = host::Count(host::HybridShapes(host::Item(before.openBodies, count)));
+  if (content.openBodies > 0) return content;
+  // Where a paste onto a part lands is CATIA's choice: none directly in the
+  // part may mean one in its main body, its in-work object.
+  const host::Ref in_main_body = host::HybridBodies(host::MainBodyOf(part));
+  content.openBodies = host::Count(in_main_body);
+  if (content.openBodies == 1)
+    content.elements = host::Count(host::HybridShapes(host::Item(in_main_body, 1)));
   return content;
 }
 

@@ -14,8 +14,22 @@
 // paste is read back.
 namespace convert {
 
-// What a paste left in its target part: the open bodies directly in the part,
-// and when there is exactly one, its elements (0 otherwise).
+// The open bodies directly in a paste target before its paste: what the
+// site's options put into a new part (CATIA may give every new part a
+// geometrical set). The collection is kept for the read-back of that paste:
+// CATIA's collections follow what their owner holds.
+struct OpenBodiesBefore {
+  host::Ref openBodies;  // Part.HybridBodies of the paste target
+  int32_t count = 0;
+};
+
+// Reads Part.HybridBodies of the paste target and its Count.
+OpenBodiesBefore ReadBeforePaste(const host::Ref& part);
+
+// What a paste added to its target part: the new open bodies directly in the
+// part, or, when none arrived there, the open bodies in the part's main body
+// (a new part's main body holds none); and when exactly one arrived, its
+// elements (0 otherwise).
 struct PastedContent {
   int32_t openBodies = 0;
   int32_t elements = 0;
@@ -23,17 +37,20 @@ struct PastedContent {
   bool operator==(const PastedContent&) const = default;
 };
 
-// Reads back the part that a paste went into: Part.HybridBodies and its Count,
-// and when that is 1, that collection's Item(1), its HybridShapes and their
-// Count. Nothing more is asked for.
-PastedContent ReadBackPaste(const host::Ref& part);
+// Reads back the part that a paste went into, `before` read right before
+// that paste: the Count of the kept collection, and when it holds exactly one
+// more, its last Item, that open body's HybridShapes and their Count. When it
+// holds no more, the paste may have landed in the main body: Part.MainBody,
+// its HybridBodies and their Count, and when that is 1, Item(1), HybridShapes
+// and Count. Nothing more is asked for.
+PastedContent ReadBackPaste(const host::Ref& part, const OpenBodiesBefore& before);
 
 // A paste that the run cannot trust: what the read-back found.
 struct PasteFinding {
   enum class Kind {
-    kLostTwice,   // no open body in the part, after the paste and after its one retry
-    kOpenBodies,  // more than one open body in the part
-    kElements,    // one open body, with another number of elements than the copied one
+    kLostTwice,   // no new open body, after the paste and after its one retry
+    kOpenBodies,  // more than one new open body
+    kElements,    // one new open body, with another number of elements than the copied one
   };
   Kind kind = Kind::kLostTwice;
   std::u16string openBody;   // the copied open body's name, as CATIA gives it
@@ -45,9 +62,9 @@ struct PasteFinding {
 };
 
 // What is wrong with `pasted`, the read-back of a paste of an open body with
-// `copied_elements` elements; empty when it holds exactly that open body's
-// elements in one open body. No open body at all is a copy lost twice: the
-// caller asks only after it has tried once more.
+// `copied_elements` elements; empty when exactly one open body arrived, with
+// that open body's elements. No new open body at all is a copy lost twice:
+// the caller asks only after it has tried once more.
 std::optional<PasteFinding::Kind> WrongPaste(const PastedContent& pasted, int32_t copied_elements);
 
 // Ends the run like an error, but carries no CATIA error: CATIA reported none.

@@ -1,13 +1,24 @@
 // The transfer's call plan is deliberate, and the tests pin it call by call:
 // every selection and every collection is asked for at the moment it is
 // used, and nothing is held across steps but the context's own fields and,
-// within one open body, its paste target.
+// within one open body, its paste target and that part's open-body
+// collection.
 //
-// The check of each paste adds seven calls per open body: HybridShapes and
-// Count on the open body when its name is read, and after the paste
-// Part.HybridBodies, Count, Item(1), HybridShapes and Count on the paste
-// target. A lost paste is copied and pasted once more with the calls of the
-// first time, the part child's creation aside, and read back again.
+// The progress goes into the status bar right before each of an open body's
+// slow calls, for CATIA's prompt replaces it after every selection call: one
+// StatusBar put after the copy's selection calls, before AddNewComponent,
+// and one after the Selection.Add of the paste target, before Paste.
+//
+// The check of each paste adds eight calls per open body: HybridShapes and
+// Count on the open body when its name is read, Part.HybridBodies and Count
+// on the paste target before the paste, and after it Count on that same
+// collection, Item of its last, HybridShapes and Count. The site's options
+// may have put open bodies into the new part, so the paste must add exactly
+// one. When it added none directly in the part, the paste may have landed in
+// the part's main body: Part.MainBody, HybridBodies and Count, and for one
+// open body there Item(1), HybridShapes and Count. A lost paste is copied
+// and pasted once more with the calls of the first time, the part child's
+// creation and the progress put before it aside, and read back again.
 
 #include "convert/transfer.h"
 
@@ -48,20 +59,29 @@ void CopyOpenBody(ConversionContext& context, int32_t position, bool last_body) 
   if (last_body) host::SelectionClear(host::SelectionOf(context.partDocument));
 }
 
+// What a paste went into: the part of the part child, the paste target, and
+// the open bodies it held right before the paste.
+struct PasteTarget {
+  host::Ref part;
+  OpenBodiesBefore before;
+};
+
 // Pastes the copy into the part of the part child named context.partChildName
 // through the product document's selection, and returns that part, the paste
-// target, for the check.
-host::Ref PasteIntoPartChild(ConversionContext& context) {
+// target, with what it held before, for the check.
+PasteTarget PasteIntoPartChild(ConversionContext& context) {
   // The root product's parent is fetched anew for every open body and kept in
   // the context until the next one replaces it.
   context.rootParent = host::As(host::ParentOf(context.rootProduct), host::kind::kProductDocument);
   host::SelectionClear(host::SelectionOf(context.rootParent));
-  host::Ref target;
+  PasteTarget target;
   {
     const host::Ref selection = host::SelectionOf(context.rootParent);
-    target = FindPasteTarget(context.productDocument, context.partChildName);
-    host::SelectionAdd(selection, host::As(target, host::kind::kAnyObject));
+    target.part = FindPasteTarget(context.productDocument, context.partChildName);
+    target.before = ReadBeforePaste(target.part);
+    host::SelectionAdd(selection, host::As(target.part, host::kind::kAnyObject));
   }
+  context.display.showProgress(*context.place);
   host::SelectionPaste(host::SelectionOf(context.rootParent));
   host::SelectionClear(host::SelectionOf(context.rootParent));
   return target;
@@ -69,11 +89,13 @@ host::Ref PasteIntoPartChild(ConversionContext& context) {
 
 // The open-body steps: the open body at `position` of the current body is
 // copied into a new part child of its own under the current component, and
-// the paste is checked: the part child's part must hold exactly one open body,
-// with as many elements as the copied one. A part without any open body lost
-// the copy on the clipboard: that open body is copied and pasted once more.
-// Throws PasteNotTrusted for a second loss and for any other wrong paste,
-// which stays as it is.
+// the paste is checked: exactly one open body must have arrived in the part
+// child's part, with as many elements as the copied one. A paste from which
+// no open body arrived lost the copy on the clipboard: that open body is
+// copied and pasted once more. Throws PasteNotTrusted for a second loss and
+// for any other wrong paste, which stays as it is, as do the open bodies
+// that CATIA made with the new part.
+// REQUIRES: context.place is where the transfer stands.
 void TransferOpenBody(ConversionContext& context, std::u16string_view body_name, int32_t position,
                       bool last_body) {
   // Read before the copy: the part child's name comes from the name, and the
@@ -88,13 +110,16 @@ void TransferOpenBody(ConversionContext& context, std::u16string_view body_name,
   CopyOpenBody(context, position, last_body);
 
   context.partChildName = context.partNumbers.claimUnique(PartChildName(body_name, open_body_name));
+  context.display.showProgress(*context.place);
   // The paste target is found by name, so the new child is not asked for.
   host::AddProductChild(context.componentProducts, host::document_kind::kPart,
                         context.partChildName, host::Answer::kDropped);
-  PastedContent pasted = ReadBackPaste(PasteIntoPartChild(context));
+  PasteTarget target = PasteIntoPartChild(context);
+  PastedContent pasted = ReadBackPaste(target.part, target.before);
   if (pasted.openBodies == 0) {
     CopyOpenBody(context, position, last_body);
-    pasted = ReadBackPaste(PasteIntoPartChild(context));
+    target = PasteIntoPartChild(context);
+    pasted = ReadBackPaste(target.part, target.before);
   }
   if (const auto wrong = WrongPaste(pasted, elements))
     throw PasteNotTrusted({*wrong, open_body_name, context.partChildName, elements, pasted});
@@ -131,7 +156,6 @@ TransferEnd TransferBodies(ConversionContext& context) {
     for (int32_t position = 1; position <= open_body_count; ++position) {
       if (position > 1 && stop_here()) return TransferEnd::kStopped;
       context.place = Progress{body_index, body_count, body_name, position, open_body_count};
-      context.display.showProgress(*context.place);
       TransferOpenBody(context, body_name, position, body_index == body_count);
       context.place.reset();
       ++context.transferredOpenBodies;

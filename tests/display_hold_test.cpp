@@ -301,8 +301,9 @@ TEST(HealDisplayTest, RunsBeforeTheInfoDialogWhateverComesNext) {
 }
 
 // The setting is read and turned off once the part document is known, the
-// progress goes out before each open body's first call, and both settings
-// go back before the root product's update.
+// progress goes out twice for each open body, before its part child is made
+// and before its paste, and both settings go back before the root product's
+// update.
 TEST(DisplayHoldTest, HeldOffForTheConversionAndGivenBackBeforeTheUpdate) {
   Session session;
   AddPart(session, u"W.CATPart", {{u" AS_A ", {u"K1", u"K2"}}, {u"Leer", {}}, {u"B", {u"K3"}}});
@@ -317,7 +318,10 @@ TEST(DisplayHoldTest, HeldOffForTheConversionAndGivenBackBeforeTheUpdate) {
           Read("StatusBar"),
           Put("RefreshDisplay", false),
           Put("StatusBar", ProgressPut(u"K\u00f6rper 1 von 3 (AS_A), offener K\u00f6rper 1 von 2")),
+          Put("StatusBar", ProgressPut(u"K\u00f6rper 1 von 3 (AS_A), offener K\u00f6rper 1 von 2")),
           Put("StatusBar", ProgressPut(u"K\u00f6rper 1 von 3 (AS_A), offener K\u00f6rper 2 von 2")),
+          Put("StatusBar", ProgressPut(u"K\u00f6rper 1 von 3 (AS_A), offener K\u00f6rper 2 von 2")),
+          Put("StatusBar", ProgressPut(u"K\u00f6rper 3 von 3 (B), offener K\u00f6rper 1 von 1")),
           Put("StatusBar", ProgressPut(u"K\u00f6rper 3 von 3 (B), offener K\u00f6rper 1 von 1")),
           Put("RefreshDisplay", true),  // the user's own setting
           Put("StatusBar", std::u16string(kUserStatus)),
@@ -331,21 +335,94 @@ TEST(DisplayHoldTest, HeldOffForTheConversionAndGivenBackBeforeTheUpdate) {
   EXPECT_EQ(calls[1], "Application.StatusBar");
   const auto hold = static_cast<size_t>(
       std::find(calls.begin() + 2, calls.end(), "Application.RefreshDisplay") - calls.begin());
-  EXPECT_EQ(calls[hold - 1], "Application.ActiveDocument");
+  // Between them the part options, read before anything is made.
+  EXPECT_EQ(calls[hold - 4], "Application.ActiveDocument");
+  EXPECT_EQ(calls[hold - 1], "PartInfrastructureSettingAtt.NewWithPanel");
   EXPECT_EQ(calls[hold + 3], "PartDocument.Name");
-  // Each progress put stands right before the open body's first call.
-  for (size_t i = 0; i + 1 < calls.size(); ++i) {
+  // Each progress put stands right before a slow call: the new part child,
+  // or, after the paste target's Selection.Add, the paste (whose selection
+  // is fetched first).
+  size_t puts = 0;
+  for (size_t i = 1; i + 2 < calls.size(); ++i) {
     const bool progress = calls[i] == "Application.StatusBar" &&
                           session.calls()[i].args.size() == 1 && calls[i + 1] != "Product.Update";
-    if (progress) {
-      EXPECT_EQ(calls[i + 1], "Body.HybridBodies") << "after call " << i;
+    if (!progress) continue;
+    const std::vector<std::string> around(calls.begin() + static_cast<long>(i) - 1,
+                                          calls.begin() + static_cast<long>(i) + 3);
+    if (++puts % 2 == 1) {
+      EXPECT_EQ(around[2], "Products.AddNewComponent") << "after call " << i;
+    } else {
+      EXPECT_EQ(around, (std::vector<std::string>{"Selection.Add", "Application.StatusBar",
+                                                  "ProductDocument.Selection", "Selection.Paste"}))
+          << "after call " << i;
     }
   }
+  EXPECT_EQ(puts, 6u);
   // Given back right before the update, which runs with the user's setting.
   EXPECT_EQ(calls.end()[-5], "Application.StatusBar");
   EXPECT_EQ(calls.end()[-4], "Product.Update");
   EXPECT_TRUE(session.application().refreshDisplay());
   EXPECT_EQ(session.application().statusBar(), kUserStatus);
+}
+
+// What the status bar reads at each slow call of an open body: its new part
+// child (AddNewComponent of a part) and its paste.
+class StatusAtSlowCalls final : public host::sim::FaultHandler {
+ public:
+  explicit StatusAtSlowCalls(Session& session) : session_(session) {}
+  void onBusy(const Fault&) override {
+    const host::sim::CallRecord& call = session_.calls().back();
+    const bool part_child = call.member == host::member::kAddNewComponent && !call.args.empty() &&
+                            call.args[0] == CallArg(std::u16string(host::document_kind::kPart));
+    if (part_child || call.member == host::member::kPaste)
+      seen.push_back(host::ToUtf8(call.member) + ": " +
+                     host::ToUtf8(session_.application().statusBarShown()));
+  }
+  void onExit(const Fault&) override {}
+  std::vector<std::string> seen;
+
+ private:
+  Session& session_;
+};
+
+// CATIA's prompt replaces the status bar's text after every selection call:
+// at each slow call of an open body the user still reads its progress, also
+// at the paste of a retry after a lost one.
+TEST(DisplayHoldTest, TheProgressIsLastBeforeEachSlowCallUnderCatiasPrompt) {
+  Session session;
+  host::sim::LoadFixtureText(session, samples::kSampleSession, "sample");
+  UserSettings(session);
+  session.setDeviation(host::sim::Deviation::kStatusBarAfterSelection);
+  StatusAtSlowCalls status(session);
+  session.setFaultHandler(&status);
+  // Every call is a busy one, which one process serves at once: the handler
+  // sees each before it is served.
+  for (int64_t k = 1; k <= 400; ++k) session.addFault({Fault::Kind::kBusy, {}, k, 0, u"", 1});
+  session.addFault(
+      {Fault::Kind::kPastesNothing, std::u16string(host::member::kPaste), 3, 0, u"", 0});
+  const auto run = RunMain(session);
+  ASSERT_EQ(run.result.outcome, app::Outcome::kConverted);
+  std::vector<std::string> expected;
+  const auto progress = [](const char* place) {
+    return std::string("Gliederwerk: ") + place + " \u2013 zum Anhalten Gliederwerk erneut starten";
+  };
+  for (const auto& [place, pastes] : std::vector<std::pair<const char*, int>>{
+           {"K\u00f6rper 2 von 7 (AS_Platte), offener K\u00f6rper 1 von 2", 1},
+           {"K\u00f6rper 2 von 7 (AS_Platte), offener K\u00f6rper 2 von 2", 1},
+           {"K\u00f6rper 3 von 7 (1.Grundplatte), offener K\u00f6rper 1 von 1", 2},
+           {"K\u00f6rper 4 von 7 (DS_Einsatz), offener K\u00f6rper 1 von 2", 1},
+           {"K\u00f6rper 4 von 7 (DS_Einsatz), offener K\u00f6rper 2 von 2", 1},
+           {"K\u00f6rper 5 von 7 (2.Schieber), offener K\u00f6rper 1 von 1", 1},
+           {"K\u00f6rper 6 von 7 (Auswerfer), offener K\u00f6rper 1 von 1", 1},
+       }) {
+    expected.push_back("AddNewComponent: " + progress(place));
+    for (int paste = 0; paste < pastes; ++paste) expected.push_back("Paste: " + progress(place));
+  }
+  EXPECT_EQ(status.seen, expected);
+  ASSERT_LT(session.callCount(), 400);
+  // The prompt is what a read after a selection call gives, and the user's
+  // own text is back at the end.
+  EXPECT_EQ(session.application().statusBarShown(), kUserStatus);
 }
 
 struct FailureCase {
@@ -431,21 +508,24 @@ TEST(DisplayHoldTest, OptionalCallsNeverEndARun) {
     std::vector<DisplayCall> expected;
   } cases[] = {
       {"no RefreshDisplay", false, true, std::nullopt,
-       Joined(reads, {Put("StatusBar", progress), Put("StatusBar", user_status)})},
+       Joined(reads, {Put("StatusBar", progress), Put("StatusBar", progress),
+                      Put("StatusBar", user_status)})},
       {"no StatusBar", true, false, std::nullopt,
        Joined(reads, {Put("RefreshDisplay", false), Put("RefreshDisplay", true)})},
       {"neither", false, false, std::nullopt, reads},
       {"failing put", true, true,
        Fault{Fault::Kind::kError, u"RefreshDisplay", 3, host::hresult::kFail, u"nein", 0},
-       Joined(reads, {Put("RefreshDisplay", false), Put("StatusBar", progress),
-                      Put("RefreshDisplay", true), Put("StatusBar", user_status)})},
+       Joined(reads,
+              {Put("RefreshDisplay", false), Put("StatusBar", progress), Put("StatusBar", progress),
+               Put("RefreshDisplay", true), Put("StatusBar", user_status)})},
       {"failing read", true, true,
        Fault{Fault::Kind::kError, u"StatusBar", 2, host::hresult::kFail, u"nein", 0},
        Joined(reads, {Put("RefreshDisplay", false), Put("RefreshDisplay", true)})},
       {"failing heal", true, true,
        Fault{Fault::Kind::kError, u"RefreshDisplay", 1, host::hresult::kFail, u"nein", 0},
-       Joined(reads, {Put("RefreshDisplay", false), Put("StatusBar", progress),
-                      Put("RefreshDisplay", true), Put("StatusBar", user_status)})},
+       Joined(reads,
+              {Put("RefreshDisplay", false), Put("StatusBar", progress), Put("StatusBar", progress),
+               Put("RefreshDisplay", true), Put("StatusBar", user_status)})},
   };
   for (const auto& c : cases) {
     Session session;

@@ -49,8 +49,10 @@ TEST(SimCheckMembersTest, APartIsBuiltThroughBodiesOpenBodiesAndPoints) {
   const Ref application = session.attach(kApplicationClass);
   const Ref document = Add(Documents(application), document_kind::kPart);
   const Ref part = PartOf(document);
+  // A new part holds its main body, and the new body comes after it.
+  EXPECT_EQ(Name(GetRef(part, member::kMainBody)), u"PartBody");
   const Ref body = std::get<Ref>(Call(BodiesOf(part), member::kAdd));
-  EXPECT_EQ(Name(body), u"Body.1");
+  EXPECT_EQ(Name(body), u"Body.2");
   Put(body, member::kName, std::u16string(u"AS_Prüfplatte"));
   const Ref open_body = std::get<Ref>(Call(HybridBodies(body), member::kAdd));
   EXPECT_EQ(Name(open_body), u"Geometrical Set.1");
@@ -64,12 +66,12 @@ TEST(SimCheckMembersTest, APartIsBuiltThroughBodiesOpenBodiesAndPoints) {
   // The lookup by name follows the new names.
   EXPECT_EQ(Name(Item(BodiesOf(part), std::u16string_view(u"AS_Prüfplatte"))), u"AS_Prüfplatte");
   EXPECT_EQ(Name(Item(HybridBodies(body), std::u16string_view(u"Kontur"))), u"Kontur");
-  EXPECT_EQ(ErrorNumberOf([&] { Item(BodiesOf(part), std::u16string_view(u"Body.1")); }),
+  EXPECT_EQ(ErrorNumberOf([&] { Item(BodiesOf(part), std::u16string_view(u"Body.2")); }),
             hresult::kFail);
   const auto& elements = dynamic_cast<sim::PartDocument&>(*session.documents()[0])
                              .part()
                              .bodies()
-                             .items()[0]
+                             .items()[1]
                              ->hybridBodies()
                              .items()[0]
                              ->elements();
@@ -179,6 +181,153 @@ TEST(SimCheckMembersTest, SystemConfigurationAndSelectionCount2Answer) {
     SelectionCopy(SelectionOf(document));
     EXPECT_EQ(std::get<int32_t>(Get(SelectionOf(document), member::kCount2)), keeps ? 1 : 0);
     SelectionClear(SelectionOf(document));
+  }
+}
+
+// What a site's part options and CATIA's prompt do, each in a session that
+// deviates so and in one that does not: every new part holds its main body,
+// and a geometrical set only with the deviation; a paste lands in the part
+// or in its main body; the status bar reads the prompt after each Selection
+// call until the next put.
+TEST(SimCheckMembersTest, NewPartsPastesAndThePromptFollowTheirDeviations) {
+  for (const bool deviates : {false, true}) {
+    const std::string with = deviates ? "with the deviations" : "without";
+    Session session;
+    testing_support::AddPart(session, u"Eigen.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+    session.setDeviation(Deviation::kNewPartGeometricalSet, deviates);
+    session.setDeviation(Deviation::kPasteLandsMainBody, deviates);
+    session.setDeviation(Deviation::kStatusBarAfterSelection, deviates);
+    const Ref application = session.attach(kApplicationClass);
+    const Ref own = ActiveDocument(application);
+    const Ref product = MakeProduct(application);
+    const Ref added = PartOf(Add(Documents(application), document_kind::kPart));
+    const Ref component = PartOf(ParentOf(ItemByName(product, u"Hilfe_Stifte")));
+    for (const Ref& part : {added, component}) {
+      EXPECT_EQ(Count(BodiesOf(part)), 1) << with;
+      EXPECT_EQ(Name(MainBodyOf(part)), u"PartBody") << with;
+      EXPECT_EQ(Count(HybridBodies(MainBodyOf(part))), 0) << with;
+      EXPECT_EQ(Count(HybridBodies(part)), deviates ? 1 : 0) << with;
+      if (deviates) {
+        EXPECT_EQ(Name(Item(HybridBodies(part), 1)), u"Geometrical Set.1");
+        EXPECT_EQ(Count(HybridShapes(Item(HybridBodies(part), 1))), 0);
+      }
+    }
+    // A fixture's part: its first body is its main body.
+    EXPECT_EQ(Name(MainBodyOf(PartOf(own))), u"AS_Platte") << with;
+
+    SetStatusBar(application, u"Gliederwerk: eins");
+    const auto status_after = [&](const std::function<void()>& call) {
+      SetStatusBar(application, u"Gliederwerk: zwei");
+      call();
+      return StatusBar(application);
+    };
+    const std::u16string expected = deviates ? u"Objekt auswählen" : u"Gliederwerk: zwei";
+    EXPECT_EQ(StatusBar(application), u"Gliederwerk: eins") << with;
+    EXPECT_EQ(status_after([&] { SelectionClear(SelectionOf(own)); }), expected) << with;
+    EXPECT_EQ(status_after([&] {
+                SelectionAdd(SelectionOf(own),
+                             Item(HybridBodies(Item(BodiesOf(PartOf(own)), 1)), 1));
+              }),
+              expected)
+        << with;
+    EXPECT_EQ(status_after([&] { SelectionCopy(SelectionOf(own)); }), expected) << with;
+    EXPECT_EQ(status_after([&] { SelectionAdd(SelectionOf(product), added); }), expected) << with;
+    EXPECT_EQ(status_after([&] { SelectionPaste(SelectionOf(product)); }), expected) << with;
+    // Other calls leave it; a put replaces the prompt.
+    SetStatusBar(application, u"Gliederwerk: drei");
+    EXPECT_EQ(Count(BodiesOf(added)), 1);
+    EXPECT_EQ(StatusBar(application), u"Gliederwerk: drei") << with;
+
+    // The paste: directly in the part (beside no geometrical set), or in its
+    // main body (beside the geometrical set directly in the part).
+    const Ref landing = deviates ? HybridBodies(MainBodyOf(added)) : HybridBodies(added);
+    ASSERT_EQ(Count(landing), 1) << with;
+    EXPECT_EQ(Name(Item(landing, 1)), u"Kontur") << with;
+    EXPECT_EQ(Count(HybridShapes(Item(landing, 1))), 1) << with;
+  }
+}
+
+// A point placed on another open body's point, its open body copied alone:
+// pasted with every element (our model), or without the one whose input lay
+// outside the copy; the selection afterwards holds the target (our model), or
+// what was pasted. A new part holds no axis system.
+TEST(SimCheckMembersTest, PointsOnPointsPasteAndTheSelectionFollowTheirDeviations) {
+  for (const bool deviates : {false, true}) {
+    const std::string with = deviates ? "with the deviations" : "without";
+    Session session;
+    session.setDeviation(Deviation::kPasteDropsExternal, deviates);
+    session.setDeviation(Deviation::kPasteSelectsPasted, deviates);
+    const Ref application = session.attach(kApplicationClass);
+    const Ref source = Add(Documents(application), document_kind::kPart);
+    const Ref part = PartOf(source);
+    EXPECT_EQ(Count(AxisSystemsOf(part)), 0) << with;
+    EXPECT_EQ(ErrorNumberOf([&] { Item(AxisSystemsOf(part), 1); }), hresult::kBadIndex) << with;
+    const Ref factory = ShapeFactoryOf(part);
+    const Ref base = AddItem(HybridBodies(part));
+    const Ref base_point = AddPoint(factory, 1, 2, 3);
+    AppendShape(base, base_point);
+    const Ref linked = AddItem(HybridBodies(part));
+    // One point on the other open body's point, one on its own open body's.
+    const Ref outside = AddPointOn(factory, 1, 0, 0, ReferenceTo(part, base_point));
+    EXPECT_EQ(Name(outside), u"Point.2") << with;
+    const Ref inner = AddPoint(factory, 4, 5, 6);
+    AppendShape(linked, outside);
+    AppendShape(linked, inner);
+    AppendShape(linked, AddPointOn(factory, 0, 1, 0, ReferenceTo(part, inner)));
+    // Inputs are references to points.
+    EXPECT_EQ(ErrorNumberOf([&] { AddPointOn(factory, 0, 0, 0, base_point); }),
+              hresult::kTypeMismatch)
+        << with;
+    EXPECT_EQ(ErrorNumberOf([&] { ReferenceTo(part, base); }), hresult::kFail) << with;
+    SelectionClear(SelectionOf(source));
+    SelectionAdd(SelectionOf(source), linked);
+    SelectionCopy(SelectionOf(source));
+
+    const Ref target_document = Add(Documents(application), document_kind::kPart);
+    const Ref target = PartOf(target_document);
+    const Ref selection = SelectionOf(target_document);
+    SelectionAdd(selection, target);
+    SelectionPaste(selection);
+    ASSERT_EQ(Count(HybridBodies(target)), 1) << with;
+    EXPECT_EQ(Count(HybridShapes(Item(HybridBodies(target), 1))), deviates ? 2 : 3) << with;
+    UpdatePart(target);
+    EXPECT_EQ(Count(HybridShapes(Item(HybridBodies(target), 1))), deviates ? 2 : 3) << with;
+    ASSERT_EQ(SelectionCount(selection), 1) << with;
+    const auto& selected = dynamic_cast<sim::Document&>(*session.documents()[1]).selectedItems();
+    ASSERT_EQ(selected.size(), 1u) << with;
+    EXPECT_EQ(selected[0]->type(), deviates ? kind::kHybridBody : kind::kPart) << with;
+  }
+}
+
+// A lookup that finds nothing is described as CATIA describes it: the
+// method named, no reason; in German in a session that deviates so.
+TEST(SimCheckMembersTest, FailedLookupsNameTheMethodOnly) {
+  const auto description = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), hresult::kFail);
+      return ToUtf8(error.description());
+    }
+    ADD_FAILURE() << "no host error";
+    return std::string();
+  };
+  for (const bool german : {false, true}) {
+    Session session;
+    testing_support::AddPart(session, u"Eigen.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+    session.setDeviation(Deviation::kGermanErrors, german);
+    session.setDeviation(Deviation::kBadIndexFails);
+    const Ref application = session.attach(kApplicationClass);
+    const Ref product = MakeProduct(application);
+    const Ref bodies = BodiesOf(PartOf(Item(Documents(application), u"Eigen.CATPart")));
+    const std::string get_item =
+        german ? "Die Methode GetItem ist fehlgeschlagen" : "The method GetItem failed";
+    const std::string item =
+        german ? "Die Methode Item ist fehlgeschlagen" : "The method Item failed";
+    EXPECT_EQ(description([&] { ItemByName(product, u"Fehlt"); }), get_item);
+    EXPECT_EQ(description([&] { Item(bodies, u"Fehlt"); }), item);
+    EXPECT_EQ(description([&] { Item(bodies, 2); }), item);
+    EXPECT_EQ(description([&] { Item(Documents(application), u"Fehlt.CATPart"); }), item);
   }
 }
 

@@ -92,7 +92,6 @@ TEST(TransferTest, OpenBodyStepsInOrder) {
   const std::vector<std::string> expected = {
       "Products.AddNewProduct",
       "Product.Products",
-      "Application.StatusBar",  // the progress
       "Body.HybridBodies",
       "HybridBodies.Item",
       "HybridBody.Name",
@@ -106,6 +105,7 @@ TEST(TransferTest, OpenBodyStepsInOrder) {
       "Selection.Add",
       "PartDocument.Selection",
       "Selection.Copy",
+      "Application.StatusBar",  // the progress, before the new part child
       "Products.AddNewComponent",
       "Product.Parent",
       "ProductDocument.Selection",
@@ -114,13 +114,15 @@ TEST(TransferTest, OpenBodyStepsInOrder) {
       "ProductDocument.GetItem",
       "Product.Parent",
       "PartDocument.Part",
+      "Part.HybridBodies",  // what the new part holds before the paste
+      "HybridBodies.Count",
       "Selection.Add",
+      "Application.StatusBar",  // the progress again, before the paste
       "ProductDocument.Selection",
       "Selection.Paste",
       "ProductDocument.Selection",
       "Selection.Clear",
-      "Part.HybridBodies",  // the check of the paste, on the paste target
-      "HybridBodies.Count",
+      "HybridBodies.Count",  // the check of the paste, on the same collection
       "HybridBodies.Item",
       "HybridBody.HybridShapes",
       "HybridShapes.Count",
@@ -128,8 +130,8 @@ TEST(TransferTest, OpenBodyStepsInOrder) {
   };
   EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
   // The open body is taken by position, in both lookups, and so is the pasted
-  // one.
-  for (const size_t at : {4u, 12u, 31u}) {
+  // one, the last of the part's open bodies.
+  for (const size_t at : {3u, 11u, 33u}) {
     const auto& item = session.calls()[static_cast<size_t>(first - calls.begin()) + at];
     ASSERT_EQ(CallNames(session)[static_cast<size_t>(first - calls.begin()) + at],
               "HybridBodies.Item");

@@ -32,6 +32,18 @@
 //                           their names in host/members.h (kRefreshDisplay,
 //                           kStatusBar); without it, both; a call of one it
 //                           lacks fails
+//     "partInfrastructure"  the values that the part infrastructure's setting
+//                           controller (SettingControllers.Item(
+//                           "CATMmuPartInfrastructureSettingCtrl")) answers, by
+//                           their member names (kPartInfrastructureValues in
+//                           host/members.h): {"NewWithPanel": true, ...}, each
+//                           false unless given; null for a CATIA without the
+//                           controller. Without it, the controller exists
+//                           with every value false. The values are answered
+//                           only: no new part holds more for them
+//     "cache"               the cache's controller ("CATSysCacheSettingCtrl"):
+//                           {"ActivationMode": true or false (the default)};
+//                           null for a CATIA without it
 //   }
 //   "documents": [ {
 //     "name", "type"        both required; type "PartDocument",
@@ -110,10 +122,26 @@
 //                           beyond ASCII into "?"
 //     "close": "keepsChildren"            closing a product document leaves
 //                           the documents its tree holds open
+//     "newPart": "geometricalSet"         every new part (Documents.Add,
+//                           AddNewComponent) holds one empty open body
+//                           directly in the part, "Geometrical Set.1"
+//     "pasteLands": "mainBody"            a Paste onto a part puts the open
+//                           bodies into the part's main body
+//     "statusBarAfterSelection": "prompt" after every Selection call (Clear,
+//                           Add, Copy, Paste) StatusBar reads CATIA's prompt
+//                           (kStatusBarPromptText) until the next put
+//     "selectionAfterPaste": "pasted"     after a Paste the selection holds
+//                           the pasted open bodies, not the target
+//     "pasteExternal": "dropsElement"     a pasted open body arrives without
+//                           each element whose input (the point it was placed
+//                           on) lay outside the copied open body
 //   }
 //   "check": {...}          the site check's observations, which its report
 //                           writes beside the session it ended with; an object,
 //                           read by people and passed over by the session
+//
+// A new part that a run makes holds its main body, "PartBody" (kMainBodyName),
+// and no open body; Part.MainBody answers a part's first body.
 //
 // The active window is the active document's window. Documents.Add opens a
 // window for the document it makes and makes both active, as CATIA's

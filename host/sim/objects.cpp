@@ -107,8 +107,8 @@ void CheckPartNumberFree(Session& session, std::u16string_view member, Product& 
 
 size_t CheckedIndex(const Session& session, int32_t position, size_t size) {
   if (position < 1 || static_cast<size_t>(position) > size) {
-    throw Error(session.deviates(Deviation::kBadIndexFails) ? hresult::kFail : hresult::kBadIndex,
-                u"Invalid index.");
+    if (session.deviates(Deviation::kBadIndexFails)) throw LookupFailed(session, member::kItem);
+    throw Error(hresult::kBadIndex, u"Invalid index.");
   }
   return static_cast<size_t>(position) - 1;
 }
@@ -122,10 +122,16 @@ Error MethodFailed(std::u16string_view member, std::u16string_view why, int32_t 
                u"The method " + std::u16string(member) + u" failed: " + std::u16string(why));
 }
 
-Error NoItemNamed(const Session& session, std::u16string_view name) {
+Error LookupFailed(const Session& session, std::u16string_view member) {
+  // Public error dumps: "The method GetItem failed", in CATIA's language
+  // ("La méthode … a échoué"); the German wording is our model.
   if (session.deviates(Deviation::kGermanErrors))
-    return Error(hresult::kFail, u"Kein Element mit dem Namen " + std::u16string(name));
-  return Error(hresult::kFail, u"No item named " + std::u16string(name));
+    return Error(hresult::kFail, u"Die Methode " + std::u16string(member) + u" ist fehlgeschlagen");
+  return Error(hresult::kFail, u"The method " + std::u16string(member) + u" failed");
+}
+
+Error NoItemNamed(const Session& session, std::u16string_view) {
+  return LookupFailed(session, member::kItem);
 }
 
 // --- Node -----------------------------------------------------------------
@@ -165,7 +171,8 @@ Application::Application(Session& session)
       documents_(&session.make<Documents>()),
       windows_(&session.make<Windows>()),
       system_service_(&session.make<SystemService>()),
-      system_configuration_(&session.make<SystemConfiguration>()) {
+      system_configuration_(&session.make<SystemConfiguration>()),
+      setting_controllers_(&session.make<SettingControllers>(*this)) {
   has_optional_.fill(true);
 }
 
@@ -180,6 +187,16 @@ void Application::setHasMember(std::u16string_view member, bool has) {
   for (size_t i = 0; i < std::size(kOptionalMembers); ++i) {
     if (Is(member, kOptionalMembers[i])) has_optional_[i] = has;
   }
+}
+
+std::u16string Application::statusBarShown() const {
+  if (session().deviates(Deviation::kStatusBarPrompt) || prompt_shown_)
+    return std::u16string(kStatusBarPromptText);
+  return status_bar_;
+}
+
+void Application::selectionCalled() {
+  if (session().deviates(Deviation::kStatusBarAfterSelection)) prompt_shown_ = true;
 }
 
 Value Application::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
@@ -198,13 +215,10 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
     if (kind == CallKind::kPut) {
       ExpectCount(args, 1);
       status_bar_ = TextArg(args, 0);
+      prompt_shown_ = false;
       return {};
     }
-    if (args.empty()) {
-      if (session().deviates(Deviation::kStatusBarPrompt))
-        return std::u16string(kStatusBarPromptText);
-      return status_bar_;
-    }
+    if (args.empty()) return statusBarShown();
   }
   // The reference: boolean, default True; our model keeps it as set and
   // prompts for nothing, but Document.Close fails while it is on.
@@ -240,6 +254,62 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
     }
     if (Is(member, member::kSystemService)) return RefTo(*system_service_);
     if (Is(member, member::kSystemConfiguration)) return RefTo(*system_configuration_);
+    if (Is(member, member::kSettingControllers)) return RefTo(*setting_controllers_);
+  }
+  return Node::call(member, kind, args);
+}
+
+// --- Setting controllers ------------------------------------------------------
+
+SettingControllers::SettingControllers(Session& session, Application& application)
+    : Node(session),
+      application_(application),
+      part_infrastructure_(&session.make<SettingController>(
+          application, SettingController::Of::kPartInfrastructure)),
+      cache_(&session.make<SettingController>(application, SettingController::Of::kCache)) {}
+
+Value SettingControllers::call(std::u16string_view member, CallKind kind,
+                               std::span<const Value> args) {
+  if (IsRead(kind) && Is(member, member::kItem)) {
+    ExpectCount(args, 1);
+    const std::u16string& name = TextArg(args, 0);
+    if (name == setting_controller::kPartInfrastructure && application_.partInfrastructure())
+      return RefTo(*part_infrastructure_);
+    if (name == setting_controller::kCache && application_.cacheActivation()) return RefTo(*cache_);
+    throw NoItemNamed(session(), name);
+  }
+  if (IsRead(kind) && Is(member, member::kParent) && args.empty()) return RefTo(application_);
+  return Node::call(member, kind, args);
+}
+
+Value SettingController::call(std::u16string_view member, CallKind kind,
+                              std::span<const Value> args) {
+  const auto boolean_member = [&](bool& value) -> Value {
+    if (kind == CallKind::kPut) {
+      ExpectCount(args, 1);
+      const auto* put = std::get_if<bool>(&args[0]);
+      if (put == nullptr) throw TypeMismatchError();
+      value = *put;
+      return {};
+    }
+    ExpectCount(args, 0);
+    return value;
+  };
+  if (of_ == Of::kPartInfrastructure && application_.partInfrastructure()) {
+    Application::PartInfrastructure values = *application_.partInfrastructure();
+    const auto& names = member::kPartInfrastructureValues;
+    for (size_t i = 0; i < std::size(names); ++i) {
+      if (!Is(member, names[i])) continue;
+      Value answer = boolean_member(values[i]);
+      application_.setPartInfrastructure(values);
+      return answer;
+    }
+  }
+  if (of_ == Of::kCache && application_.cacheActivation() && Is(member, member::kActivationMode)) {
+    bool on = *application_.cacheActivation();
+    Value answer = boolean_member(on);
+    application_.setCacheActivation(on);
+    return answer;
   }
   return Node::call(member, kind, args);
 }
@@ -363,10 +433,7 @@ Value ProductDocument::call(std::u16string_view member, CallKind kind,
       if (session().deviates(Deviation::kGetItemInstanceNames)) {
         if (Product* found = FindInstance(*root_, name)) return RefTo(*found);
       }
-      if (session().deviates(Deviation::kGermanErrors))
-        throw Error(hresult::kFail,
-                    u"Die Methode GetItem ist fehlgeschlagen: kein Element mit dem Namen " + name);
-      throw MethodFailed(member, u"no item named " + name);
+      throw LookupFailed(session(), member);
     }
   }
   return Document::call(member, kind, args);
@@ -381,10 +448,18 @@ Part::Part(Session& session, std::u16string name, PartDocument& document)
       bodies_(&session.make<Bodies>(*this)),
       hybrid_bodies_(&session.make<HybridBodies>(*this)) {}
 
+Body* Part::mainBody() const {
+  return bodies_->items().empty() ? nullptr : bodies_->items().front();
+}
+
 Value Part::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
     if (Is(member, member::kBodies)) return RefTo(*bodies_);
+    if (Is(member, member::kMainBody)) {
+      if (Body* main = mainBody()) return RefTo(*main);
+      throw MethodFailed(member, u"the part has no body");
+    }
     if (Is(member, member::kHybridBodies)) return RefTo(*hybrid_bodies_);
     if (Is(member, member::kParent)) return RefTo(document_);
     if (Is(member, member::kHybridShapeFactory)) {
@@ -393,6 +468,31 @@ Value Part::call(std::u16string_view member, CallKind kind, std::span<const Valu
     }
     // Our model: the update recomputes nothing, for nothing here is computed.
     if (Is(member, member::kUpdate)) return {};
+    if (Is(member, member::kAxisSystems)) {
+      if (axis_systems_ == nullptr) axis_systems_ = &session().make<AxisSystems>(*this);
+      return RefTo(*axis_systems_);
+    }
+  }
+  if (IsRead(kind) && Is(member, member::kCreateReferenceFromObject)) {
+    ExpectCount(args, 1);
+    auto* point = dynamic_cast<HybridShapePointCoord*>(&ObjectArgument(args, 0));
+    if (point == nullptr) throw MethodFailed(member, u"only points are simulated");
+    return RefTo(session().make<Reference>(point->name()));
+  }
+  return Node::call(member, kind, args);
+}
+
+Value AxisSystems::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind)) {
+    if (Is(member, member::kCount) && args.empty()) return 0;
+    if (Is(member, member::kItem)) {
+      ExpectCount(args, 1);
+      if (const auto* position = std::get_if<int32_t>(&args[0])) {
+        CheckedIndex(session(), *position, 0);
+      }
+      throw NoItemNamed(session(), TextArg(args, 0));
+    }
+    if (Is(member, member::kParent) && args.empty()) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
 }
@@ -407,6 +507,18 @@ Value HybridShapeFactory::call(std::u16string_view member, CallKind kind,
       if (!std::holds_alternative<int32_t>(coordinate)) throw TypeMismatchError();
     ++points_;
     return RefTo(session().make<HybridShapePointCoord>(NewItemName(u"Point.", points_)));
+  }
+  if (IsRead(kind) && Is(member, member::kAddNewPointCoordWithReference)) {
+    // The coordinates, as for AddNewPointCoord, relative to the referenced
+    // point.
+    ExpectCount(args, 4);
+    for (const Value& coordinate : args.first(3))
+      if (!std::holds_alternative<int32_t>(coordinate)) throw TypeMismatchError();
+    auto* reference = dynamic_cast<Reference*>(&ObjectArgument(args, 3));
+    if (reference == nullptr) throw TypeMismatchError();
+    ++points_;
+    return RefTo(session().make<HybridShapePointCoord>(NewItemName(u"Point.", points_),
+                                                       reference->target()));
   }
   return Node::call(member, kind, args);
 }
@@ -466,6 +578,7 @@ Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<cons
     auto* point = dynamic_cast<HybridShapePointCoord*>(&ObjectArgument(args, 0));
     if (point == nullptr) throw MethodFailed(member, u"only points are simulated");
     elements_.push_back(point->name());
+    if (!point->input().empty()) inputs_[point->name()] = point->input();
     return {};
   }
   if (IsRead(kind) && args.empty()) {
@@ -603,6 +716,11 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
 // --- Selection --------------------------------------------------------------------
 
 Value Selection::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  // Public macro code reads the status bar right after Selection.Clear to
+  // learn CATIA's language from its prompt.
+  if (IsRead(kind) && (Is(member, member::kClear) || Is(member, member::kAdd) ||
+                       Is(member, member::kCopy) || Is(member, member::kPaste)))
+    session().application().selectionCalled();
   if (IsRead(kind)) {
     if (Is(member, member::kClear) && args.empty()) {
       items_.clear();
@@ -620,7 +738,13 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
         auto* open_body = dynamic_cast<HybridBody*>(item);
         if (open_body == nullptr)
           throw MethodFailed(member, u"only open bodies can be copied in this session");
-        copies.push_back({open_body->name(), open_body->elements()});
+        OpenBodyCopy copy{open_body->name(), open_body->elements(), {}};
+        for (const auto& [element, input] : open_body->inputs()) {
+          const auto& own = open_body->elements();
+          if (std::find(own.begin(), own.end(), input) == own.end())
+            copy.outsideInputs.push_back(element);
+        }
+        copies.push_back(std::move(copy));
       }
       session().clipboard() = std::move(copies);
       // The reference: Copy "puts the contents of the selection in the
@@ -646,15 +770,35 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
         session().clipboard().clear();
         return {};
       }
+      // Our model: directly into the part; in a session that deviates so, into
+      // its main body (its in-work object), when it has one.
+      Body* main_body = part->mainBody();
+      HybridBodies& landing = session().deviates(Deviation::kPasteLandsMainBody) && main_body
+                                  ? main_body->hybridBodies()
+                                  : part->hybridBodies();
+      std::vector<Node*> pasted_bodies;
       for (const OpenBodyCopy& copy : session().clipboard()) {
-        const auto& held = part->hybridBodies().items();
+        const auto& held = landing.items();
         const bool repeat = std::any_of(held.begin(), held.end(), [&](const HybridBody* open_body) {
           return open_body->name() == copy.name;
         });
         const bool renames = repeat && session().deviates(Deviation::kPasteRenamesRepeat);
-        HybridBody& pasted = part->hybridBodies().add(renames ? copy.name + u".1" : copy.name);
-        if (fault != Fault::Kind::kPastesEmpty) pasted.elements() = copy.elements;
+        HybridBody& pasted = landing.add(renames ? copy.name + u".1" : copy.name);
+        pasted_bodies.push_back(&pasted);
+        if (fault == Fault::Kind::kPastesEmpty) continue;
+        // Our model: an element whose input lay outside the copy arrives as
+        // any other; a session that deviates so leaves it out.
+        for (const std::u16string& element : copy.elements) {
+          const auto& outside = copy.outsideInputs;
+          if (session().deviates(Deviation::kPasteDropsExternal) &&
+              std::find(outside.begin(), outside.end(), element) != outside.end())
+            continue;
+          pasted.elements().push_back(element);
+        }
       }
+      // Our model: the target stays selected; a session that deviates so
+      // selects what was pasted.
+      if (session().deviates(Deviation::kPasteSelectsPasted)) items_ = std::move(pasted_bodies);
       return {};
     }
     // Count2 is the reference's count of the selection since R16 (Count is

@@ -158,8 +158,12 @@ Document& Session::createDocument(std::u16string_view kind, std::u16string_view 
     } while (findDocument(name) != nullptr);
     if (number.empty()) number = std::move(stem);
   }
-  if (part) return addDocument<PartDocument>(std::move(name), std::move(number));
-  return addDocument<ProductDocument>(std::move(name), std::move(number));
+  if (!part) return addDocument<ProductDocument>(std::move(name), std::move(number));
+  PartDocument& created = addDocument<PartDocument>(std::move(name), std::move(number));
+  created.part().bodies().add(std::u16string(kMainBodyName));
+  if (deviates(Deviation::kNewPartGeometricalSet))
+    created.part().hybridBodies().add(NewItemName(HybridBodies::kNewItemPrefix, 1));
+  return created;
 }
 
 void Session::beginCall(Node& on, std::u16string_view member, CallKind,

@@ -50,6 +50,9 @@ struct CallRecord {
 struct OpenBodyCopy {
   std::u16string name;
   std::vector<std::u16string> elements;
+  // The elements whose input (the point a point was placed on) lies outside
+  // the copied open body.
+  std::vector<std::u16string> outsideInputs;
 };
 
 // A fault planned for the run. `call` counts from 1: the call-th call of
@@ -79,20 +82,25 @@ enum class ActiveDocumentMode { kDocument, kFails, kEmpty };
 // in that row and in nothing else. The site check probes each row; its tests
 // show with these that every probe can see its row differ.
 enum class Deviation {
-  kAddLeavesActive,         // Documents.Add: the new document and its window do not become active
-  kComponentOpensWindow,    // AddNewComponent opens a window for its new document
-  kComponentOwnDocument,    // AddNewProduct makes a product document of its own
-  kGetItemInstanceNames,    // GetItem also finds a product by its instance name
-  kProductsParentDocument,  // a Products collection's Parent is its owner's document
-  kCopyKeepsSelection,      // Selection.Copy leaves the selection as it was
-  kPasteRenamesRepeat,      // a Paste of an open body whose name the part holds gets ".1" appended
-  kPasteOntoProduct,        // a Paste onto a product is accepted (and does nothing)
-  kBadIndexFails,           // Item out of range fails with E_FAIL, not DISP_E_BADINDEX
-  kGermanErrors,            // a failed lookup by name is described in German
-  kRootNameStays,           // a root product's Name stays what it was made with
-  kStatusBarPrompt,         // StatusBar reads CATIA's own prompt, not what a client wrote
-  kPartNumberAscii,         // a PartNumber put turns every character beyond ASCII into "?"
-  kCloseKeepsChildren,      // closing a product document leaves the documents it holds open
+  kAddLeavesActive,          // Documents.Add: the new document and its window do not become active
+  kComponentOpensWindow,     // AddNewComponent opens a window for its new document
+  kComponentOwnDocument,     // AddNewProduct makes a product document of its own
+  kGetItemInstanceNames,     // GetItem also finds a product by its instance name
+  kProductsParentDocument,   // a Products collection's Parent is its owner's document
+  kCopyKeepsSelection,       // Selection.Copy leaves the selection as it was
+  kPasteRenamesRepeat,       // a Paste of an open body whose name the part holds gets ".1" appended
+  kPasteOntoProduct,         // a Paste onto a product is accepted (and does nothing)
+  kBadIndexFails,            // Item out of range fails with E_FAIL, not DISP_E_BADINDEX
+  kGermanErrors,             // a failed lookup by name is described in German
+  kRootNameStays,            // a root product's Name stays what it was made with
+  kStatusBarPrompt,          // StatusBar reads CATIA's own prompt, not what a client wrote
+  kPartNumberAscii,          // a PartNumber put turns every character beyond ASCII into "?"
+  kCloseKeepsChildren,       // closing a product document leaves the documents it holds open
+  kNewPartGeometricalSet,    // every new part holds an empty open body directly in the part
+  kPasteLandsMainBody,       // a Paste onto a part puts the open bodies into its main body
+  kStatusBarAfterSelection,  // StatusBar reads CATIA's prompt after a Selection call until a put
+  kPasteSelectsPasted,       // after a Paste the selection holds the pasted open bodies
+  kPasteDropsExternal,       // a Paste leaves out an element whose input lies outside the copy
 };
 
 // A deviation as a fixture names it: "deviations": {KEY: VALUE}.
@@ -116,11 +124,20 @@ inline constexpr DeviationKey kDeviationKeys[] = {
     {Deviation::kStatusBarPrompt, "statusBar", "prompt"},
     {Deviation::kPartNumberAscii, "partNumber", "ascii"},
     {Deviation::kCloseKeepsChildren, "close", "keepsChildren"},
+    {Deviation::kNewPartGeometricalSet, "newPart", "geometricalSet"},
+    {Deviation::kPasteLandsMainBody, "pasteLands", "mainBody"},
+    {Deviation::kStatusBarAfterSelection, "statusBarAfterSelection", "prompt"},
+    {Deviation::kPasteSelectsPasted, "selectionAfterPaste", "pasted"},
+    {Deviation::kPasteDropsExternal, "pasteExternal", "dropsElement"},
 };
 inline constexpr size_t kDeviationCount = std::size(kDeviationKeys);
 
 // What the status bar reads in a session that deviates so: CATIA's own prompt.
 inline constexpr std::u16string_view kStatusBarPromptText = u"Objekt auswählen";
+
+// The name of the main body that every new part holds: CATIA's English
+// default, as public code shows it (the name depends on CATIA's language).
+inline constexpr std::u16string_view kMainBodyName = u"PartBody";
 
 // Reacts to the faults that only a server process can act out (a busy
 // rejection, the process ending). In one process, a busy call is simply
@@ -223,7 +240,9 @@ class Session {
   void referenceGiven() { --live_references_; }
   // A new document as Documents.Add (no part number) or AddNewComponent
   // create it, named after its part number when that name is free; it has no
-  // window.
+  // window. A new part holds its main body (kMainBodyName) and no open body,
+  // or, in a session that deviates so, one empty open body directly in the
+  // part, named as HybridBodies.Add names the first ("Geometrical Set.1").
   Document& createDocument(std::u16string_view kind, std::u16string_view part_number);
   // Opens a window for `document`, unless it has one: our model holds at most
   // one window per document.
