@@ -20,6 +20,10 @@ Box WrongDocumentBox() {
           texts::kWrongDocumentStyle};
 }
 
+Box PartPanelBox() {
+  return {std::u16string(texts::kApplicationTitle), texts::PartPanelText(), texts::kPartPanelStyle};
+}
+
 Box ErrorReportBox(const host::Error& error, const std::optional<convert::Progress>& place) {
   return {std::u16string(texts::kApplicationTitle),
           texts::ErrorReportText(error.number(), error.description(),

@@ -25,6 +25,10 @@ int32_t ShowInfo(Dialogs& dialogs);
 // The active document is not a part document.
 Box WrongDocumentBox();
 
+// CATIA shows its "New Part" panel for every new part: OK to go on, Cancel
+// to make nothing.
+Box PartPanelBox();
+
 // The error that ended the run, with its number and description, and where
 // the transfer stood when the error came during an open body's steps.
 Box ErrorReportBox(const host::Error& error, const std::optional<convert::Progress>& place);

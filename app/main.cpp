@@ -30,6 +30,18 @@ std::u16string AsciiText(std::string_view text) {
   return out;
 }
 
+// Whether CATIA's part options show its "New Part" panel for every new part.
+// The read is optional, as the display calls are: a CATIA without the
+// controller, or a read that fails, answers no. Nothing is ever written.
+bool NewPartPanelOn(const host::Ref& application) {
+  try {
+    return host::NewWithPanel(
+        host::SettingControllerOf(application, host::setting_controller::kPartInfrastructure));
+  } catch (const host::Error&) {
+    return false;
+  }
+}
+
 // Everything from the heal to the end of the conversion. Errors leave it
 // unhandled; Main reports them.
 Outcome Run(convert::ConversionContext& context, Dialogs& dialogs,
@@ -48,6 +60,11 @@ Outcome Run(convert::ConversionContext& context, Dialogs& dialogs,
   }
   context.partDocument =
       host::As(host::ActiveDocument(context.application), host::kind::kPartDocument);
+
+  // The options that would block the run are read before anything is made
+  // and before the display is held: a Cancel leaves CATIA as it was.
+  if (NewPartPanelOn(context.application) && dialogs.show(PartPanelBox()) != kAnswerOk)
+    return Outcome::kCancelled;
 
   if (convert::Convert(context, stop_requests) == convert::TransferEnd::kStopped) {
     ShowClosingBox(dialogs, StoppedBox(context.transferredOpenBodies));

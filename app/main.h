@@ -27,7 +27,8 @@ struct RunResult {
   std::optional<convert::PasteFinding> pasteFinding;
 };
 
-// One whole run: attach, heal, info dialog, document check, conversion. The
+// One whole run: attach, heal, info dialog, document check, the part options
+// (a box when CATIA shows a panel for every new part), conversion. The
 // only place that catches errors and reports them to the user. The conversion
 // asks `stop_requests` at its check points whether to stop.
 RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests& stop_requests);

@@ -110,6 +110,27 @@ std::u16string StopQuestionText() {
   return Join(lines);
 }
 
+std::u16string PartPanelText() {
+  const std::u16string panel =
+      std::u16string(kGermanOpenQuote) + u"Neues Teil" + std::u16string(kGermanCloseQuote);
+  const std::array<std::u16string, 8> lines = {
+      u"In CATIA ist eingestellt, dass beim Anlegen eines neuen CATPart das Fenster " + panel +
+          u" erscheint.",
+      u"Gliederwerk legt f\u00fcr jeden offenen K\u00f6rper ein neues CATPart an. CATIA kann "
+      u"dann jedes Mal das Fenster " +
+          panel + u" zeigen, und jedes muss best\u00e4tigt werden.",
+      u"",
+      u"Die Einstellung finden Sie unter Tools > Optionen > Infrastruktur > Teileinfrastruktur > "
+      u"Registerkarte " +
+          std::u16string(kGermanOpenQuote) + u"Teiledokument" + std::u16string(kGermanCloseQuote),
+      u"(englisch: Tools > Options > Infrastructure > Part Infrastructure > Part Document).",
+      u"Gliederwerk \u00e4ndert diese Einstellung nicht.",
+      u"",
+      u"OK: weiter. Abbrechen: Gliederwerk legt nichts an.",
+  };
+  return Join(lines);
+}
+
 std::u16string StoppedText(int32_t transferred) {
   const std::array<std::u16string, 3> lines = {
       u"Gliederwerk wurde angehalten.",

@@ -40,6 +40,12 @@ inline constexpr int32_t kStopQuestionStyle =
 std::u16string StoppedText(int32_t transferred);
 inline constexpr int32_t kStoppedStyle = style::kOk | style::kIconInformation;  // 64
 
+// CATIA's part options show its "New Part" panel for every new part: what
+// that means for the run, where the option lies (in German and in English),
+// OK to go on or Cancel. A warning, OK the default.
+std::u16string PartPanelText();
+inline constexpr int32_t kPartPanelStyle = style::kOkCancel | style::kIconExclamation;  // 49
+
 // The info dialog's 16 lines joined by 15 CRs.
 std::u16string InfoText();
 

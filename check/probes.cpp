@@ -101,12 +101,15 @@ std::optional<host::Error> FailureOf(const std::function<void()>& call) {
   return std::nullopt;
 }
 
-// A lookup's answer: the part number found, or that none was.
-std::u16string Found(const std::function<Ref()>& lookup) {
+// A lookup's answer, noted under `label`: the part number found, or that
+// none was; the error number of a lookup that found nothing is noted apart,
+// so that a CATIA that answers another number is seen to find what ours
+// finds.
+void NoteFound(Observation& seen, const std::u16string& label, const std::function<Ref()>& lookup) {
   std::u16string found;
   const auto failure = FailureOf([&] { found = host::PartNumber(lookup()); });
-  if (!failure) return found;
-  return std::u16string(texts::kNotFound) + u" (" + host::HexText(failure->number()) + u")";
+  seen.note(label, failure ? std::u16string(texts::kNotFound) : found);
+  if (failure) seen.note(label + u": Fehlernummer", host::HexText(failure->number()));
 }
 
 // A call's answer: accepted, or refused with its number.
@@ -119,16 +122,24 @@ std::u16string Accepted(const std::function<void()>& call) {
 // An open body's number of elements.
 int32_t ElementCount(const Ref& open_body) { return host::Count(host::HybridShapes(open_body)); }
 
-// The part child's open bodies directly in its part, with their numbers of
-// elements: "Kontur (2), Bohrungen (1)".
-std::u16string OpenBodiesOf(const Ref& part) {
-  const Ref open_bodies = host::HybridBodies(part);
+// The open bodies that a part child holds with elements, directly in its part
+// and then in its main body, with their numbers of elements: what the
+// conversion copied there, wherever the site's CATIA pastes, without the
+// empty open bodies that a site's options put into every new part (the
+// newPart and pasteLands points tell those apart; the conversion's own check
+// reports an empty copy).
+std::u16string CopiesIn(const Ref& part) {
   std::u16string list;
-  const int32_t count = host::Count(open_bodies);
-  for (int32_t i = 1; i <= count; ++i) {
-    if (!list.empty()) list += u", ";
-    const Ref open_body = host::Item(open_bodies, i);
-    list += host::Name(open_body) + u" (" + Number(ElementCount(open_body)) + u")";
+  for (const Ref& open_bodies :
+       {host::HybridBodies(part), host::HybridBodies(host::MainBodyOf(part))}) {
+    const int32_t count = host::Count(open_bodies);
+    for (int32_t i = 1; i <= count; ++i) {
+      const Ref open_body = host::Item(open_bodies, i);
+      const int32_t elements = ElementCount(open_body);
+      if (elements == 0) continue;
+      if (!list.empty()) list += u", ";
+      list += host::Name(open_body) + u" (" + Number(elements) + u")";
+    }
   }
   return list.empty() ? std::u16string(texts::kNone) : list;
 }
@@ -145,7 +156,7 @@ void ReadBack(const Ref& product, int depth, std::u16string& out) {
          (depth == 0 ? NumberedForm(number) : number);
   const Ref parent = host::ParentOf(reference);
   if (host::TypeNameOf(parent) == host::kind::kPartDocument)
-    out += u" \u2192 " + OpenBodiesOf(host::PartOf(parent));
+    out += u" \u2192 " + CopiesIn(host::PartOf(parent));
   const Ref children = host::ChildProducts(product);
   const int32_t count = host::Count(children);
   for (int32_t i = 1; i <= count; ++i) ReadBack(host::Item(children, i), depth + 1, out);
@@ -262,10 +273,10 @@ void GetItem(ProbeEnv& env, Observation& seen) {
                                           host::document_kind::kPart, u"GWP_Suchteil");
   const std::u16string instance = host::Name(child);
   seen.note(u"Instanzname", instance);
-  seen.note(u"GetItem mit der Teilenummer",
-            Found([&] { return host::ItemByName(document, u"GWP_Suchteil"); }));
-  seen.note(u"GetItem mit dem Instanznamen",
-            Found([&] { return host::ItemByName(document, instance); }));
+  NoteFound(seen, u"GetItem mit der Teilenummer",
+            [&] { return host::ItemByName(document, u"GWP_Suchteil"); });
+  NoteFound(seen, u"GetItem mit dem Instanznamen",
+            [&] { return host::ItemByName(document, instance); });
 }
 
 void ParentChains(ProbeEnv& env, Observation& seen) {
@@ -287,6 +298,40 @@ void CopyClears(ProbeEnv& env, Observation& seen) {
   seen.note(u"Count2 nach Copy", Number(host::SelectionCount(host::SelectionOf(source.document))));
 }
 
+// Where the open bodies of a paste onto `part` arrive: directly in the part,
+// or in its main body, counted before the paste so that what a site's options
+// put into a new part is not counted.
+class Landing {
+ public:
+  explicit Landing(const Ref& part)
+      : part_(part),
+        direct_(host::Count(host::HybridBodies(part))),
+        main_(host::Count(host::HybridBodies(host::MainBodyOf(part)))) {}
+  // The open bodies that arrived directly in the part, and in its main body.
+  int32_t direct() const { return host::Count(host::HybridBodies(part_)) - direct_; }
+  int32_t inMainBody() const {
+    return host::Count(host::HybridBodies(host::MainBodyOf(part_))) - main_;
+  }
+  // The last open body that arrived: directly in the part where any did,
+  // otherwise in its main body; empty for none.
+  Ref last() const {
+    if (direct() > 0) {
+      const Ref open_bodies = host::HybridBodies(part_);
+      return host::Item(open_bodies, host::Count(open_bodies));
+    }
+    if (inMainBody() > 0) {
+      const Ref open_bodies = host::HybridBodies(host::MainBodyOf(part_));
+      return host::Item(open_bodies, host::Count(open_bodies));
+    }
+    return Ref();
+  }
+
+ private:
+  Ref part_;
+  int32_t direct_;
+  int32_t main_;
+};
+
 void PasteIntoPart(ProbeEnv& env, Observation& seen) {
   const Source source = NewSource(env.application);
   CopySource(source);
@@ -294,14 +339,14 @@ void PasteIntoPart(ProbeEnv& env, Observation& seen) {
   host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
                         host::document_kind::kPart, u"GWP_Ziel");
   const Ref target = convert::FindPasteTarget(document, u"GWP_Ziel");
-  const int32_t before = host::Count(host::HybridBodies(target));
+  // Wherever the pastes land (the pasteLands point tells where).
+  const Landing landing(target);
   for (const std::u16string_view paste : {u"erstes Einf\u00fcgen", u"zweites Einf\u00fcgen"}) {
     PasteOnto(document, target);
-    const Ref open_bodies = host::HybridBodies(target);
-    const int32_t count = host::Count(open_bodies);
-    seen.note(std::u16string(paste) + u": offene K\u00f6rper dazu", Number(count - before));
-    if (count == 0) continue;
-    const Ref pasted = host::Item(open_bodies, count);
+    seen.note(std::u16string(paste) + u": offene K\u00f6rper dazu",
+              Number(landing.direct() + landing.inMainBody()));
+    const Ref pasted = landing.last();
+    if (!pasted) continue;
     seen.note(std::u16string(paste) + u": Name", host::Name(pasted));
     seen.note(std::u16string(paste) + u": Elemente", Number(ElementCount(pasted)));
   }
@@ -378,6 +423,155 @@ void UmlautPartNumber(ProbeEnv& env, Observation& seen) {
   seen.note(u"PartNumber gelesen", host::PartNumber(root));
 }
 
+// --- The probes of what a site's options and CATIA's paste may change ---------------
+
+// What a new part holds: its bodies, its open bodies directly in it and its
+// axis systems, counted (their names depend on CATIA's language).
+void NoteNewPart(const std::u16string& how, const Ref& part, Observation& seen) {
+  seen.note(how + u": K\u00f6rper", Number(host::Count(host::BodiesOf(part))));
+  seen.note(how + u": offene K\u00f6rper", Number(host::Count(host::HybridBodies(part))));
+  seen.note(how + u": Achsensysteme", Number(host::Count(host::AxisSystemsOf(part))));
+}
+
+// What Documents.Add("Part") and AddNewComponent("Part", …) give, read back.
+void NewPart(ProbeEnv& env, Observation& seen) {
+  const Ref added = host::Add(host::Documents(env.application), host::document_kind::kPart);
+  NoteNewPart(u"Documents.Add", host::PartOf(added), seen);
+  const Ref document = NewProductDocument(env.application);
+  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
+                        host::document_kind::kPart, u"GWP_Neuteil");
+  NoteNewPart(u"AddNewComponent", convert::FindPasteTarget(document, u"GWP_Neuteil"), seen);
+}
+
+// Where a paste onto a new part child lands: directly in the part, or in its
+// main body.
+void PasteLands(ProbeEnv& env, Observation& seen) {
+  const Source source = NewSource(env.application);
+  CopySource(source);
+  const Ref document = NewProductDocument(env.application);
+  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
+                        host::document_kind::kPart, u"GWP_Landeziel");
+  const Ref target = convert::FindPasteTarget(document, u"GWP_Landeziel");
+  const Landing landing(target);
+  PasteOnto(document, target);
+  seen.note(u"offene K\u00f6rper direkt im Teil dazu", Number(landing.direct()));
+  seen.note(u"offene K\u00f6rper im Hauptk\u00f6rper dazu", Number(landing.inMainBody()));
+}
+
+// Gives the user's status text back when the probe ends, whatever ends it.
+class StatusBack {
+ public:
+  StatusBack(const Ref& application, std::u16string status)
+      : application_(application), status_(std::move(status)) {}
+  ~StatusBack() {
+    try {
+      host::SetStatusBar(application_, status_);
+    } catch (...) {
+    }
+  }
+
+ private:
+  Ref application_;
+  std::u16string status_;
+};
+
+// The text put into the status bar, read back after each of Selection.Clear,
+// Selection.Add and Paste: whether it still reads as it did right after the
+// put (so that a CATIA whose status bar always reads its prompt answers the
+// same as ours).
+void StatusAfterSelection(ProbeEnv& env, Observation& seen) {
+  const StatusBack back(env.application, host::StatusBar(env.application));
+  constexpr std::u16string_view kText = u"Gliederwerk-Pr\u00fcfung: Auswahl";
+  const auto after = [&](std::u16string_view call, const std::function<void()>& selection_call) {
+    host::SetStatusBar(env.application, kText);
+    const std::u16string put = host::StatusBar(env.application);
+    selection_call();
+    seen.note(u"nach " + std::u16string(call) + u" steht der Text noch da",
+              texts::YesNo(host::StatusBar(env.application) == put));
+  };
+  const Source source = NewSource(env.application);
+  const Ref selection = host::SelectionOf(source.document);
+  after(u"Selection.Clear", [&] { host::SelectionClear(selection); });
+  after(u"Selection.Add",
+        [&] { host::SelectionAdd(selection, host::As(source.openBody, host::kind::kAnyObject)); });
+  host::SelectionCopy(selection);
+  const Ref document = NewProductDocument(env.application);
+  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
+                        host::document_kind::kPart, u"GWP_Statusziel");
+  const Ref target = convert::FindPasteTarget(document, u"GWP_Statusziel");
+  const Ref target_selection = host::SelectionOf(document);
+  host::SelectionClear(target_selection);
+  host::SelectionAdd(target_selection, host::As(target, host::kind::kAnyObject));
+  after(u"Paste", [&] { host::SelectionPaste(target_selection); });
+  host::SelectionClear(target_selection);
+}
+
+// Count2 right after a Paste of two open bodies: the target alone (1), what
+// was pasted (2), or nothing (0).
+void SelectionAfterPaste(ProbeEnv& env, Observation& seen) {
+  const Source source = NewSource(env.application);
+  const Ref part = host::PartOf(source.document);
+  const Ref second = host::AddItem(host::HybridBodies(part));
+  host::SetName(second, u"GWP_Quelle_2");
+  host::AppendShape(second, host::AddPoint(host::ShapeFactoryOf(part), 7, 8, 9));
+  host::UpdatePart(part);
+  const Ref source_selection = host::SelectionOf(source.document);
+  host::SelectionClear(source_selection);
+  host::SelectionAdd(source_selection, host::As(source.openBody, host::kind::kAnyObject));
+  host::SelectionAdd(source_selection, host::As(second, host::kind::kAnyObject));
+  host::SelectionCopy(source_selection);
+  const Ref document = NewProductDocument(env.application);
+  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
+                        host::document_kind::kPart, u"GWP_Auswahlziel");
+  const Ref target = convert::FindPasteTarget(document, u"GWP_Auswahlziel");
+  const Ref selection = host::SelectionOf(document);
+  host::SelectionClear(selection);
+  host::SelectionAdd(selection, host::As(target, host::kind::kAnyObject));
+  host::SelectionPaste(selection);
+  seen.note(u"Count2 nach dem Einf\u00fcgen zweier offener K\u00f6rper",
+            Number(host::SelectionCount(selection)));
+  host::SelectionClear(selection);
+}
+
+// An open body whose point lies on a point of another open body, copied
+// alone and pasted into a part of its own: what arrives, before and after
+// Part.Update.
+void PasteExternal(ProbeEnv& env, Observation& seen) {
+  const Ref source = host::Add(host::Documents(env.application), host::document_kind::kPart);
+  const Ref part = host::PartOf(source);
+  const Ref factory = host::ShapeFactoryOf(part);
+  const Ref base = host::AddItem(host::HybridBodies(part));
+  host::SetName(base, u"GWP_Basis");
+  const Ref base_point = host::AddPoint(factory, 1, 2, 3);
+  host::AppendShape(base, base_point);
+  const Ref linked = host::AddItem(host::HybridBodies(part));
+  host::SetName(linked, u"GWP_Bezogen");
+  host::AppendShape(linked,
+                    host::AddPointOn(factory, 10, 0, 0, host::ReferenceTo(part, base_point)));
+  host::AppendShape(linked, host::AddPoint(factory, 4, 5, 6));
+  host::UpdatePart(part);
+  const Ref source_selection = host::SelectionOf(source);
+  host::SelectionClear(source_selection);
+  host::SelectionAdd(source_selection, host::As(linked, host::kind::kAnyObject));
+  host::SelectionCopy(source_selection);
+
+  const Ref target_document =
+      host::Add(host::Documents(env.application), host::document_kind::kPart);
+  const Ref target = host::PartOf(target_document);
+  // Wherever the paste lands (the pasteLands point tells where).
+  const Landing landing(target);
+  const auto arrived = [&](std::u16string_view when) {
+    seen.note(std::u16string(when) + u": offene K\u00f6rper dazu",
+              Number(landing.direct() + landing.inMainBody()));
+    if (const Ref pasted = landing.last())
+      seen.note(std::u16string(when) + u": Elemente", Number(ElementCount(pasted)));
+  };
+  seen.note(u"Einf\u00fcgen", Accepted([&] { PasteOnto(target_document, target); }));
+  arrived(u"vor Part.Update");
+  seen.note(u"Part.Update", Accepted([&] { host::UpdatePart(target); }));
+  arrived(u"nach Part.Update");
+}
+
 // Closing the conversion's product document, with the file alerts off as
 // the check closes everything: which of the documents the conversion made
 // stay open.
@@ -430,6 +624,22 @@ const std::vector<Point>& Points() {
        DisplaySettings},
       {"partNumber", u"Eine Teilenummer mit Umlaut, unver\u00e4ndert zur\u00fcckgelesen",
        "partNumber", UmlautPartNumber},
+      {"newPart",
+       u"Was ein neues Teil enth\u00e4lt (Documents.Add, AddNewComponent): K\u00f6rper, offene "
+       u"K\u00f6rper, Achsensysteme",
+       "newPart", NewPart},
+      {"pasteLands",
+       u"Wohin ein Paste in ein neues Teil kommt: direkt ins Teil oder in seinen Hauptk\u00f6rper",
+       "pasteLands", PasteLands},
+      {"statusAfterSelection",
+       u"Der Text der Statuszeile nach Selection.Clear, Selection.Add und Paste",
+       "statusBarAfterSelection", StatusAfterSelection},
+      {"selectionAfterPaste", u"Die Auswahl gleich nach einem Paste (Count2)",
+       "selectionAfterPaste", SelectionAfterPaste},
+      {"pasteExternal",
+       u"Paste eines offenen K\u00f6rpers, dessen Punkt auf einem Punkt au\u00dferhalb liegt, vor "
+       u"und nach Part.Update",
+       "pasteExternal", PasteExternal},
       {"close",
        u"Schlie\u00dfen des neuen Produktdokuments: schlie\u00dfen Unterprodukte und Teilkinder "
        u"mit",

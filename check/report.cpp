@@ -91,6 +91,52 @@ ojson EndStateJson(const EndState& end, ojson& left_out) {
   return fixture;
 }
 
+// The settings section: each controller's values, or why it could not be read.
+void SettingsSection(const std::vector<ControllerSettings>& settings, Text& text) {
+  if (settings.empty()) return;
+  text.line();
+  text.line(texts::kSettingsHeading);
+  for (const ControllerSettings& controller : settings) {
+    const std::u16string title(controller.name == host::setting_controller::kCache
+                                   ? texts::kCacheSettings
+                                   : texts::kPartInfrastructureSettings);
+    if (controller.missing) {
+      text.line(u"\u2013 " + title + u": " + std::u16string(texts::kControllerMissing) + u" (" +
+                texts::ErrorText(controller.missing->number(), controller.missing->description()) +
+                u")");
+      continue;
+    }
+    text.line(u"\u2013 " + title + u":");
+    for (const ControllerSettings::Value& value : controller.values) {
+      std::u16string shown;
+      if (value.failure) {
+        shown = std::u16string(texts::kValueUnreadable) + u" (" +
+                texts::ErrorText(value.failure->number(), value.failure->description()) + u")";
+      } else if (value.value) {
+        shown = std::u16string(texts::YesNo(*value.value));
+      } else {
+        shown = value.other;
+      }
+      text.line(u"    " + std::u16string(value.member) + u": " + shown);
+    }
+  }
+}
+
+// The settings in the fixture's vocabulary (host/sim/fixture.h): the values
+// read as Booleans under the application's "partInfrastructure" and "cache",
+// null for a controller that Item could not give, so that the report loads as
+// a session with the site's options.
+void AddSettingsJson(const std::vector<ControllerSettings>& settings, ojson& fixture) {
+  for (const ControllerSettings& controller : settings) {
+    const char* key =
+        controller.name == host::setting_controller::kCache ? "cache" : "partInfrastructure";
+    ojson values = ojson::object();
+    for (const ControllerSettings::Value& value : controller.values)
+      if (value.value) values[Utf8(value.member)] = *value.value;
+    fixture["application"][key] = controller.missing ? ojson(nullptr) : std::move(values);
+  }
+}
+
 }  // namespace
 
 double Median(std::vector<double> values) {
@@ -125,6 +171,7 @@ Report MakeReport(const ReportInput& input) {
   }
   check["gliederwerk"] = Utf8(input.environment.gliederwerkVersion);
   check["windows"] = Utf8(input.environment.windowsVersion);
+  SettingsSection(input.settings, text);
 
   const std::vector<Point>& points = Points();
   report.points = static_cast<int32_t>(points.size());
@@ -266,6 +313,7 @@ Report MakeReport(const ReportInput& input) {
     }
     check["documentsLeftOut"] = std::move(left_out);
   }
+  AddSettingsJson(input.settings, fixture);
   fixture["check"] = std::move(check);
   report.text = text.take();
   report.json = fixture.dump(1) + "\n";

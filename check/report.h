@@ -26,11 +26,28 @@ struct CatiaVersion {
   int32_t servicePack = 0;
 };
 
+// One of CATIA's setting controllers as the check read it, each call
+// optional: the controller that Item could not give, or its values.
+struct ControllerSettings {
+  std::u16string_view name;            // host::setting_controller
+  std::optional<host::Error> missing;  // why Item gave no controller
+  struct Value {
+    std::u16string_view member;          // its member name (host/members.h)
+    std::optional<bool> value;           // read as a Boolean
+    std::optional<host::Error> failure;  // why it could not be read
+    std::u16string other;                // what it read when it was no Boolean
+  };
+  std::vector<Value> values;
+};
+
 // Everything the report is made of.
 struct ReportInput {
   Environment environment;
   std::optional<CatiaVersion> catia;
   std::optional<host::Error> catiaUnknown;  // why CATIA's version could not be read
+  // The part infrastructure's controller and the cache's, in that order;
+  // empty when they were not read.
+  std::vector<ControllerSettings> settings;
   // Set when the user's state could not be read: then nothing else ran.
   std::optional<host::Error> recordFailure;
   const StepsResult* expected = nullptr;  // the simulated CATIA's run

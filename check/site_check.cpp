@@ -13,6 +13,7 @@
 #include "host/members.h"
 #include "host/operations.h"
 #include "host/sim/session.h"
+#include "host/text.h"
 
 namespace check {
 namespace {
@@ -33,6 +34,52 @@ void ReadVersion(const host::Ref& application, ReportInput& input) {
   } catch (const host::Error& error) {
     if (host::IsConnectionLost(error.number())) throw;
     input.catiaUnknown = error;
+  }
+}
+
+// The part infrastructure's options and the cache setting, each call
+// optional: what fails is noted and read no further.
+void ReadSettings(const host::Ref& application, ReportInput& input) {
+  const auto optional = [](const std::function<void()>& read) -> std::optional<host::Error> {
+    try {
+      read();
+    } catch (const host::Error& error) {
+      if (host::IsConnectionLost(error.number())) throw;
+      return error;
+    }
+    return std::nullopt;
+  };
+  const std::pair<std::u16string_view, std::vector<std::u16string_view>> controllers[] = {
+      {host::setting_controller::kPartInfrastructure,
+       {std::begin(host::member::kPartInfrastructureValues),
+        std::end(host::member::kPartInfrastructureValues)}},
+      {host::setting_controller::kCache, {host::member::kActivationMode}},
+  };
+  for (const auto& [name, members] : controllers) {
+    ControllerSettings settings{name, std::nullopt, {}};
+    host::Ref controller;
+    settings.missing = optional([&] { controller = host::SettingControllerOf(application, name); });
+    if (!settings.missing) {
+      for (const std::u16string_view member : members) {
+        ControllerSettings::Value read{member, std::nullopt, std::nullopt, {}};
+        read.failure = optional([&] {
+          const host::Value value = host::SettingValue(controller, member);
+          if (const auto* boolean = std::get_if<bool>(&value)) {
+            read.value = *boolean;
+          } else if (const auto* integer = std::get_if<int32_t>(&value)) {
+            read.other = host::DecimalText(*integer);
+          } else if (const auto* text = std::get_if<std::u16string>(&value)) {
+            read.other = *text;
+          } else if (const auto* object = std::get_if<host::Ref>(&value)) {
+            read.other = host::TypeNameOf(*object);
+          } else {
+            read.other = host::TypeNameOf(host::Ref());
+          }
+        });
+        settings.values.push_back(std::move(read));
+      }
+    }
+    input.settings.push_back(std::move(settings));
   }
 }
 
@@ -104,6 +151,7 @@ CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSin
   StepsResult observed;
   try {
     ReadVersion(application, input);
+    ReadSettings(application, input);
     const UserState user = Record(application);
     // The expectation: the same steps on the simulated CATIA, first.
     MirrorUserState(simulated, user);

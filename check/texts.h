@@ -41,6 +41,13 @@ inline constexpr std::u16string_view kGliederwerk = u"Gliederwerk";
 inline constexpr std::u16string_view kWindows = u"Windows";
 inline constexpr std::u16string_view kUnknown = u"unbekannt";
 inline constexpr std::u16string_view kPointsHeading = u"Die Punkte";
+// The settings section: the part infrastructure's options and the cache.
+inline constexpr std::u16string_view kSettingsHeading = u"Einstellungen von CATIA";
+inline constexpr std::u16string_view kPartInfrastructureSettings =
+    u"Teileinfrastruktur (Tools > Optionen > Infrastruktur > Teileinfrastruktur)";
+inline constexpr std::u16string_view kCacheSettings = u"Cache";
+inline constexpr std::u16string_view kControllerMissing = u"nicht lesbar";
+inline constexpr std::u16string_view kValueUnreadable = u"nicht lesbar";
 inline constexpr std::u16string_view kAsExpected = u"wie erwartet";
 inline constexpr std::u16string_view kDiffers = u"weicht ab";
 inline constexpr std::u16string_view kExpected = u"erwartet";

@@ -55,6 +55,21 @@ inline constexpr std::u16string_view kSystemConfiguration = u"SystemConfiguratio
 inline constexpr std::u16string_view kVersion = u"Version";
 inline constexpr std::u16string_view kRelease = u"Release";
 inline constexpr std::u16string_view kServicePack = u"ServicePack";
+inline constexpr std::u16string_view kAxisSystems = u"AxisSystems";
+inline constexpr std::u16string_view kCreateReferenceFromObject = u"CreateReferenceFromObject";
+inline constexpr std::u16string_view kAddNewPointCoordWithReference =
+    u"AddNewPointCoordWithReference";
+// Read, never written, by Gliederwerk after its info box and by the site
+// check: Application.SettingControllers, its Item(name), and the values of the
+// part infrastructure's controller and of the cache's.
+inline constexpr std::u16string_view kSettingControllers = u"SettingControllers";
+inline constexpr std::u16string_view kNewWithAxisSystem = u"NewWithAxisSystem";
+inline constexpr std::u16string_view kNewWithGS = u"NewWithGS";
+inline constexpr std::u16string_view kNewWithOGS = u"NewWithOGS";
+inline constexpr std::u16string_view kNewWith3DSupport = u"NewWith3DSupport";
+inline constexpr std::u16string_view kNewWithPanel = u"NewWithPanel";
+inline constexpr std::u16string_view kHybridDesignMode = u"HybridDesignMode";
+inline constexpr std::u16string_view kActivationMode = u"ActivationMode";
 // Called by the launcher macro (app/catia/Gliederwerk.CATScript), which starts
 // the program from a CATIA toolbar button; the program itself never calls them.
 inline constexpr std::u16string_view kSystemService = u"SystemService";
@@ -104,8 +119,26 @@ inline constexpr std::u16string_view kAll[] = {
     kVersion,
     kRelease,
     kServicePack,
+    kAxisSystems,
+    kCreateReferenceFromObject,
+    kAddNewPointCoordWithReference,
+    kSettingControllers,
+    kNewWithAxisSystem,
+    kNewWithGS,
+    kNewWithOGS,
+    kNewWith3DSupport,
+    kNewWithPanel,
+    kHybridDesignMode,
+    kActivationMode,
     kSystemService,
     kExecuteBackgroundProcessus,
+};
+
+// The part infrastructure controller's boolean values (PartInfrastructureSettingAtt),
+// in the order of Tools > Options > Infrastructure > Part Infrastructure.
+inline constexpr std::u16string_view kPartInfrastructureValues[] = {
+    kNewWithAxisSystem, kNewWithGS,    kNewWithOGS,
+    kNewWith3DSupport,  kNewWithPanel, kHybridDesignMode,
 };
 
 }  // namespace host::member
@@ -136,6 +169,13 @@ inline constexpr std::u16string_view kSystemService = u"SystemService";
 inline constexpr std::u16string_view kHybridShapeFactory = u"HybridShapeFactory";
 inline constexpr std::u16string_view kHybridShapePointCoord = u"HybridShapePointCoord";
 inline constexpr std::u16string_view kSystemConfiguration = u"SystemConfiguration";
+inline constexpr std::u16string_view kAxisSystems = u"AxisSystems";
+inline constexpr std::u16string_view kReference = u"Reference";
+inline constexpr std::u16string_view kSettingControllers = u"SettingControllers";
+inline constexpr std::u16string_view kSettingController = u"SettingController";
+inline constexpr std::u16string_view kPartInfrastructureSettingAtt =
+    u"PartInfrastructureSettingAtt";
+inline constexpr std::u16string_view kCacheSettingAtt = u"CacheSettingAtt";
 
 }  // namespace host::kind
 
@@ -149,3 +189,12 @@ namespace host::document_kind {
 inline constexpr std::u16string_view kProduct = u"Product";
 inline constexpr std::u16string_view kPart = u"Part";
 }  // namespace host::document_kind
+
+// The names under which Application.SettingControllers.Item finds a setting
+// controller.
+namespace host::setting_controller {
+// Tools > Options > Infrastructure > Part Infrastructure.
+inline constexpr std::u16string_view kPartInfrastructure = u"CATMmuPartInfrastructureSettingCtrl";
+// The cache settings, whose ActivationMode the site check reports.
+inline constexpr std::u16string_view kCache = u"CATSysCacheSettingCtrl";
+}  // namespace host::setting_controller

@@ -183,4 +183,22 @@ int32_t ServicePack(const Ref& configuration) {
   return ToInteger(Get(configuration, member::kServicePack));
 }
 
+Ref AxisSystemsOf(const Ref& part) { return GetRef(part, member::kAxisSystems); }
+Ref ReferenceTo(const Ref& part, const Ref& object) {
+  return Function(part, member::kCreateReferenceFromObject, object);
+}
+Ref AddPointOn(const Ref& factory, int32_t x, int32_t y, int32_t z, const Ref& reference) {
+  return Function(factory, member::kAddNewPointCoordWithReference, x, y, z, reference);
+}
+
+Ref SettingControllerOf(const Ref& application, std::u16string_view name) {
+  return Item(GetRef(application, member::kSettingControllers), name);
+}
+Value SettingValue(const Ref& controller, std::u16string_view member) {
+  return Get(controller, member);
+}
+bool NewWithPanel(const Ref& part_infrastructure) {
+  return ToBoolean(Get(part_infrastructure, member::kNewWithPanel));
+}
+
 }  // namespace host

@@ -131,5 +131,24 @@ Ref SystemConfigurationOf(const Ref& application);
 int32_t Version(const Ref& configuration);
 int32_t Release(const Ref& configuration);
 int32_t ServicePack(const Ref& configuration);
+// Part.AxisSystems: the part's axis systems.
+Ref AxisSystemsOf(const Ref& part);
+// Part.CreateReferenceFromObject(object): a reference to a geometric element,
+// as the shape factory's methods take their inputs.
+Ref ReferenceTo(const Ref& part, const Ref& object);
+// HybridShapeFactory.AddNewPointCoordWithReference(x, y, z, reference): a
+// point placed relative to the referenced point.
+Ref AddPointOn(const Ref& factory, int32_t x, int32_t y, int32_t z, const Ref& reference);
+
+// CATIA's settings, read and never written.
+// Application.SettingControllers.Item(name): the setting controller of that
+// name (host::setting_controller).
+Ref SettingControllerOf(const Ref& application, std::u16string_view name);
+// A controller's value by its member name (for the part infrastructure's,
+// one of member::kPartInfrastructureValues), as CATIA answers it.
+Value SettingValue(const Ref& controller, std::u16string_view member);
+// PartInfrastructureSettingAtt.NewWithPanel: whether CATIA shows its
+// "New Part" panel for every new part.
+bool NewWithPanel(const Ref& part_infrastructure);
 
 }  // namespace host

@@ -75,6 +75,10 @@ constexpr Row kRows[] = {
      "each part child holds its copy in PartBody"},
     {"statusBarAfterSelection", Ends::kAsClean, Layout::kAlone,
      "the progress is put right before each slow call, where the prompt does not replace it"},
+    {"selectionAfterPaste", Ends::kAsClean, Layout::kAlone,
+     "nothing: the selection is cleared after each paste and before each Add"},
+    {"pasteExternal", Ends::kAsClean, Layout::kAlone,
+     "nothing: no element of the sample lies on an element outside its open body"},
 };
 
 // The keys and values of host/sim/README.md's deviation table, in order.

@@ -335,7 +335,9 @@ TEST(DisplayHoldTest, HeldOffForTheConversionAndGivenBackBeforeTheUpdate) {
   EXPECT_EQ(calls[1], "Application.StatusBar");
   const auto hold = static_cast<size_t>(
       std::find(calls.begin() + 2, calls.end(), "Application.RefreshDisplay") - calls.begin());
-  EXPECT_EQ(calls[hold - 1], "Application.ActiveDocument");
+  // Between them the part options, read before anything is made.
+  EXPECT_EQ(calls[hold - 4], "Application.ActiveDocument");
+  EXPECT_EQ(calls[hold - 1], "PartInfrastructureSettingAtt.NewWithPanel");
   EXPECT_EQ(calls[hold + 3], "PartDocument.Name");
   // Each progress put stands right before a slow call: the new part child,
   // or, after the paste target's Selection.Add, the paste (whose selection

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "app/texts.h"
 #include "host/error.h"
+#include "host/members.h"
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
 #include "host/text.h"
@@ -254,9 +256,11 @@ TEST(MainTest, ConvertsTheSampleWithoutClosingMessage) {
 
 // The optional calls: the display settings and the file alerts, whose
 // failures never end a run.
+// The optional calls: the display's and the read of the part options.
 bool IsDisplayCall(const std::string& name) {
   return name == "Application.RefreshDisplay" || name == "Application.StatusBar" ||
-         name == "Application.DisplayFileAlerts";
+         name == "Application.DisplayFileAlerts" || name == "Application.SettingControllers" ||
+         name == "SettingControllers.Item" || name == "PartInfrastructureSettingAtt.NewWithPanel";
 }
 
 // The place of every call position (from 1) that lies in an open body's
@@ -326,7 +330,9 @@ TEST(MainTest, FaultAtEveryCallPositionEndsWithOneErrorReport) {
     if (calls[i] == "Application.RefreshDisplay" && reference.calls()[i].args.size() == 1)
       held_at = i + 1;
   const size_t restore_at = position_of("Product.Update") - 2;
-  ASSERT_EQ(held_at, 8u);  // after the heal's reads, both ActiveDocument calls and the reads
+  // After the heal's reads, both ActiveDocument calls, the part options' three
+  // reads and the display's two.
+  ASSERT_EQ(held_at, 11u);
   ASSERT_EQ(calls[restore_at - 1], "Application.RefreshDisplay");
   const std::vector<std::u16string> places = PlacesOfOpenBodySteps(reference, restore_at);
   const auto first_place = std::find_if(places.begin(), places.end(),
@@ -440,6 +446,119 @@ TEST(MainTest, ErrorInTheInfoDialogIsReported) {
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_NE(dialogs.shown[1].text.find(u"kein Dialog"), std::u16string::npos);
   EXPECT_EQ(CallNames(session).size(), 3u);  // the heal's reads only
+}
+
+// The part options' values, each of them set but the one that `on` names.
+host::sim::Application::PartInfrastructure AllBut(std::u16string_view on, bool others) {
+  host::sim::Application::PartInfrastructure values{};
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = host::member::kPartInfrastructureValues[i] == on ? !others : others;
+  return values;
+}
+
+// Every call on the part options' controller read a value: none was written.
+void ExpectNoSettingPut(const Session& session, const std::string& name) {
+  for (const auto& call : session.calls()) {
+    if (call.on == host::kind::kPartInfrastructureSettingAtt ||
+        call.on == host::kind::kSettingControllers) {
+      EXPECT_TRUE(call.args.empty() || call.member == host::member::kItem)
+          << name << ": " << host::ToUtf8(call.member) << " written";
+    }
+  }
+}
+
+// NewWithPanel on: after the info box and the document check, the panel box;
+// OK converts as a run without it does, Cancel (or closing the box) makes
+// nothing and leaves the display as it was. The other options, all set, show
+// no box.
+TEST(MainTest, APanelForEveryNewPartIsAskedAboutBeforeAnythingIsMade) {
+  Session reference;
+  LoadSample(reference);
+  UserSettings(reference);
+  // Every option on but the panel: no box, and the same conversion.
+  reference.application().setPartInfrastructure(AllBut(host::member::kNewWithPanel, true));
+  const auto plain = RunMain(reference);
+  ASSERT_EQ(plain.result.outcome, Outcome::kConverted);
+  ASSERT_EQ(plain.boxes.size(), 1u);
+  const auto plain_calls = CallNames(reference);
+  const auto made = host::sim::DumpSession(reference)["documents"];
+
+  const struct {
+    const char* name;
+    Reply reply;
+    Outcome outcome;
+  } cases[] = {
+      {"OK", Reply::kOk, Outcome::kConverted},
+      {"Cancel", Reply::kCancel, Outcome::kCancelled},
+      {"closed", Reply::kClose, Outcome::kCancelled},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadSample(session);
+    UserSettings(session);
+    // The panel alone on.
+    session.application().setPartInfrastructure(AllBut(host::member::kNewWithPanel, false));
+    const auto run = RunMain(session, {Reply::kOk, c.reply});
+    EXPECT_EQ(run.result.outcome, c.outcome) << c.name;
+    ASSERT_EQ(run.boxes.size(), 2u) << c.name;
+    EXPECT_EQ(run.boxes[0].box.title, u"Info zu Gliederwerk") << c.name;
+    EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk") << c.name;
+    EXPECT_EQ(run.boxes[1].box.text, texts::PartPanelText()) << c.name;
+    EXPECT_EQ(run.boxes[1].box.style, 49) << c.name;
+    ExpectNoSettingPut(session, c.name);
+    EXPECT_EQ(session.liveReferences(), 0) << c.name;
+    if (c.outcome == Outcome::kConverted) {
+      EXPECT_EQ(CallNames(session), plain_calls) << c.name;
+      EXPECT_EQ(host::sim::DumpSession(session)["documents"], made) << c.name;
+      continue;
+    }
+    // Nothing after the three reads of the options: no hold, nothing made.
+    EXPECT_EQ(CallNames(session),
+              (std::vector<std::string>{"Application.RefreshDisplay", "Application.StatusBar",
+                                        "Application.DisplayFileAlerts",
+                                        "Application.ActiveDocument", "Application.ActiveDocument",
+                                        "Application.SettingControllers", "SettingControllers.Item",
+                                        "PartInfrastructureSettingAtt.NewWithPanel"}))
+        << c.name;
+    ExpectNoDisplayPut(session, c.name);
+    EXPECT_EQ(session.documents().size(), 1u) << c.name;
+  }
+}
+
+// The options read is optional: a CATIA without the controller or without
+// SettingControllers, or any of the three calls failing, shows no box and
+// converts, even where the panel is on.
+TEST(MainTest, APartOptionsReadThatFailsShowsNoBoxAndConverts) {
+  const struct {
+    const char* name;
+    std::optional<std::u16string_view> member;  // the call that fails
+    int32_t number;
+    bool controller;
+  } cases[] = {
+      {"no such controller", std::nullopt, 0, false},
+      {"no SettingControllers", host::member::kSettingControllers, host::hresult::kUnknownName,
+       true},
+      {"SettingControllers fails", host::member::kSettingControllers, host::hresult::kFail, true},
+      {"Item fails", host::member::kItem, host::hresult::kFail, true},
+      {"NewWithPanel fails", host::member::kNewWithPanel, host::hresult::kFail, true},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadSample(session);
+    UserSettings(session);
+    session.application().setPartInfrastructure(
+        c.controller ? std::optional(AllBut(host::member::kNewWithPanel, false)) : std::nullopt);
+    // The first Item call of the run is the controller's.
+    if (c.member)
+      session.addFault(
+          {host::sim::Fault::Kind::kError, std::u16string(*c.member), 1, c.number, u"kaputt", 0});
+    const auto run = RunMain(session, {Reply::kOk, Reply::kCancel});
+    EXPECT_EQ(run.result.outcome, Outcome::kConverted) << c.name;
+    ASSERT_EQ(run.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(run.boxes[0].box.title, u"Info zu Gliederwerk") << c.name;
+    EXPECT_GT(session.documents().size(), 1u) << c.name;
+    EXPECT_EQ(session.liveReferences(), 0) << c.name;
+  }
 }
 
 }  // namespace

@@ -247,6 +247,58 @@ TEST(SimCheckMembersTest, NewPartsPastesAndThePromptFollowTheirDeviations) {
   }
 }
 
+// A point placed on another open body's point, its open body copied alone:
+// pasted with every element (our model), or without the one whose input lay
+// outside the copy; the selection afterwards holds the target (our model), or
+// what was pasted. A new part holds no axis system.
+TEST(SimCheckMembersTest, PointsOnPointsPasteAndTheSelectionFollowTheirDeviations) {
+  for (const bool deviates : {false, true}) {
+    const std::string with = deviates ? "with the deviations" : "without";
+    Session session;
+    session.setDeviation(Deviation::kPasteDropsExternal, deviates);
+    session.setDeviation(Deviation::kPasteSelectsPasted, deviates);
+    const Ref application = session.attach(kApplicationClass);
+    const Ref source = Add(Documents(application), document_kind::kPart);
+    const Ref part = PartOf(source);
+    EXPECT_EQ(Count(AxisSystemsOf(part)), 0) << with;
+    EXPECT_EQ(ErrorNumberOf([&] { Item(AxisSystemsOf(part), 1); }), hresult::kBadIndex) << with;
+    const Ref factory = ShapeFactoryOf(part);
+    const Ref base = AddItem(HybridBodies(part));
+    const Ref base_point = AddPoint(factory, 1, 2, 3);
+    AppendShape(base, base_point);
+    const Ref linked = AddItem(HybridBodies(part));
+    // One point on the other open body's point, one on its own open body's.
+    const Ref outside = AddPointOn(factory, 1, 0, 0, ReferenceTo(part, base_point));
+    EXPECT_EQ(Name(outside), u"Point.2") << with;
+    const Ref inner = AddPoint(factory, 4, 5, 6);
+    AppendShape(linked, outside);
+    AppendShape(linked, inner);
+    AppendShape(linked, AddPointOn(factory, 0, 1, 0, ReferenceTo(part, inner)));
+    // Inputs are references to points.
+    EXPECT_EQ(ErrorNumberOf([&] { AddPointOn(factory, 0, 0, 0, base_point); }),
+              hresult::kTypeMismatch)
+        << with;
+    EXPECT_EQ(ErrorNumberOf([&] { ReferenceTo(part, base); }), hresult::kFail) << with;
+    SelectionClear(SelectionOf(source));
+    SelectionAdd(SelectionOf(source), linked);
+    SelectionCopy(SelectionOf(source));
+
+    const Ref target_document = Add(Documents(application), document_kind::kPart);
+    const Ref target = PartOf(target_document);
+    const Ref selection = SelectionOf(target_document);
+    SelectionAdd(selection, target);
+    SelectionPaste(selection);
+    ASSERT_EQ(Count(HybridBodies(target)), 1) << with;
+    EXPECT_EQ(Count(HybridShapes(Item(HybridBodies(target), 1))), deviates ? 2 : 3) << with;
+    UpdatePart(target);
+    EXPECT_EQ(Count(HybridShapes(Item(HybridBodies(target), 1))), deviates ? 2 : 3) << with;
+    ASSERT_EQ(SelectionCount(selection), 1) << with;
+    const auto& selected = dynamic_cast<sim::Document&>(*session.documents()[1]).selectedItems();
+    ASSERT_EQ(selected.size(), 1u) << with;
+    EXPECT_EQ(selected[0]->type(), deviates ? kind::kHybridBody : kind::kPart) << with;
+  }
+}
+
 // A lookup that finds nothing is described as CATIA describes it: the
 // method named, no reason; in German in a session that deviates so.
 TEST(SimCheckMembersTest, FailedLookupsNameTheMethodOnly) {

@@ -214,6 +214,65 @@ TEST(FixtureTest, ApplicationSettingsAndMembersLoadAndDump) {
   }
 }
 
+// The setting controllers' values: what the controller answers through
+// SettingControllers.Item, by default every value false and the cache off; a
+// controller set to null is not there; a dump writes only what differs.
+TEST(FixtureTest, SettingControllersLoadAnswerAndDump) {
+  const struct {
+    const char* application;
+    const char* answers;  // NewWithPanel, NewWithGS, ActivationMode: y, n, or - for no controller
+    const char* dump;     // the application's dump beyond its two settings
+  } cases[] = {
+      {"{}", "nnn", "{}"},
+      {R"({"partInfrastructure": {"NewWithPanel": true}})", "ynn",
+       R"({"partInfrastructure": {"NewWithAxisSystem": false, "NewWithGS": false,
+           "NewWithOGS": false, "NewWith3DSupport": false, "NewWithPanel": true,
+           "HybridDesignMode": false}})"},
+      {R"({"partInfrastructure": {"NewWithGS": true, "NewWithPanel": false},
+          "cache": {"ActivationMode": true}})",
+       "nyy",
+       R"({"partInfrastructure": {"NewWithAxisSystem": false, "NewWithGS": true,
+           "NewWithOGS": false, "NewWith3DSupport": false, "NewWithPanel": false,
+           "HybridDesignMode": false}, "cache": {"ActivationMode": true}})"},
+      {R"({"partInfrastructure": null, "cache": null})", "---",
+       R"({"partInfrastructure": null, "cache": null})"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(R"({"application": )") + c.application + "}";
+    Session session;
+    LoadFixtureText(session, text, "f.json");
+    const host::Ref application = session.attach(host::kApplicationClass);
+    const auto answer = [&](std::u16string_view controller, std::u16string_view member) {
+      try {
+        const host::Value value =
+            host::SettingValue(host::SettingControllerOf(application, controller), member);
+        return std::get<bool>(value) ? 'y' : 'n';
+      } catch (const host::Error& error) {
+        EXPECT_EQ(error.number(), host::hresult::kFail) << text;
+        return '-';
+      }
+    };
+    std::string answers;
+    answers += answer(host::setting_controller::kPartInfrastructure, host::member::kNewWithPanel);
+    answers += answer(host::setting_controller::kPartInfrastructure, host::member::kNewWithGS);
+    answers += answer(host::setting_controller::kCache, host::member::kActivationMode);
+    EXPECT_EQ(answers, c.answers) << text;
+    ojson dump = DumpSession(session)["application"];
+    dump.erase("refreshDisplay");
+    dump.erase("statusBar");
+    EXPECT_EQ(dump, ojson::parse(c.dump)) << text;
+    EXPECT_EQ(DumpAgain(DumpSession(session)), DumpSession(session)) << text;
+  }
+  EXPECT_NE(Refusal(R"({"application": {"partInfrastructure": {"NewWithPanels": true}}})")
+                .find("application.partInfrastructure.NewWithPanels: unknown key"),
+            std::string::npos);
+  EXPECT_NE(Refusal(R"({"application": {"partInfrastructure": {"NewWithPanel": 1}}})")
+                .find("expected true or false"),
+            std::string::npos);
+  EXPECT_NE(Refusal(R"({"application": {"cache": {"Activation": true}}})").find("unknown key"),
+            std::string::npos);
+}
+
 // Each document's window: by default one of its own, never arranged nor
 // reframed; null for none. Windows.Count counts the open ones, and a dump
 // writes each document's window as it loads.

@@ -121,7 +121,7 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
   const CheckRun run = RunCheck(session);
   ASSERT_EQ(run.result.outcome, check::Outcome::kChecked);
   const int32_t points = static_cast<int32_t>(check::Points().size());
-  EXPECT_EQ(points, 15);
+  const std::u16string count = host::DecimalText(points);
   EXPECT_EQ(run.result.report->points, points);
   EXPECT_EQ(Differing(run), std::vector<std::string>{});
   ASSERT_EQ(run.boxes.size(), 2u);
@@ -135,8 +135,9 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
             std::u16string::npos);
   EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk-Pr\u00fcfung");
   EXPECT_EQ(run.boxes[1].box.style, 64);
-  EXPECT_EQ(run.boxes[1].box.text,
-            u"Alle 15 Punkte wie erwartet\rDer Bericht liegt in:\r" + std::u16string(kReportPath));
+  EXPECT_EQ(run.boxes[1].box.text, u"Alle " + count +
+                                       u" Punkte wie erwartet\rDer Bericht liegt in:\r" +
+                                       std::u16string(kReportPath));
   ExpectPutBack(session, kUserDocuments, "clean run");
   // The user's documents were only listed: nothing in them changed.
   EXPECT_EQ(without_windows(host::sim::DumpSession(session)["documents"]), user_documents);
@@ -171,7 +172,8 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
 
   const std::string& text = run.result.report->text;
   EXPECT_NE(text.find("CATIA: Version 5, Release 33, Service Pack 0\r\n"), std::string::npos);
-  EXPECT_NE(text.find("Ergebnis: Alle 15 Punkte wie erwartet\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Ergebnis: Alle " + host::ToUtf8(count) + " Punkte wie erwartet\r\n"),
+            std::string::npos);
   EXPECT_NE(text.find("– Eine doppelte Teilenummer: könnte CATIAs Dialog „Part Number "
                       "Conflict“ öffnen und die Sitzung blockieren\r\n"),
             std::string::npos);
@@ -209,12 +211,18 @@ TEST(SiteCheckTest, EachDeviationMakesItsPointDifferAndNoOther) {
     Session loaded;
     host::sim::LoadFixtureText(loaded, run.result.report->json, "report");
     EXPECT_TRUE(loaded.deviates(row->deviation)) << point.deviation;
+    // The session it loads acts the deviation out: checked again, the same
+    // point differs.
+    const CheckRun again = RunCheck(loaded);
+    EXPECT_EQ(Differing(again), std::vector<std::string>{std::string(point.id)}) << point.deviation;
     EXPECT_NE(run.result.report->text.find("so antwortet auch das simulierte CATIA mit der "
                                            "Abweichung \"" +
                                            std::string(row->key) + "\": \""),
               std::string::npos)
         << point.deviation;
-    EXPECT_EQ(run.boxes.back().box.text.substr(0, 26), u"1 von 15 Punkten weichen a")
+    EXPECT_TRUE(run.boxes.back().box.text.starts_with(
+        u"1 von " + host::DecimalText(static_cast<int64_t>(check::Points().size())) +
+        u" Punkten weichen ab"))
         << point.deviation;
     EXPECT_EQ(run.boxes.back().box.style, 48) << point.deviation;
     // What remains open is named; a CATIA that keeps the part children
@@ -662,6 +670,84 @@ TEST(SiteCheckTest, AReportThatCannotBeWrittenIsSaid) {
             u"Der Bericht der Pr\u00fcfung lie\u00df sich nicht schreiben:\rZugriff verweigert");
   EXPECT_EQ(run.boxes[1].box.style, 16);
   ExpectPutBack(session, kUserDocuments, "sink fails");
+}
+
+// The report's settings section: the part infrastructure's values and the
+// cache's, each read on its own; its JSON gives them to the session it loads.
+TEST(SiteCheckTest, TheReportNamesThePartOptionsAndTheCacheAndItsJsonLoadsThem) {
+  using host::sim::Application;
+  const auto names = [] {
+    std::vector<std::string> out;
+    for (const auto name : host::member::kPartInfrastructureValues)
+      out.push_back(host::ToUtf8(name));
+    return out;
+  }();
+  // On a site unlike our model's defaults: every other value on, the cache on.
+  Application::PartInfrastructure site{};
+  for (size_t i = 0; i < site.size(); ++i) site[i] = i % 2 == 1;
+  {
+    Session session;
+    LoadUserSession(session);
+    session.application().setPartInfrastructure(site);
+    session.application().setCacheActivation(true);
+    const CheckRun run = RunCheck(session);
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked);
+    // The options change nothing the simulated CATIA does.
+    EXPECT_EQ(Differing(run), std::vector<std::string>{});
+    const std::string& text = run.result.report->text;
+    std::string section =
+        "\r\nEinstellungen von CATIA\r\n"
+        "\u2013 Teileinfrastruktur (Tools > Optionen > Infrastruktur > Teileinfrastruktur):\r\n";
+    for (size_t i = 0; i < names.size(); ++i)
+      section += "    " + names[i] + ": " + (site[i] ? "ja" : "nein") + "\r\n";
+    section += "\u2013 Cache:\r\n    ActivationMode: ja\r\n";
+    EXPECT_NE(text.find(section), std::string::npos) << text;
+    Json values = Json::object();
+    for (size_t i = 0; i < names.size(); ++i) values[names[i]] = bool(site[i]);
+    const Json report = ReportJson(run);
+    EXPECT_EQ(report["application"]["partInfrastructure"], values);
+    EXPECT_EQ(report["application"]["cache"], Json({{"ActivationMode", true}}));
+    Session loaded;
+    host::sim::LoadFixtureText(loaded, run.result.report->json, "report");
+    EXPECT_EQ(loaded.application().partInfrastructure(), std::optional(site));
+    EXPECT_EQ(loaded.application().cacheActivation(), std::optional(true));
+    // Nothing of the controllers was written.
+    for (const auto& call : session.calls()) {
+      if (call.on == host::kind::kPartInfrastructureSettingAtt ||
+          call.on == host::kind::kCacheSettingAtt) {
+        EXPECT_TRUE(call.args.empty()) << host::ToUtf8(call.member);
+      }
+    }
+  }
+  // A CATIA without the part infrastructure's controller, whose cache value
+  // cannot be read: each said, the rest read; the JSON loads without the
+  // controller.
+  {
+    Session session;
+    LoadUserSession(session);
+    session.application().setPartInfrastructure(std::nullopt);
+    session.addFault({Fault::Kind::kError, std::u16string(host::member::kActivationMode), 1,
+                      static_cast<int32_t>(0x80041234), u"kein Cache", 0});
+    const CheckRun run = RunCheck(session);
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked);
+    EXPECT_EQ(Differing(run), std::vector<std::string>{});
+    const std::string& text = run.result.report->text;
+    EXPECT_NE(text.find("\u2013 Teileinfrastruktur (Tools > Optionen > Infrastruktur > "
+                        "Teileinfrastruktur): nicht lesbar (Fehler 0x80004005: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\u2013 Cache:\r\n    ActivationMode: nicht lesbar (Fehler 0x80041234: "
+                        "kein Cache)\r\n"),
+              std::string::npos)
+        << text;
+    const Json report = ReportJson(run);
+    EXPECT_EQ(report["application"]["partInfrastructure"], nullptr);
+    EXPECT_EQ(report["application"]["cache"], Json::object());
+    Session loaded;
+    host::sim::LoadFixtureText(loaded, run.result.report->json, "report");
+    EXPECT_EQ(loaded.application().partInfrastructure(), std::nullopt);
+    EXPECT_EQ(loaded.application().cacheActivation(), std::optional(false));
+  }
 }
 
 }  // namespace

@@ -118,6 +118,21 @@ TEST(BoxesTest, EveryBoxWithItsButtonsIconAndDefault) {
        {u"CATIA ist nicht gestartet!"},
        {{"OK"}, "exclamation", "OK"}},
       {"info", InfoBox(), u"Info zu Gliederwerk", {}, {{"OK", "Cancel"}, "information", "OK"}},
+      {"part panel",
+       PartPanelBox(),
+       u"Gliederwerk",
+       {u"In CATIA ist eingestellt, dass beim Anlegen eines neuen CATPart das Fenster "
+        u"\u201eNeues Teil\u201c erscheint.",
+        u"Gliederwerk legt f\u00fcr jeden offenen K\u00f6rper ein neues CATPart an. CATIA kann "
+        u"dann jedes Mal das Fenster \u201eNeues Teil\u201c zeigen, und jedes muss "
+        u"best\u00e4tigt werden.",
+        u"",
+        u"Die Einstellung finden Sie unter Tools > Optionen > Infrastruktur > "
+        u"Teileinfrastruktur > Registerkarte \u201eTeiledokument\u201c",
+        u"(englisch: Tools > Options > Infrastructure > Part Infrastructure > Part Document).",
+        u"Gliederwerk \u00e4ndert diese Einstellung nicht.", u"",
+        u"OK: weiter. Abbrechen: Gliederwerk legt nichts an."},
+       {{"OK", "Cancel"}, "exclamation", "OK"}},
       {"wrong document",
        WrongDocumentBox(),
        u"Gliederwerk",

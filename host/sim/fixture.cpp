@@ -121,16 +121,60 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
     LoadOpenBodies(reader, *open_bodies, KeyPlace(place, "openBodies"), part.hybridBodies());
 }
 
+// The part infrastructure controller: null for none, or its values by their
+// member names, each false unless given.
+void LoadPartInfrastructure(const Reader& reader, const json& value, const std::string& place,
+                            Application& application) {
+  if (value.is_null()) {
+    application.setPartInfrastructure(std::nullopt);
+    return;
+  }
+  reader.object(value, place);
+  const auto& names = member::kPartInfrastructureValues;
+  Application::PartInfrastructure values{};
+  for (const auto& [key, entry] : value.items()) {
+    const auto found = std::find_if(std::begin(names), std::end(names),
+                                    [&](std::u16string_view name) { return ToUtf8(name) == key; });
+    if (found == std::end(names)) reader.fail(KeyPlace(place, key), "unknown key");
+    values[static_cast<size_t>(found - std::begin(names))] =
+        reader.boolean(entry, KeyPlace(place, key));
+  }
+  application.setPartInfrastructure(values);
+}
+
+// The cache controller: null for none, or {"ActivationMode": bool}, our
+// model's default (false) unless given.
+void LoadCache(const Reader& reader, const json& value, const std::string& place,
+               Application& application) {
+  if (value.is_null()) {
+    application.setCacheActivation(std::nullopt);
+    return;
+  }
+  reader.object(value, place);
+  const std::string key = ToUtf8(member::kActivationMode);
+  reader.keys(value, place, {key});
+  bool on = false;
+  if (const json* mode = reader.optional(value, key.c_str()))
+    on = reader.boolean(*mode, KeyPlace(place, key));
+  application.setCacheActivation(on);
+}
+
 void LoadApplication(const Reader& reader, const json& value, Application& application) {
   const std::string place = "application";
   reader.object(value, place);
-  reader.keys(value, place, {"refreshDisplay", "statusBar", "displayFileAlerts", "members"});
+  reader.keys(value, place,
+              {"refreshDisplay", "statusBar", "displayFileAlerts", "members", "partInfrastructure",
+               "cache"});
   if (const json* refresh = reader.optional(value, "refreshDisplay"))
     application.setRefreshDisplay(reader.boolean(*refresh, KeyPlace(place, "refreshDisplay")));
   if (const json* alerts = reader.optional(value, "displayFileAlerts"))
     application.setDisplayFileAlerts(reader.boolean(*alerts, KeyPlace(place, "displayFileAlerts")));
   if (const json* status = reader.optional(value, "statusBar"))
     application.setStatusBar(reader.text(*status, KeyPlace(place, "statusBar")));
+  if (const json* values = reader.optional(value, "partInfrastructure"))
+    LoadPartInfrastructure(reader, *values, KeyPlace(place, "partInfrastructure"), application);
+  if (const json* cache = reader.optional(value, "cache"))
+    LoadCache(reader, *cache, KeyPlace(place, "cache"), application);
   const json* members = reader.optional(value, "members");
   if (members == nullptr) return;
   const std::string members_at = KeyPlace(place, "members");
@@ -533,6 +577,21 @@ ojson DumpApplication(const Application& application) {
     if (application.hasMember(known)) members.push_back(Utf8(known));
   if (members.size() < std::size(Application::kOptionalMembers))
     dump["members"] = std::move(members);
+  // The controllers only where they differ from our model's defaults.
+  const auto& values = application.partInfrastructure();
+  if (!values) {
+    dump["partInfrastructure"] = nullptr;
+  } else if (*values != Application::PartInfrastructure{}) {
+    ojson set = ojson::object();
+    for (size_t i = 0; i < values->size(); ++i)
+      set[Utf8(member::kPartInfrastructureValues[i])] = (*values)[i];
+    dump["partInfrastructure"] = std::move(set);
+  }
+  if (!application.cacheActivation()) {
+    dump["cache"] = nullptr;
+  } else if (*application.cacheActivation()) {
+    dump["cache"] = {{Utf8(member::kActivationMode), true}};
+  }
   return dump;
 }
 

@@ -32,6 +32,18 @@
 //                           their names in host/members.h (kRefreshDisplay,
 //                           kStatusBar); without it, both; a call of one it
 //                           lacks fails
+//     "partInfrastructure"  the values that the part infrastructure's setting
+//                           controller (SettingControllers.Item(
+//                           "CATMmuPartInfrastructureSettingCtrl")) answers, by
+//                           their member names (kPartInfrastructureValues in
+//                           host/members.h): {"NewWithPanel": true, ...}, each
+//                           false unless given; null for a CATIA without the
+//                           controller. Without it, the controller exists
+//                           with every value false. The values are answered
+//                           only: no new part holds more for them
+//     "cache"               the cache's controller ("CATSysCacheSettingCtrl"):
+//                           {"ActivationMode": true or false (the default)};
+//                           null for a CATIA without it
 //   }
 //   "documents": [ {
 //     "name", "type"        both required; type "PartDocument",
@@ -118,6 +130,11 @@
 //     "statusBarAfterSelection": "prompt" after every Selection call (Clear,
 //                           Add, Copy, Paste) StatusBar reads CATIA's prompt
 //                           (kStatusBarPromptText) until the next put
+//     "selectionAfterPaste": "pasted"     after a Paste the selection holds
+//                           the pasted open bodies, not the target
+//     "pasteExternal": "dropsElement"     a pasted open body arrives without
+//                           each element whose input (the point it was placed
+//                           on) lay outside the copied open body
 //   }
 //   "check": {...}          the site check's observations, which its report
 //                           writes beside the session it ended with; an object,

@@ -171,7 +171,8 @@ Application::Application(Session& session)
       documents_(&session.make<Documents>()),
       windows_(&session.make<Windows>()),
       system_service_(&session.make<SystemService>()),
-      system_configuration_(&session.make<SystemConfiguration>()) {
+      system_configuration_(&session.make<SystemConfiguration>()),
+      setting_controllers_(&session.make<SettingControllers>(*this)) {
   has_optional_.fill(true);
 }
 
@@ -253,6 +254,62 @@ Value Application::call(std::u16string_view member, CallKind kind, std::span<con
     }
     if (Is(member, member::kSystemService)) return RefTo(*system_service_);
     if (Is(member, member::kSystemConfiguration)) return RefTo(*system_configuration_);
+    if (Is(member, member::kSettingControllers)) return RefTo(*setting_controllers_);
+  }
+  return Node::call(member, kind, args);
+}
+
+// --- Setting controllers ------------------------------------------------------
+
+SettingControllers::SettingControllers(Session& session, Application& application)
+    : Node(session),
+      application_(application),
+      part_infrastructure_(&session.make<SettingController>(
+          application, SettingController::Of::kPartInfrastructure)),
+      cache_(&session.make<SettingController>(application, SettingController::Of::kCache)) {}
+
+Value SettingControllers::call(std::u16string_view member, CallKind kind,
+                               std::span<const Value> args) {
+  if (IsRead(kind) && Is(member, member::kItem)) {
+    ExpectCount(args, 1);
+    const std::u16string& name = TextArg(args, 0);
+    if (name == setting_controller::kPartInfrastructure && application_.partInfrastructure())
+      return RefTo(*part_infrastructure_);
+    if (name == setting_controller::kCache && application_.cacheActivation()) return RefTo(*cache_);
+    throw NoItemNamed(session(), name);
+  }
+  if (IsRead(kind) && Is(member, member::kParent) && args.empty()) return RefTo(application_);
+  return Node::call(member, kind, args);
+}
+
+Value SettingController::call(std::u16string_view member, CallKind kind,
+                              std::span<const Value> args) {
+  const auto boolean_member = [&](bool& value) -> Value {
+    if (kind == CallKind::kPut) {
+      ExpectCount(args, 1);
+      const auto* put = std::get_if<bool>(&args[0]);
+      if (put == nullptr) throw TypeMismatchError();
+      value = *put;
+      return {};
+    }
+    ExpectCount(args, 0);
+    return value;
+  };
+  if (of_ == Of::kPartInfrastructure && application_.partInfrastructure()) {
+    Application::PartInfrastructure values = *application_.partInfrastructure();
+    const auto& names = member::kPartInfrastructureValues;
+    for (size_t i = 0; i < std::size(names); ++i) {
+      if (!Is(member, names[i])) continue;
+      Value answer = boolean_member(values[i]);
+      application_.setPartInfrastructure(values);
+      return answer;
+    }
+  }
+  if (of_ == Of::kCache && application_.cacheActivation() && Is(member, member::kActivationMode)) {
+    bool on = *application_.cacheActivation();
+    Value answer = boolean_member(on);
+    application_.setCacheActivation(on);
+    return answer;
   }
   return Node::call(member, kind, args);
 }
@@ -411,6 +468,31 @@ Value Part::call(std::u16string_view member, CallKind kind, std::span<const Valu
     }
     // Our model: the update recomputes nothing, for nothing here is computed.
     if (Is(member, member::kUpdate)) return {};
+    if (Is(member, member::kAxisSystems)) {
+      if (axis_systems_ == nullptr) axis_systems_ = &session().make<AxisSystems>(*this);
+      return RefTo(*axis_systems_);
+    }
+  }
+  if (IsRead(kind) && Is(member, member::kCreateReferenceFromObject)) {
+    ExpectCount(args, 1);
+    auto* point = dynamic_cast<HybridShapePointCoord*>(&ObjectArgument(args, 0));
+    if (point == nullptr) throw MethodFailed(member, u"only points are simulated");
+    return RefTo(session().make<Reference>(point->name()));
+  }
+  return Node::call(member, kind, args);
+}
+
+Value AxisSystems::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind)) {
+    if (Is(member, member::kCount) && args.empty()) return 0;
+    if (Is(member, member::kItem)) {
+      ExpectCount(args, 1);
+      if (const auto* position = std::get_if<int32_t>(&args[0])) {
+        CheckedIndex(session(), *position, 0);
+      }
+      throw NoItemNamed(session(), TextArg(args, 0));
+    }
+    if (Is(member, member::kParent) && args.empty()) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
 }
@@ -425,6 +507,18 @@ Value HybridShapeFactory::call(std::u16string_view member, CallKind kind,
       if (!std::holds_alternative<int32_t>(coordinate)) throw TypeMismatchError();
     ++points_;
     return RefTo(session().make<HybridShapePointCoord>(NewItemName(u"Point.", points_)));
+  }
+  if (IsRead(kind) && Is(member, member::kAddNewPointCoordWithReference)) {
+    // The coordinates, as for AddNewPointCoord, relative to the referenced
+    // point.
+    ExpectCount(args, 4);
+    for (const Value& coordinate : args.first(3))
+      if (!std::holds_alternative<int32_t>(coordinate)) throw TypeMismatchError();
+    auto* reference = dynamic_cast<Reference*>(&ObjectArgument(args, 3));
+    if (reference == nullptr) throw TypeMismatchError();
+    ++points_;
+    return RefTo(session().make<HybridShapePointCoord>(NewItemName(u"Point.", points_),
+                                                       reference->target()));
   }
   return Node::call(member, kind, args);
 }
@@ -484,6 +578,7 @@ Value HybridBody::call(std::u16string_view member, CallKind kind, std::span<cons
     auto* point = dynamic_cast<HybridShapePointCoord*>(&ObjectArgument(args, 0));
     if (point == nullptr) throw MethodFailed(member, u"only points are simulated");
     elements_.push_back(point->name());
+    if (!point->input().empty()) inputs_[point->name()] = point->input();
     return {};
   }
   if (IsRead(kind) && args.empty()) {
@@ -643,7 +738,13 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
         auto* open_body = dynamic_cast<HybridBody*>(item);
         if (open_body == nullptr)
           throw MethodFailed(member, u"only open bodies can be copied in this session");
-        copies.push_back({open_body->name(), open_body->elements()});
+        OpenBodyCopy copy{open_body->name(), open_body->elements(), {}};
+        for (const auto& [element, input] : open_body->inputs()) {
+          const auto& own = open_body->elements();
+          if (std::find(own.begin(), own.end(), input) == own.end())
+            copy.outsideInputs.push_back(element);
+        }
+        copies.push_back(std::move(copy));
       }
       session().clipboard() = std::move(copies);
       // The reference: Copy "puts the contents of the selection in the
@@ -675,6 +776,7 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
       HybridBodies& landing = session().deviates(Deviation::kPasteLandsMainBody) && main_body
                                   ? main_body->hybridBodies()
                                   : part->hybridBodies();
+      std::vector<Node*> pasted_bodies;
       for (const OpenBodyCopy& copy : session().clipboard()) {
         const auto& held = landing.items();
         const bool repeat = std::any_of(held.begin(), held.end(), [&](const HybridBody* open_body) {
@@ -682,8 +784,21 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
         });
         const bool renames = repeat && session().deviates(Deviation::kPasteRenamesRepeat);
         HybridBody& pasted = landing.add(renames ? copy.name + u".1" : copy.name);
-        if (fault != Fault::Kind::kPastesEmpty) pasted.elements() = copy.elements;
+        pasted_bodies.push_back(&pasted);
+        if (fault == Fault::Kind::kPastesEmpty) continue;
+        // Our model: an element whose input lay outside the copy arrives as
+        // any other; a session that deviates so leaves it out.
+        for (const std::u16string& element : copy.elements) {
+          const auto& outside = copy.outsideInputs;
+          if (session().deviates(Deviation::kPasteDropsExternal) &&
+              std::find(outside.begin(), outside.end(), element) != outside.end())
+            continue;
+          pasted.elements().push_back(element);
+        }
       }
+      // Our model: the target stays selected; a session that deviates so
+      // selects what was pasted.
+      if (session().deviates(Deviation::kPasteSelectsPasted)) items_ = std::move(pasted_bodies);
       return {};
     }
     // Count2 is the reference's count of the selection since R16 (Count is

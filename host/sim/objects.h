@@ -85,6 +85,7 @@ class HybridBodies;
 class Products;
 class HybridShapeFactory;
 class SystemConfiguration;
+class SettingControllers;
 
 // The name a new item of a collection gets, as Bodies.Add and HybridBodies.Add
 // make them: the prefix and the collection's new count ("Body.2"). Our model:
@@ -166,6 +167,22 @@ class Application final : public Node {
   bool displayFileAlerts() const { return display_file_alerts_; }
   void setDisplayFileAlerts(bool alerts) { display_file_alerts_ = alerts; }
 
+  // The part infrastructure controller's values (PartInfrastructureSettingAtt),
+  // in the order of member::kPartInfrastructureValues; empty for a CATIA
+  // whose SettingControllers has no such controller. By default it exists
+  // and every value is false.
+  using PartInfrastructure = std::array<bool, std::size(member::kPartInfrastructureValues)>;
+  const std::optional<PartInfrastructure>& partInfrastructure() const {
+    return part_infrastructure_;
+  }
+  void setPartInfrastructure(std::optional<PartInfrastructure> values) {
+    part_infrastructure_ = values;
+  }
+  // The cache controller's ActivationMode; empty for a CATIA without that
+  // controller. Our model: it exists, and the cache is off (false).
+  const std::optional<bool>& cacheActivation() const { return cache_activation_; }
+  void setCacheActivation(std::optional<bool> on) { cache_activation_ = on; }
+
   // The members that an older CATIA may lack; a call of a member the
   // application lacks fails as an unknown name.
   static constexpr std::u16string_view kOptionalMembers[] = {member::kRefreshDisplay,
@@ -183,6 +200,9 @@ class Application final : public Node {
   Windows* windows_;
   SystemService* system_service_;
   SystemConfiguration* system_configuration_;
+  SettingControllers* setting_controllers_;
+  std::optional<PartInfrastructure> part_infrastructure_ = PartInfrastructure{};
+  std::optional<bool> cache_activation_ = false;
   bool refresh_display_ = true;
   std::u16string status_bar_;
   bool prompt_shown_ = false;  // CATIA's prompt replaces status_bar_ until the next put
@@ -268,6 +288,9 @@ class HybridBody final : public Node {
   void rename(std::u16string name);
   std::vector<std::u16string>& elements() { return elements_; }
   const std::vector<std::u16string>& elements() const { return elements_; }
+  // The input of each element made on another point, by the element's name:
+  // that point's name.
+  std::unordered_map<std::u16string, std::u16string>& inputs() { return inputs_; }
   // The collection of its elements, made when it is first asked for.
   HybridShapes& hybridShapes();
 
@@ -278,6 +301,7 @@ class HybridBody final : public Node {
   std::u16string name_;
   HybridBodies& owner_;
   std::vector<std::u16string> elements_;
+  std::unordered_map<std::u16string, std::u16string> inputs_;
   HybridShapes* hybrid_shapes_ = nullptr;
 };
 
@@ -350,6 +374,35 @@ class Part final : public Node {
   Bodies* bodies_;
   HybridBodies* hybrid_bodies_;
   HybridShapeFactory* factory_ = nullptr;
+  Node* axis_systems_ = nullptr;
+};
+
+// Part.AxisSystems. Our model: a new part holds no axis system, and nothing
+// adds one, so the collection stays empty.
+class AxisSystems final : public Node {
+ public:
+  AxisSystems(Session& session, Part& owner) : Node(session), owner_(owner) {}
+  std::u16string_view type() const override { return kind::kAxisSystems; }
+
+ protected:
+  std::u16string_view baseType() const override { return kCollection; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Part& owner_;
+};
+
+// Part.CreateReferenceFromObject: a reference to a point, which
+// AddNewPointCoordWithReference takes as its input.
+class Reference final : public Node {
+ public:
+  Reference(Session& session, std::u16string target) : Node(session), target_(std::move(target)) {}
+  std::u16string_view type() const override { return kind::kReference; }
+  // The name of the point referred to.
+  const std::u16string& target() const { return target_; }
+
+ private:
+  std::u16string target_;
 };
 
 // A part's HybridShapeFactory: makes points, which belong to no open body
@@ -367,21 +420,25 @@ class HybridShapeFactory final : public Node {
   size_t points_ = 0;
 };
 
-// A point made by AddNewPointCoord; an open body that appends it holds it as
-// an element of its name.
+// A point made by AddNewPointCoord, or by AddNewPointCoordWithReference on
+// another point (its input); an open body that appends it holds it as an
+// element of its name.
 class HybridShapePointCoord final : public Node {
  public:
-  HybridShapePointCoord(Session& session, std::u16string name)
-      : Node(session), name_(std::move(name)) {}
+  HybridShapePointCoord(Session& session, std::u16string name, std::u16string input = {})
+      : Node(session), name_(std::move(name)), input_(std::move(input)) {}
   std::u16string_view type() const override { return kind::kHybridShapePointCoord; }
   std::u16string displayName() const override { return name_; }
   const std::u16string& name() const { return name_; }
+  // The name of the point it was placed on; empty for none.
+  const std::u16string& input() const { return input_; }
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 
  private:
   std::u16string name_;
+  std::u16string input_;
 };
 
 class Product final : public Node {
@@ -508,6 +565,47 @@ class SystemConfiguration final : public Node {
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+};
+
+// Application.SettingControllers: CATIA's setting controllers by name. Our
+// model holds the two that the program reads, when the application has them;
+// Item by another name fails as a lookup by name fails.
+class SettingControllers final : public Node {
+ public:
+  SettingControllers(Session& session, Application& application);
+  std::u16string_view type() const override { return kind::kSettingControllers; }
+
+ protected:
+  std::u16string_view baseType() const override { return kCollection; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Application& application_;
+  Node* part_infrastructure_;
+  Node* cache_;
+};
+
+// A setting controller, whose values live in the application: the part
+// infrastructure's (its kPartInfrastructureValues) or the cache's
+// (ActivationMode). Each value reads and writes as a boolean; a write changes
+// the value in memory only, as CATIA's controllers do until SaveRepository.
+class SettingController final : public Node {
+ public:
+  enum class Of { kPartInfrastructure, kCache };
+  SettingController(Session& session, Application& application, Of of)
+      : Node(session), application_(application), of_(of) {}
+  std::u16string_view type() const override {
+    return of_ == Of::kPartInfrastructure ? kind::kPartInfrastructureSettingAtt
+                                          : kind::kCacheSettingAtt;
+  }
+
+ protected:
+  std::u16string_view baseType() const override { return kind::kSettingController; }
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
+
+ private:
+  Application& application_;
+  Of of_;
 };
 
 // Starts programs, through the session's process starter.

@@ -50,6 +50,9 @@ struct CallRecord {
 struct OpenBodyCopy {
   std::u16string name;
   std::vector<std::u16string> elements;
+  // The elements whose input (the point a point was placed on) lies outside
+  // the copied open body.
+  std::vector<std::u16string> outsideInputs;
 };
 
 // A fault planned for the run. `call` counts from 1: the call-th call of
@@ -96,6 +99,8 @@ enum class Deviation {
   kNewPartGeometricalSet,    // every new part holds an empty open body directly in the part
   kPasteLandsMainBody,       // a Paste onto a part puts the open bodies into its main body
   kStatusBarAfterSelection,  // StatusBar reads CATIA's prompt after a Selection call until a put
+  kPasteSelectsPasted,       // after a Paste the selection holds the pasted open bodies
+  kPasteDropsExternal,       // a Paste leaves out an element whose input lies outside the copy
 };
 
 // A deviation as a fixture names it: "deviations": {KEY: VALUE}.
@@ -122,6 +127,8 @@ inline constexpr DeviationKey kDeviationKeys[] = {
     {Deviation::kNewPartGeometricalSet, "newPart", "geometricalSet"},
     {Deviation::kPasteLandsMainBody, "pasteLands", "mainBody"},
     {Deviation::kStatusBarAfterSelection, "statusBarAfterSelection", "prompt"},
+    {Deviation::kPasteSelectsPasted, "selectionAfterPaste", "pasted"},
+    {Deviation::kPasteDropsExternal, "pasteExternal", "dropsElement"},
 };
 inline constexpr size_t kDeviationCount = std::size(kDeviationKeys);
 

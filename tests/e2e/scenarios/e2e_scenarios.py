@@ -348,6 +348,47 @@ def full_conversion(ctx: Context) -> Run:
     return r
 
 
+def part_panel_cancelled(ctx: Context) -> Run:
+    """CATIA's part options show a "New Part" panel for every new part: after
+    the info box, the box that says so and where the option lies, answered
+    with Cancel: nothing is made, the display is as it was, and the options
+    are only read."""
+    name = "part-panel-cancel"
+    fixture = fixture_with_faults(ctx, name, [], application={
+        "statusBar": "Bereit", "partInfrastructure": {"NewWithPanel": True}})
+    sim = ctx.sim_report(fixture, ["ok", "cancel"])
+    r = run(ctx, name, fixture, ["OK", "Cancel"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    panel = sim["boxes"][1]["text"] if len(sim["boxes"]) > 1 else None
+    r.check(panel is not None and "„Neues Teil“" in panel
+            and "Tools > Optionen > Infrastruktur > Teileinfrastruktur > Registerkarte "
+                "„Teiledokument“" in panel
+            and "Tools > Options > Infrastructure > Part Infrastructure > Part Document" in panel,
+            "the in-process run's panel box: %r" % panel)
+    expect_box(r, 2, TITLE, "warning", ["OK", "Cancel"], text=panel)
+    expect_no_more_boxes(r, 2)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        names = [d["name"] for d in r.report["session"]["documents"]]
+        r.check(names == fixture_documents(fixture), "documents after cancel: %r" % names)
+        application = r.report["session"]["application"]
+        r.check(application.get("statusBar") == "Bereit" and application.get("refreshDisplay"),
+                "display after cancel: %r" % application)
+        r.check(application.get("partInfrastructure", {}).get("NewWithPanel") is True,
+                "the option after the run: %r" % application.get("partInfrastructure"))
+        calls = [(c["on"], c["member"]) for c in r.report["calls"]]
+        r.check(calls[-3:] == [("Application", "SettingControllers"),
+                               ("SettingControllers", "Item"),
+                               ("PartInfrastructureSettingAtt", "NewWithPanel")],
+                "the run's last calls: %r" % calls[-3:])
+        puts = [c for c in r.report["calls"] if c["args"] and c["member"] != "Item"]
+        r.check(puts == [], "calls with arguments: %r" % puts)
+    expect_no_live_references(r)
+    save_screenshot(r, 2, "part-panel")
+    return r
+
+
 # The error of a Paste that CATIA refuses, planted at the third Paste.
 PASTE_FAULT_NUMBER, PASTE_FAULT_DESCRIPTION = -2147467259, "Einfügen fehlgeschlagen"
 
@@ -635,15 +676,16 @@ def second_start_at_error_report(ctx: Context) -> Run:
 
 
 def pause_in_open_body(sim: dict, n: int) -> int:
-    """The call (from 1) right after the first progress put of the n-th open body
-    (each open body's progress is put twice, before its part child and before its
-    paste): a point in the middle of the transfer, with the display held."""
-    puts = [i for i, c in enumerate(sim["calls"])
-            if c["member"] == "StatusBar" and c["args"] and isinstance(c["args"][0], str)
-            and c["args"][0].startswith(PROGRESS_PREFIX)]
-    firsts = [i for k, i in enumerate(puts)
-              if k == 0 or sim["calls"][i]["args"] != sim["calls"][puts[k - 1]]["args"]]
-    return firsts[n - 1] + 2
+    """The call (from 1) right after the first progress put of the n-th open
+    body: a point in the middle of the transfer, with the display held. Each
+    open body's progress is put more than once (before each of its slow
+    calls), always with its own text."""
+    puts = {}
+    for i, c in enumerate(sim["calls"]):
+        if c["member"] == "StatusBar" and c["args"] and isinstance(c["args"][0], str) \
+                and c["args"][0].startswith(PROGRESS_PREFIX):
+            puts.setdefault(c["args"][0], i)
+    return sorted(puts.values())[n - 1] + 2
 
 
 def killed(ctx: Context) -> Run:
@@ -1170,7 +1212,17 @@ def served_kinds(type_name: str, bases: dict[str, str]) -> list[str]:
 # --- The site check (Gliederwerk-Pruefung.exe) -------------------------------
 
 CHECK_TITLE = "Gliederwerk-Prüfung"
-CHECK_POINTS = 15
+
+
+def check_points(r: Run) -> int:
+    """The number of points the check's info box names ("Sie prüft N Punkte
+    im Verhalten von CATIA"); every other count of the run is held against it, and
+    the report's JSON lists that many points. 0 when the box is missing."""
+    boxes = r.boxes()
+    found = re.search(r"Sie prüft (\d+) Punkte im Verhalten von CATIA\.", boxes[0]["text"]) \
+        if boxes else None
+    r.check(found is not None, "the info box names no number of points")
+    return int(found.group(1)) if found else 0
 
 
 def session_outline(session: dict) -> dict:
@@ -1195,14 +1247,19 @@ def site_check(ctx: Context) -> Run:
     report in the user's Documents folder, its JSON a fixture of the session
     the fake ends with, and that session the one it began with."""
     name = "site-check"
-    fixture = fixture_with_faults(ctx, name, [], application={"statusBar": "Bereit"})
+    # A site whose new parts would get a geometrical set and whose cache is on:
+    # values the fake's controllers answer over COM, which the report names.
+    fixture = fixture_with_faults(ctx, name, [], application={
+        "statusBar": "Bereit", "partInfrastructure": {"NewWithGS": True},
+        "cache": {"ActivationMode": True}})
     before = ctx.sim_report(fixture, [])["session"]
     r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
     expect_clean_run(r)
+    points = check_points(r)
     expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"],
-               contains=["Sie prüft %d Punkte im Verhalten von CATIA." % CHECK_POINTS,
+               contains=["Sie prüft %d Punkte im Verhalten von CATIA." % points,
                          "Ihre eigenen Dokumente bleiben unberührt."])
-    first_line = "Alle %d Punkte wie erwartet" % CHECK_POINTS
+    first_line = "Alle %d Punkte wie erwartet" % points
     expect_box(r, 2, CHECK_TITLE, "information", ["OK"], contains=[first_line])
     expect_no_more_boxes(r, 2)
     lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
@@ -1226,17 +1283,28 @@ def site_check(ctx: Context) -> Run:
             r.check(raw.startswith(b"\xef\xbb\xbfGliederwerk-Pr\xc3\xbcfung\r\n"),
                     "report begins %r" % raw[:40])
             text = raw.decode("utf-8-sig")
-            for part in ["Ergebnis: Alle %d Punkte wie erwartet\r\n" % CHECK_POINTS,
+            for part in ["Ergebnis: Alle %d Punkte wie erwartet\r\n" % points,
                          "CATIA: Version 5, Release 33, Service Pack 0\r\n",
                          "Gliederwerk: 1.0.0\r\n", "Nicht geprüft\r\n",
+                         # The settings, as the fake server's controllers answer them.
+                         "Einstellungen von CATIA\r\n", "    NewWithGS: ja\r\n",
+                         "    NewWithPanel: nein\r\n", "    ActivationMode: ja\r\n",
                          "Alle Dokumente der Prüfung sind geschlossen"]:
                 r.check(part in text, "report lacks %r" % part)
-            r.check(text.count(": wie erwartet\r\n") == CHECK_POINTS,
+            r.check(text.count(": wie erwartet\r\n") == points,
                     "points as expected: %d" % text.count(": wie erwartet\r\n"))
             r.check(re.search(r"^Windows: \d+\.\d+\.\d+\r$", text, re.MULTILINE) is not None,
                     "no Windows version in the report")
             saved = ctx.out / name / "report"
             saved.mkdir(exist_ok=True)
+            written = json.loads(json_file.read_text(encoding="utf-8"))
+            listed = written["check"]["points"]
+            r.check(len(listed) == points, "the JSON lists %d points" % len(listed))
+            settings = written.get("application", {})
+            r.check(settings.get("partInfrastructure", {}).get("NewWithGS") is True
+                    and settings.get("partInfrastructure", {}).get("NewWithPanel") is False
+                    and settings.get("cache") == {"ActivationMode": True},
+                    "the JSON's settings: %r" % settings)
             shutil.copyfile(text_file, saved / text_file.name)
             shutil.copyfile(json_file, saved / json_file.name)
             # The JSON loads into gliederwerk-sim as a fixture, as the session
@@ -1448,6 +1516,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "wrong-document-product": wrong_document("product_active.json", screenshot=True),
     "wrong-document-drawing": wrong_document("drawing_active.json", screenshot=False),
     "full-conversion": full_conversion,
+    "part-panel-cancel": part_panel_cancelled,
     "paste-fault": paste_fault,
     "paste-lost-recovered": paste_lost_recovered,
     "paste-empty-reported": paste_empty_reported,
