@@ -44,7 +44,8 @@ std::u16string InfoText(int32_t points) {
       u"\u2013 Sie schreibt einen Bericht in Ihren Ordner \u201eDokumente\u201c.",
       u"",
       u"Ihre eigenen Dokumente bleiben unber\u00fchrt. Die Fensteranordnung \u00e4ndert sich.",
-      u"Die Zwischenablage wird benutzt: Was Sie vorher kopiert haben, ist danach ersetzt.",
+      u"Die Zwischenablage wird benutzt: Ihr bisheriger Inhalt geht verloren. "
+      u"Kopieren Sie w\u00e4hrenddessen in keinem Programm etwas.",
       u"Die Pr\u00fcfung dauert etwa eine Minute. Arbeiten Sie so lange nicht in CATIA.",
       u"Fragt CATIA nach dem Namen eines neuen Teils (manche Einstellungen tun das), "
       u"gen\u00fcgt es, ihn zu best\u00e4tigen.",

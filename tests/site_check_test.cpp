@@ -133,6 +133,10 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
   EXPECT_NE(run.boxes[0].box.text.find(u"\rIhre eigenen Dokumente bleiben unber\u00fchrt. Die "
                                        u"Fensteranordnung \u00e4ndert sich.\r"),
             std::u16string::npos);
+  EXPECT_NE(run.boxes[0].box.text.find(u"\rDie Zwischenablage wird benutzt: Ihr bisheriger Inhalt "
+                                       u"geht verloren. Kopieren Sie w\u00e4hrenddessen in keinem "
+                                       u"Programm etwas.\r"),
+            std::u16string::npos);
   EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk-Pr\u00fcfung");
   EXPECT_EQ(run.boxes[1].box.style, 64);
   EXPECT_EQ(run.boxes[1].box.text, u"Alle " + count +
