@@ -52,6 +52,22 @@ Ref NewProductDocument(const Ref& application) {
                   host::kind::kProductDocument);
 }
 
+// A new product document with one part child named `name`, and that part
+// child's part, found as the conversion finds its paste target.
+struct PartChild {
+  Ref document;
+  Ref part;
+};
+
+PartChild NewPartChild(const Ref& application, std::u16string_view name) {
+  PartChild made;
+  made.document = NewProductDocument(application);
+  host::AddProductChild(host::ChildProducts(host::RootProductOf(made.document)),
+                        host::document_kind::kPart, name);
+  made.part = convert::FindPasteTarget(made.document, name);
+  return made;
+}
+
 // A part of its own with one open body directly in it, of two points: what
 // the probes copy.
 struct Source {
@@ -335,10 +351,9 @@ class Landing {
 void PasteIntoPart(ProbeEnv& env, Observation& seen) {
   const Source source = NewSource(env.application);
   CopySource(source);
-  const Ref document = NewProductDocument(env.application);
-  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
-                        host::document_kind::kPart, u"GWP_Ziel");
-  const Ref target = convert::FindPasteTarget(document, u"GWP_Ziel");
+  const PartChild child = NewPartChild(env.application, u"GWP_Ziel");
+  const Ref& document = child.document;
+  const Ref& target = child.part;
   // Wherever the pastes land (the pasteLands point tells where).
   const Landing landing(target);
   for (const std::u16string_view paste : {u"erstes Einf\u00fcgen", u"zweites Einf\u00fcgen"}) {
@@ -437,10 +452,7 @@ void NoteNewPart(const std::u16string& how, const Ref& part, Observation& seen) 
 void NewPart(ProbeEnv& env, Observation& seen) {
   const Ref added = host::Add(host::Documents(env.application), host::document_kind::kPart);
   NoteNewPart(u"Documents.Add", host::PartOf(added), seen);
-  const Ref document = NewProductDocument(env.application);
-  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
-                        host::document_kind::kPart, u"GWP_Neuteil");
-  NoteNewPart(u"AddNewComponent", convert::FindPasteTarget(document, u"GWP_Neuteil"), seen);
+  NoteNewPart(u"AddNewComponent", NewPartChild(env.application, u"GWP_Neuteil").part, seen);
 }
 
 // Where a paste onto a new part child lands: directly in the part, or in its
@@ -448,10 +460,9 @@ void NewPart(ProbeEnv& env, Observation& seen) {
 void PasteLands(ProbeEnv& env, Observation& seen) {
   const Source source = NewSource(env.application);
   CopySource(source);
-  const Ref document = NewProductDocument(env.application);
-  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
-                        host::document_kind::kPart, u"GWP_Landeziel");
-  const Ref target = convert::FindPasteTarget(document, u"GWP_Landeziel");
+  const PartChild child = NewPartChild(env.application, u"GWP_Landeziel");
+  const Ref& document = child.document;
+  const Ref& target = child.part;
   const Landing landing(target);
   PasteOnto(document, target);
   seen.note(u"offene K\u00f6rper direkt im Teil dazu", Number(landing.direct()));
@@ -495,10 +506,9 @@ void StatusAfterSelection(ProbeEnv& env, Observation& seen) {
   after(u"Selection.Add",
         [&] { host::SelectionAdd(selection, host::As(source.openBody, host::kind::kAnyObject)); });
   host::SelectionCopy(selection);
-  const Ref document = NewProductDocument(env.application);
-  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
-                        host::document_kind::kPart, u"GWP_Statusziel");
-  const Ref target = convert::FindPasteTarget(document, u"GWP_Statusziel");
+  const PartChild child = NewPartChild(env.application, u"GWP_Statusziel");
+  const Ref& document = child.document;
+  const Ref& target = child.part;
   const Ref target_selection = host::SelectionOf(document);
   host::SelectionClear(target_selection);
   host::SelectionAdd(target_selection, host::As(target, host::kind::kAnyObject));
@@ -520,10 +530,9 @@ void SelectionAfterPaste(ProbeEnv& env, Observation& seen) {
   host::SelectionAdd(source_selection, host::As(source.openBody, host::kind::kAnyObject));
   host::SelectionAdd(source_selection, host::As(second, host::kind::kAnyObject));
   host::SelectionCopy(source_selection);
-  const Ref document = NewProductDocument(env.application);
-  host::AddProductChild(host::ChildProducts(host::RootProductOf(document)),
-                        host::document_kind::kPart, u"GWP_Auswahlziel");
-  const Ref target = convert::FindPasteTarget(document, u"GWP_Auswahlziel");
+  const PartChild child = NewPartChild(env.application, u"GWP_Auswahlziel");
+  const Ref& document = child.document;
+  const Ref& target = child.part;
   const Ref selection = host::SelectionOf(document);
   host::SelectionClear(selection);
   host::SelectionAdd(selection, host::As(target, host::kind::kAnyObject));
