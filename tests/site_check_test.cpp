@@ -106,6 +106,15 @@ void ExpectPutBack(const Session& session, const std::vector<std::string>& docum
   EXPECT_EQ(session.liveReferences(), 0) << where;
 }
 
+// The report of a result made by hand, as both the expected and the
+// observed side.
+check::Report ReportOf(const check::StepsResult& result) {
+  check::ReportInput input;
+  input.expected = &result;
+  input.observed = &result;
+  return check::MakeReport(input);
+}
+
 const std::vector<std::string> kUserDocuments = {"Werkzeug.CATPart", "Baugruppe.CATProduct"};
 
 TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
@@ -564,10 +573,7 @@ TEST(SiteCheckTest, AUserDocumentThatWentIsReported) {
   EXPECT_EQ(result.missing, std::vector<std::u16string>{u"Verschwunden.CATPart"});
   EXPECT_EQ(result.stillOpen, std::vector<std::u16string>{});
 
-  check::ReportInput input;
-  input.expected = &result;
-  input.observed = &result;
-  const check::Report report = check::MakeReport(input);
+  const check::Report report = ReportOf(result);
   EXPECT_NE(report.text.find("Aufger\u00e4umt\r\nVorher offen, jetzt nicht mehr:\r\n"
                              "\u2013 Verschwunden.CATPart\r\n"),
             std::string::npos);
@@ -590,10 +596,7 @@ TEST(SiteCheckTest, TheReportsJsonHoldsTheEndStateAndListsAnUnknownDocumentApart
   result.end.refreshDisplay = false;
   result.end.statusBar = u"Meine Statuszeile";
   result.end.displayFileAlerts = false;
-  check::ReportInput input;
-  input.expected = &result;
-  input.observed = &result;
-  const check::Report report = check::MakeReport(input);
+  const check::Report report = ReportOf(result);
   const Json json = Json::parse(report.json);
   EXPECT_EQ(json["check"]["documentsLeftOut"],
             Json::parse(R"([{"name": "Sonderding.CATfct", "type": "UnbekanntesDocument"}])"));
@@ -622,10 +625,7 @@ TEST(SiteCheckTest, TheReportsTimesHaveADecimalComma) {
   check::StepsResult result;
   result.seen.assign(check::Points().size(), std::u16string(u"gesehen"));
   result.conversion.openBodyMilliseconds = {12.3, 3.5, 40.04};
-  check::ReportInput input;
-  input.expected = &result;
-  input.observed = &result;
-  const check::Report report = check::MakeReport(input);
+  const check::Report report = ReportOf(result);
   EXPECT_NE(report.text.find("Zeit je offenem K\u00f6rper: Median 12,3 ms, H\u00f6chstwert "
                              "40,0 ms\r\n"),
             std::string::npos)
