@@ -109,12 +109,10 @@ RunResult Main(const AttachHost& attach, Dialogs& dialogs, convert::StopRequests
   }
   // The user's display settings go back before the report, unless CATIA is
   // gone: then the box appears at once.
-  if (failure && host::IsConnectionLost(failure->number())) {
-    context.stopWindow.reset();
-    context.display.abandon();
-  } else {
+  if (failure && host::IsConnectionLost(failure->number()))
+    convert::AbandonConverting(context);
+  else
     convert::EndConverting(context);
-  }
   ShowClosingBox(dialogs, finding ? ErrorReportBox(*finding, context.place)
                                   : ErrorReportBox(*failure, context.place));
   return {Outcome::kFailed, failure, finding};

@@ -235,8 +235,7 @@ void Conversion(ProbeEnv& env, Observation& seen) {
   } catch (const host::Error& error) {
     if (host::IsConnectionLost(error.number())) {
       // Nothing can be given back to a CATIA that is gone.
-      context.stopWindow.reset();
-      context.display.abandon();
+      convert::AbandonConverting(context);
       throw;
     }
     ended();

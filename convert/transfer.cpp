@@ -132,6 +132,11 @@ void EndConverting(ConversionContext& context) {
   context.display.restore();
 }
 
+void AbandonConverting(ConversionContext& context) {
+  context.stopWindow.reset();
+  context.display.abandon();
+}
+
 TransferEnd TransferBodies(ConversionContext& context) {
   {
     const host::Ref part = host::PartOf(context.partDocument);

@@ -31,6 +31,10 @@ TransferEnd TransferBodies(ConversionContext& context);
 // display settings back.
 void EndConverting(ConversionContext& context);
 
+// The conversion's end when CATIA is gone: closes the stop window and drops
+// the display hold without a host call.
+void AbandonConverting(ConversionContext& context);
+
 // The part of the part child named `part_child_name`, found through
 // `product_document`: its item of that name, that item's parent (the part
 // child's own part document), the parent's part.
