@@ -105,18 +105,6 @@ void PasteOnto(const Ref& document, const Ref& target) {
   host::SelectionClear(host::SelectionOf(document));
 }
 
-// The error a call fails with; nothing when it does not fail. A lost
-// connection is no answer of CATIA's and ends the probe.
-std::optional<host::Error> FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const host::Error& error) {
-    if (host::IsConnectionLost(error.number())) throw;
-    return error;
-  }
-  return std::nullopt;
-}
-
 // A lookup's answer, noted under `label`: the part number found, or that
 // none was; the error number of a lookup that found nothing is noted apart,
 // so that a CATIA that answers another number is seen to find what ours
@@ -607,6 +595,16 @@ void CloseProduct(ProbeEnv& env, Observation& seen) {
 }
 
 }  // namespace
+
+std::optional<host::Error> FailureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) throw;
+    return error;
+  }
+  return std::nullopt;
+}
 
 const std::vector<Point>& Points() {
   static const std::vector<Point> points = {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/call_meter.h"
 #include "check/observation.h"
+#include "host/error.h"
 #include "host/object.h"
 
 namespace check {
@@ -38,6 +41,11 @@ struct Point {
   std::string_view deviation;  // the fixture's "deviations" key that makes the sim differ here
   void (*run)(ProbeEnv& env, Observation& seen);
 };
+
+// The error a call fails with; nothing when it does not fail. A lost
+// connection is no answer of CATIA's: it is thrown on, and ends the probe or
+// the read.
+std::optional<host::Error> FailureOf(const std::function<void()>& call);
 
 // Every point, in the order the check runs them: the conversion of the test
 // part first, the closing of its product document last.

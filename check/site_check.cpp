@@ -40,15 +40,6 @@ void ReadVersion(const host::Ref& application, ReportInput& input) {
 // The part infrastructure's options and the cache setting, each call
 // optional: what fails is noted and read no further.
 void ReadSettings(const host::Ref& application, ReportInput& input) {
-  const auto optional = [](const std::function<void()>& read) -> std::optional<host::Error> {
-    try {
-      read();
-    } catch (const host::Error& error) {
-      if (host::IsConnectionLost(error.number())) throw;
-      return error;
-    }
-    return std::nullopt;
-  };
   const std::pair<std::u16string_view, std::vector<std::u16string_view>> controllers[] = {
       {host::setting_controller::kPartInfrastructure,
        {std::begin(host::member::kPartInfrastructureValues),
@@ -58,11 +49,12 @@ void ReadSettings(const host::Ref& application, ReportInput& input) {
   for (const auto& [name, members] : controllers) {
     ControllerSettings settings{name, std::nullopt, {}};
     host::Ref controller;
-    settings.missing = optional([&] { controller = host::SettingControllerOf(application, name); });
+    settings.missing =
+        FailureOf([&] { controller = host::SettingControllerOf(application, name); });
     if (!settings.missing) {
       for (const std::u16string_view member : members) {
         ControllerSettings::Value read{member, std::nullopt, std::nullopt, {}};
-        read.failure = optional([&] {
+        read.failure = FailureOf([&] {
           const host::Value value = host::SettingValue(controller, member);
           if (const auto* boolean = std::get_if<bool>(&value)) {
             read.value = *boolean;
