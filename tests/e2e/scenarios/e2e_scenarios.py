@@ -1242,18 +1242,57 @@ def without_windows(documents: list[dict]) -> list[dict]:
     return [{k: v for k, v in d.items() if k != "window"} for d in documents]
 
 
+# The local time the site check's exe reads in the site-check scenario: a day
+# that is not its month, so that the two swapped would show, standing still,
+# so that an earlier check of the same second can have taken the report's
+# first name.
+CHECK_CLOCK = "2026-12-19 08:30:05"
+CHECK_CLOCK_SHOWN = "19.12.2026 08:30:05"
+CHECK_FIRST_NAME = "Gliederwerk-Pruefung-2026-12-19-083005"
+
+
+def standing_clock(local_time: str) -> dict[str, str]:
+    """The environment in which a Wine process's clock stands at local_time
+    (YYYY-MM-DD hh:mm:ss): libfaketime preloaded into that process alone. Its
+    monotonic clock, which the check's times and Wine's waits use, runs on."""
+    found = sorted(Path("/usr/lib").glob("*/faketime/libfaketime.so.1")) + \
+        sorted(Path("/usr/lib").glob("faketime/libfaketime.so.1"))
+    if not found:
+        raise RuntimeError("libfaketime.so.1 not found (Debian's package faketime)")
+    return {"LD_PRELOAD": str(found[0]), "FAKETIME": local_time,
+            "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+
+
+def user_documents() -> Path:
+    """The Documents folder of the prefix's user, on Linux."""
+    users = [d for d in (drive_c() / "users").iterdir() if d.name != "Public"]
+    if len(users) != 1:
+        raise RuntimeError("not one user in the prefix: %r" % users)
+    return users[0] / "Documents"
+
+
 def site_check(ctx: Context) -> Run:
     """The site check against the fake CATIA: every point as expected, the
     report in the user's Documents folder, its JSON a fixture of the session
-    the fake ends with, and that session the one it began with."""
+    the fake ends with, and that session the one it began with. The check
+    starts on 19 December, in the second of an earlier check whose report and
+    JSON took the first name: both of this one's take the name with "-2", and
+    its name and its header give that day."""
     name = "site-check"
+    documents = user_documents()
+    documents.mkdir(parents=True, exist_ok=True)
+    earlier = {documents / (CHECK_FIRST_NAME + ext): b"earlier check " + ext.encode()
+               for ext in (".txt", ".json")}
+    for path, content in earlier.items():
+        path.write_bytes(content)
     # A site whose new parts would get a geometrical set and whose cache is on:
     # values the fake's controllers answer over COM, which the report names.
     fixture = fixture_with_faults(ctx, name, [], application={
         "statusBar": "Bereit", "partInfrastructure": {"NewWithGS": True},
         "cache": {"ActivationMode": True}})
     before = ctx.sim_report(fixture, [])["session"]
-    r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
+    r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0,
+            exe_env=standing_clock(CHECK_CLOCK))
     expect_clean_run(r)
     points = check_points(r)
     expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"],
@@ -1267,8 +1306,8 @@ def site_check(ctx: Context) -> Run:
             "closing box lines %r" % lines)
     if len(lines) == 3:
         windows_path = lines[2]
-        r.check(re.fullmatch(r"C:\\users\\[^\\]+\\Documents\\Gliederwerk-Pruefung-"
-                             r"\d{4}-\d\d-\d\d-\d{6}\.txt", windows_path, re.IGNORECASE) is not None,
+        r.check(re.fullmatch(r"C:\\users\\[^\\]+\\Documents\\" + CHECK_FIRST_NAME + r"-2\.txt",
+                             windows_path, re.IGNORECASE) is not None,
                 "report path %r" % windows_path)
         text_file = drive_c_path(windows_path)
         json_file = text_file.with_suffix(".json")
@@ -1283,7 +1322,8 @@ def site_check(ctx: Context) -> Run:
             r.check(raw.startswith(b"\xef\xbb\xbfGliederwerk-Pr\xc3\xbcfung\r\n"),
                     "report begins %r" % raw[:40])
             text = raw.decode("utf-8-sig")
-            for part in ["Ergebnis: Alle %d Punkte wie erwartet\r\n" % points,
+            for part in ["Gestartet: %s\r\n" % CHECK_CLOCK_SHOWN,
+                         "Ergebnis: Alle %d Punkte wie erwartet\r\n" % points,
                          "CATIA: Version 5, Release 33, Service Pack 0\r\n",
                          "Gliederwerk: 1.0.0\r\n", "Nicht geprüft\r\n",
                          # The settings, as the fake server's controllers answer them.
@@ -1298,6 +1338,8 @@ def site_check(ctx: Context) -> Run:
             saved = ctx.out / name / "report"
             saved.mkdir(exist_ok=True)
             written = json.loads(json_file.read_text(encoding="utf-8"))
+            r.check(written["check"].get("started") == CHECK_CLOCK_SHOWN,
+                    "the JSON's start: %r" % written["check"].get("started"))
             listed = written["check"]["points"]
             r.check(len(listed) == points, "the JSON lists %d points" % len(listed))
             settings = written.get("application", {})
@@ -1323,6 +1365,10 @@ def site_check(ctx: Context) -> Run:
                         "the user's documents changed")
             text_file.unlink()
             json_file.unlink()
+    for path, content in earlier.items():
+        r.check(path.exists() and path.read_bytes() == content,
+                "the earlier check's %s changed" % path.name)
+        path.unlink(missing_ok=True)
     expect_no_live_references(r)
     save_screenshot(r, 1, "check-info")
     save_screenshot(r, 2, "check-closing")
