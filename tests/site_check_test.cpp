@@ -287,7 +287,7 @@ TEST(SiteCheckTest, AnEarlierChecksReportLoadsAsItsSitesCatia) {
     ASSERT_EQ(today.result.outcome, check::Outcome::kChecked) << c.name;
     EXPECT_EQ(Differing(today), c.differing) << c.name;
     const Json report = ReportJson(today);
-    EXPECT_EQ(report["model"], 2) << c.name;
+    EXPECT_EQ(report.value("model", 0), 2) << c.name;
     EXPECT_EQ(report.value("deviations", Json::object()), c.site) << c.name;
 
     // The same report as the earlier check wrote it.
