@@ -316,6 +316,61 @@ TEST(SiteCheckTest, EachDeviationMakesItsPointDifferAndNoOther) {
   }
 }
 
+// A report of the check before model 2 wrote no "model", and its deviations
+// departed from model 1, where the status bar kept a client's text after
+// Selection calls and a Paste left its target selected. Such a report still
+// loads as a session that acts like its site's CATIA: checked again, the
+// same points differ, and a report of today asks for the same deviations.
+TEST(SiteCheckTest, AnEarlierChecksReportLoadsAsItsSitesCatia) {
+  const struct {
+    const char* name;
+    Json site;     // the site's CATIA, in today's words
+    Json written;  // the deviations as the earlier check wrote them
+    std::vector<std::string> differing;
+  } cases[] = {
+      {"like model 1",
+       {{"statusBarAfterSelection", "kept"}, {"selectionAfterPaste", "target"}},
+       Json::object(),
+       {"statusAfterSelection", "selectionAfterPaste"}},
+      {"the prompt seen",
+       {{"selectionAfterPaste", "target"}},
+       {{"statusBarAfterSelection", "prompt"}},
+       {"selectionAfterPaste"}},
+      {"what was pasted selected, and another row",
+       {{"copy", "keepsSelection"}, {"statusBarAfterSelection", "kept"}},
+       {{"copy", "keepsSelection"}, {"selectionAfterPaste", "pasted"}},
+       {"copy", "statusAfterSelection"}},
+      {"like model 2",
+       Json::object(),
+       {{"statusBarAfterSelection", "prompt"}, {"selectionAfterPaste", "pasted"}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    Session site;
+    LoadUserSession(site, c.site);
+    const CheckRun today = RunCheck(site);
+    ASSERT_EQ(today.result.outcome, check::Outcome::kChecked) << c.name;
+    EXPECT_EQ(Differing(today), c.differing) << c.name;
+    const Json report = ReportJson(today);
+    EXPECT_EQ(report.value("model", 0), 2) << c.name;
+    EXPECT_EQ(report.value("deviations", Json::object()), c.site) << c.name;
+
+    // The same report as the earlier check wrote it.
+    Json earlier = report;
+    earlier.erase("model");
+    earlier.erase("deviations");
+    if (!c.written.empty()) earlier["deviations"] = c.written;
+    Session loaded;
+    host::sim::LoadFixtureText(loaded, earlier.dump(), "earlier report");
+    for (const host::sim::DeviationKey& key : host::sim::kDeviationKeys)
+      EXPECT_EQ(loaded.deviates(key.deviation), c.site.contains(key.key))
+          << c.name << ": " << key.key;
+    const CheckRun again = RunCheck(loaded);
+    EXPECT_EQ(Differing(again), c.differing) << c.name;
+    EXPECT_EQ(ReportJson(again).value("deviations", Json::object()), c.site) << c.name;
+  }
+}
+
 // What is wrong after a check with a fault at call `k`: the user's state not
 // put back, or a fault the report does not name. Empty when all is right.
 std::vector<std::string> ProblemsWithFaultAt(int64_t k, std::u16string_view member) {

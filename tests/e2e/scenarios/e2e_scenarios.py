@@ -1447,6 +1447,76 @@ def site_check_spoiled_paste(kind: str) -> Callable[[Context], Run]:
     return scenario
 
 
+# The two rows in which the simulated CATIA's model 1 answered otherwise than
+# today's: the status bar kept a client's text after Selection calls, and a
+# Paste left its target selected. Today's deviations for them, and the points
+# that see them.
+MODEL_1_DEVIATIONS = {"statusBarAfterSelection": "kept", "selectionAfterPaste": "target"}
+MODEL_1_POINTS = {"statusAfterSelection", "selectionAfterPaste"}
+
+
+def site_check_model_1(ctx: Context) -> Run:
+    """The site check against a fake CATIA that answers as the simulated
+    CATIA's model 1 did: the two points of those rows differ, the report's
+    JSON asks for their deviations under "model": 2, and its conversion point,
+    Gliederwerk's own code, is as expected. Written as the check before model 2
+    wrote it (no "model", no deviation of those rows), the JSON still loads
+    into gliederwerk-sim as a session with both deviations."""
+    name = "site-check-model-1"
+    fixture = json.loads(SAMPLE.read_text(encoding="utf-8"))
+    fixture["application"] = {"statusBar": "Bereit"}
+    fixture["deviations"] = MODEL_1_DEVIATIONS
+    path = ctx.out / (name + ".fixture.json")
+    path.write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
+    before = ctx.sim_report(path, [])["session"]
+    r = run(ctx, name, path, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
+    expect_clean_run(r)
+    expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"])
+    expect_box(r, 2, CHECK_TITLE, "warning", ["OK"])
+    expect_no_more_boxes(r, 2)
+    lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
+    r.check(len(lines) == 4 and lines[1] == "Der Bericht liegt in:"
+            and lines[3] == CHECK_FOR_MAINTAINER, "closing box lines %r" % lines)
+    if len(lines) == 4:
+        text_file = drive_c_path(lines[2])
+        json_file = text_file.with_suffix(".json")
+        r.check(text_file.exists() and json_file.exists(), "report files missing: %s" % text_file)
+        if text_file.exists() and json_file.exists():
+            written = json.loads(json_file.read_text(encoding="utf-8"))
+            points = written["check"]["points"]
+            differing = {p["id"] for p in points if p["status"] != "asExpected"}
+            r.check(differing == MODEL_1_POINTS, "points not as expected: %r" % differing)
+            r.check(lines[0] == "2 von %d Punkten weichen ab" % len(points),
+                    "closing box's first line %r, %d points" % (lines[0], len(points)))
+            r.check(written.get("model") == 2 and written.get("deviations") == MODEL_1_DEVIATIONS,
+                    "the JSON's model %r and deviations %r"
+                    % (written.get("model"), written.get("deviations")))
+            saved = ctx.out / name / "report"
+            saved.mkdir(exist_ok=True)
+            shutil.copyfile(text_file, saved / text_file.name)
+            shutil.copyfile(json_file, saved / json_file.name)
+            loaded = ctx.sim_report(saved / json_file.name, [])["session"]
+            r.check(loaded.get("deviations") == MODEL_1_DEVIATIONS,
+                    "the JSON loads with the deviations %r" % loaded.get("deviations"))
+            earlier = {k: v for k, v in written.items() if k not in ("model", "deviations")}
+            earlier_file = saved / "earlier.json"
+            earlier_file.write_text(json.dumps(earlier, ensure_ascii=False, indent=1),
+                                    encoding="utf-8")
+            loaded = ctx.sim_report(earlier_file, [])["session"]
+            r.check(loaded.get("deviations") == MODEL_1_DEVIATIONS,
+                    "as the earlier check wrote it, the JSON loads with the deviations %r"
+                    % loaded.get("deviations"))
+            text_file.unlink()
+            json_file.unlink()
+    if expect_server_report(r):
+        after = r.report["session"]
+        r.check(session_outline(after) == session_outline(before),
+                "the fake's session after the check: %r, before %r"
+                % (session_outline(after), session_outline(before)))
+    expect_no_live_references(r)
+    return r
+
+
 def site_check_killed(ctx: Context) -> Run:
     """The site check killed while it closes its documents, with CATIA's file
     alerts off: the next start heals them before its info box, answered
@@ -1572,6 +1642,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "type-probe": type_probe,
     "site-check": site_check,
     "site-check-killed": site_check_killed,
+    "site-check-model-1": site_check_model_1,
     "site-check-paste-empty": site_check_spoiled_paste("empty"),
     "site-check-paste-lost-twice": site_check_spoiled_paste("lost-twice"),
     "site-check-lock-gliederwerk-first": site_check_lock(first_is_check=False),
