@@ -27,14 +27,14 @@ Box PartPanelBox() {
 Box ErrorReportBox(const host::Error& error, const std::optional<convert::Progress>& place) {
   return {std::u16string(texts::kApplicationTitle),
           texts::ErrorReportText(error.number(), error.description(),
-                                 place ? convert::PlaceText(*place) : std::u16string()),
+                                 place ? texts::ShownPlace(*place) : std::u16string()),
           texts::kErrorReportStyle};
 }
 
 Box ErrorReportBox(const convert::PasteFinding& finding,
                    const std::optional<convert::Progress>& place) {
   return {std::u16string(texts::kApplicationTitle),
-          texts::PasteReportText(finding, place ? convert::PlaceText(*place) : std::u16string()),
+          texts::PasteReportText(finding, place ? texts::ShownPlace(*place) : std::u16string()),
           texts::kErrorReportStyle};
 }
 

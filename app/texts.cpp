@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "convert/progress.h"
 #include "convert/side.h"
 #include "host/error.h"
 #include "host/text.h"
@@ -49,11 +50,11 @@ constexpr char16_t kEllipsis = u'\u2026';
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
-// A description from the host may break its lines with CR LF or LF and end
-// with a break, hold NULs (where the system's box would cut the text) and be
-// of any length; the box shows single CRs, ends with text and fits on a
-// screen.
-std::u16string ShownDescription(std::u16string_view text) {
+// A description or a name from the host may break its lines with CR LF or LF
+// and end with a break, hold NULs (where the system's box would cut the text)
+// and be of any length; the box shows single CRs, ends with text and fits on
+// a screen, cut after `limit` UTF-16 units.
+std::u16string Shown(std::u16string_view text, size_t limit) {
   std::u16string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
@@ -66,8 +67,8 @@ std::u16string ShownDescription(std::u16string_view text) {
     }
   }
   while (!out.empty() && out.back() == kLineBreak) out.pop_back();
-  if (out.size() > kMaxShownDescription) {
-    size_t keep = kMaxShownDescription;
+  if (out.size() > limit) {
+    size_t keep = limit;
     if (IsHighSurrogate(out[keep - 1])) --keep;
     out.resize(keep);
     out += kEllipsis;
@@ -75,8 +76,21 @@ std::u16string ShownDescription(std::u16string_view text) {
   return out;
 }
 
+std::u16string ShownDescription(std::u16string_view text) {
+  return Shown(text, kMaxShownDescription);
+}
+
 }  // namespace
 
+std::u16string ShownName(std::u16string_view name) { return Shown(name, kMaxShownName); }
+
+std::u16string ShownPlace(const convert::Progress& progress) {
+  convert::Progress shown = progress;
+  shown.bodyName = ShownName(progress.bodyName);
+  return convert::PlaceText(shown);
+}
+
+// Kept word for word, "Zu erst", "Je nach dem" and the date too: do not mend it.
 std::u16string InfoText() {
   using convert::kEjectorPrefixes;
   using convert::kNozzlePrefixes;
@@ -114,11 +128,11 @@ std::u16string PartPanelText() {
   const std::u16string panel =
       std::u16string(kGermanOpenQuote) + u"Neues Teil" + std::u16string(kGermanCloseQuote);
   const std::array<std::u16string, 8> lines = {
-      u"In CATIA ist eingestellt, dass beim Anlegen eines neuen CATPart das Fenster " + panel +
+      u"In CATIA ist eingestellt, dass beim Anlegen eines neuen CATParts das Fenster " + panel +
           u" erscheint.",
-      u"Gliederwerk legt f\u00fcr jeden offenen K\u00f6rper ein neues CATPart an. CATIA kann "
+      u"Gliederwerk legt f\u00fcr jeden offenen K\u00f6rper ein neues CATPart an. CATIA zeigt "
       u"dann jedes Mal das Fenster " +
-          panel + u" zeigen, und jedes muss best\u00e4tigt werden.",
+          panel + u", und Sie m\u00fcssen es jedes Mal best\u00e4tigen.",
       u"",
       u"Die Einstellung finden Sie unter Tools > Optionen > Infrastruktur > Teileinfrastruktur > "
       u"Registerkarte " +
@@ -126,7 +140,7 @@ std::u16string PartPanelText() {
       u"(englisch: Tools > Options > Infrastructure > Part Infrastructure > Part Document).",
       u"Gliederwerk \u00e4ndert diese Einstellung nicht.",
       u"",
-      u"OK: weiter. Abbrechen: Gliederwerk legt nichts an.",
+      u"OK: trotzdem umwandeln. Abbrechen: beenden, ohne etwas anzulegen.",
   };
   return Join(lines);
 }
@@ -142,21 +156,22 @@ std::u16string StoppedText(int32_t transferred) {
 
 namespace {
 
-// The place line of the error reports, with the line break before it; empty
-// for no place.
+// The place line of the error reports, with the line break before it, the
+// place bounded as a description is; empty for no place.
 std::u16string PlaceLine(std::u16string_view place) {
   if (place.empty()) return {};
   std::u16string line(1, kLineBreak);
   line += u"Stelle: ";
-  line += place;
+  line += ShownDescription(place);
   return line;
 }
 
 // What the check of a paste found, in one sentence.
 std::u16string FindingText(const convert::PasteFinding& finding) {
   using Kind = convert::PasteFinding::Kind;
-  const std::u16string open_body = u"Der offene K\u00f6rper " + GermanQuoted(finding.openBody);
-  const std::u16string part_child = GermanQuoted(finding.partChild);
+  const std::u16string open_body =
+      u"Der offene K\u00f6rper " + GermanQuoted(ShownName(finding.openBody));
+  const std::u16string part_child = GermanQuoted(ShownName(finding.partChild));
   switch (finding.kind) {
     case Kind::kLostTwice:
       return open_body + u" wurde zweimal in " + part_child +
@@ -164,12 +179,12 @@ std::u16string FindingText(const convert::PasteFinding& finding) {
     case Kind::kOpenBodies:
       return open_body + u" wurde in " + part_child + u" eingef\u00fcgt, dort sind danach aber " +
              host::DecimalText(finding.pasted.openBodies) +
-             u" offene K\u00f6rper statt einem angekommen.";
+             u" offene K\u00f6rper statt eines einzigen angekommen.";
     case Kind::kElements:
       break;
   }
   return open_body + u" wurde in " + part_child +
-         u" eingef\u00fcgt, kam dort aber mit einer anderen Zahl von Elementen an (kopiert: " +
+         u" eingef\u00fcgt, dort stimmt aber die Anzahl der Elemente nicht (kopiert: " +
          host::DecimalText(finding.copiedElements) + u", angekommen: " +
          host::DecimalText(finding.pasted.elements) + u").";
 }
@@ -177,7 +192,8 @@ std::u16string FindingText(const convert::PasteFinding& finding) {
 }  // namespace
 
 std::u16string PasteFindingText(const convert::PasteFinding& finding) {
-  // The names come from CATIA and are shown as its descriptions are.
+  // The names come from CATIA: each is bounded, and the sentence as a whole
+  // as CATIA's descriptions are.
   return ShownDescription(FindingText(finding));
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/dialogs.h"
 #include "convert/paste_check.h"
+#include "convert/progress.h"
 
 // Every text the program shows the user, with the style of its box. Line
 // breaks inside a message are a single CR; no message ends with one.
@@ -46,15 +47,17 @@ inline constexpr int32_t kStoppedStyle = style::kOk | style::kIconInformation;  
 std::u16string PartPanelText();
 inline constexpr int32_t kPartPanelStyle = style::kOkCancel | style::kIconExclamation;  // 49
 
-// The info dialog's 16 lines joined by 15 CRs.
+// The info dialog's 16 lines joined by 15 CRs, word for word as the program
+// has always shown them.
 std::u16string InfoText();
 
 // The error report: the number (decimal, and as HRESULT in hex) and the
 // description of the error that ended the run, with a line saying so when the
 // connection to CATIA was lost, and a line with `place` where it is not
-// empty: where the transfer stood. The description is shown with single CRs as
-// line breaks, NULs as spaces, and cut after kMaxShownDescription UTF-16
-// units (never inside a surrogate pair), followed by "…".
+// empty: where the transfer stood. The description and the place are each
+// shown with single CRs as line breaks, NULs as spaces, and cut after
+// kMaxShownDescription UTF-16 units (never inside a surrogate pair), followed
+// by "…".
 std::u16string ErrorReportText(int32_t number, std::u16string_view description,
                                std::u16string_view place = {});
 inline constexpr size_t kMaxShownDescription = 1000;
@@ -66,8 +69,18 @@ inline constexpr size_t kMaxShownDescription = 1000;
 std::u16string PasteReportText(const convert::PasteFinding& finding,
                                std::u16string_view place = {});
 // That description alone, as the report shows it: what the check found, the
-// names of the open body and of the part child in quotes.
+// names of the open body and of the part child in quotes, each as ShownName
+// shows it.
 std::u16string PasteFindingText(const convert::PasteFinding& finding);
+
+// A name from CATIA as a box shows it: as a description is shown, but cut
+// after kMaxShownName UTF-16 units, so that a box with a name or two stays
+// of a size that can be read.
+std::u16string ShownName(std::u16string_view name);
+inline constexpr size_t kMaxShownName = 200;
+// The place of a run as the error reports show it: convert::PlaceText with
+// the body's name as ShownName shows it.
+std::u16string ShownPlace(const convert::Progress& progress);
 
 // The description of the error that ends a run for lack of memory.
 inline constexpr std::u16string_view kOutOfMemory = u"Nicht gen\u00fcgend Arbeitsspeicher";

@@ -44,26 +44,26 @@ std::u16string InfoText(int32_t points) {
       u"\u2013 Sie schreibt einen Bericht in Ihren Ordner \u201eDokumente\u201c.",
       u"",
       u"Ihre eigenen Dokumente bleiben unber\u00fchrt. Die Fensteranordnung \u00e4ndert sich.",
-      u"Die Zwischenablage wird benutzt: Ihr bisheriger Inhalt geht verloren. "
+      u"Die Zwischenablage wird benutzt: Was Sie vorher kopiert haben, geht verloren. "
       u"Kopieren Sie w\u00e4hrenddessen in keinem Programm etwas.",
       u"Die Pr\u00fcfung dauert etwa eine Minute. Arbeiten Sie so lange nicht in CATIA.",
-      u"Fragt CATIA nach dem Namen eines neuen Teils (manche Einstellungen tun das), "
+      u"Fragt CATIA nach dem Namen eines neuen Teils (je nach Einstellung), "
       u"gen\u00fcgt es, ihn zu best\u00e4tigen.",
   });
 }
 
 std::u16string ClosingText(int32_t differing, int32_t points, std::u16string_view report_path) {
   const std::u16string first =
-      differing == 0 ? Fill(u"Alle {0} Punkte wie erwartet", {host::DecimalText(points)})
-                     : Fill(u"{0} von {1} Punkten weichen ab",
+      differing == 0 ? Fill(u"Alle {0} Punkte sind wie erwartet.", {host::DecimalText(points)})
+                     : Fill(u"{0} von {1} Punkten weichen ab.",
                             {host::DecimalText(differing), host::DecimalText(points)});
-  const std::u16string text = Lines({first, u"Der Bericht liegt in:", report_path});
+  const std::u16string text = Lines({first, u"Bericht gespeichert unter:", report_path});
   if (differing == 0) return text;
   return Lines({text, kForMaintainer});
 }
 
 std::u16string ConnectionLostText(std::u16string_view report_path) {
-  return Lines({kConnectionLost, u"Der Bericht bis hierher liegt in:", report_path});
+  return Lines({kConnectionLost, u"Der bis dahin geschriebene Bericht:", report_path});
 }
 
 std::u16string ReportFailedText(std::u16string_view description) {

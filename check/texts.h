@@ -75,10 +75,15 @@ inline constexpr std::u16string_view kConnectionLost = u"Die Verbindung zu CATIA
 inline constexpr std::u16string_view kRecordFailed =
     u"Der Zustand von CATIA lie\u00df sich nicht erfassen; die Pr\u00fcfung hat nichts angelegt.";
 inline constexpr std::u16string_view kForMaintainer =
-    u"Bitte senden Sie diesen Bericht und die JSON-Datei daneben an die Person, die "
-    u"Gliederwerk bei Ihnen betreut.";
+    u"Bitte senden Sie den Bericht und die gleichnamige JSON-Datei im selben Ordner an die "
+    u"Person, die Gliederwerk bei Ihnen betreut.";
 inline constexpr std::u16string_view kResultAll = u"Ergebnis: Alle {1} Punkte wie erwartet";
 inline constexpr std::u16string_view kResultSome = u"Ergebnis: {0} von {1} Punkten weichen ab";
+
+// Why the report could not be written: a file of the report's name is there
+// already, or every name of the day's second is taken.
+inline constexpr std::u16string_view kFileExists = u"existiert bereits";
+inline constexpr std::u16string_view kEveryNameTaken = u"jeder Name ist schon vergeben";
 
 // An error as the report writes it: "Fehler 0x80004005: description".
 std::u16string ErrorText(int32_t number, std::u16string_view description);

@@ -57,22 +57,29 @@ COMMENT = re.compile(r"^ *<!--.*--> *$")
 CODE_SPAN = re.compile(r"(`+)(.+?)\1")
 LINK = re.compile(r"\[([^\]]*)\]\(([^)]*)\)")
 ESCAPE = re.compile(r"\\([!-/:-@\[-`{-~])")
-# Each level's underline; a heading below the second stands alone on its line.
-UNDERLINES = {1: "=", 2: "-"}
+LIST_ITEM = re.compile(r"^( *)((?:[-*+]|\d+\.) +)")
+# Each level's underline; a heading below the third stands alone on its line.
+UNDERLINES = {1: "=", 2: "-", 3: "~"}
+# The width that the plain text's paragraphs are filled to, as Notepad shows
+# a line without scrolling in a window of its usual size.
+WIDTH = 80
+# Stands for a blank inside a code span while a paragraph is filled, so that
+# a path or a command is never broken across two lines.
+KEPT_BLANK = "\ue000"
 
 
 def plain_inline(text: str, where: int) -> str:
     """One line of the guide without its inline marks: code spans as their
-    text, **strong** as its text, a link to a heading of the guide as its
-    text, a web link as its text and its address in parentheses, a
-    backslash escape as the character."""
+    text (their blanks as KEPT_BLANK), **strong** as its text, a link to a
+    heading of the guide as its text, a web link as its text and its address
+    in parentheses, a backslash escape as the character."""
     out = []
     for i, part in enumerate(CODE_SPAN.split(text)):
         kind = i % 3  # 0: text around code spans, 1: the backticks, 2: code
         if kind == 1:
             continue
         if kind == 2:
-            out.append(part)
+            out.append(part.replace(" ", KEPT_BLANK))
             continue
 
         def link(match: re.Match[str]) -> str:
@@ -93,16 +100,44 @@ def plain_inline(text: str, where: int) -> str:
     return "".join(out)
 
 
+def filled(lines: list[str]) -> list[str]:
+    """The lines of one paragraph or list item filled anew to WIDTH: the
+    first line's indentation and list mark kept, every further line indented
+    to the text after the mark. Where the guide broke a line before a long
+    link, no short line is left where the link's target was taken out."""
+    mark = LIST_ITEM.match(lines[0])
+    first = mark.group(0) if mark else " " * (len(lines[0]) - len(lines[0].lstrip(" ")))
+    rest = " " * len(first)
+    words = " ".join(lines)[len(first):].split()
+    out: list[str] = []
+    line, empty = first, True
+    for word in words:
+        if not empty and len(line) + 1 + len(word) > WIDTH:
+            out.append(line)
+            line, empty = rest, True
+        line += ("" if empty else " ") + word
+        empty = False
+    out.append(line)
+    return [line.replace(KEPT_BLANK, " ") for line in out]
+
+
 def plain_text(markdown: str) -> list[str]:
-    """The guide's Markdown as the lines of a plain text: a first- and
-    second-level heading underlined with "=" and "-" (the second with an
+    """The guide's Markdown as the lines of a plain text: a heading of the
+    first three levels underlined with "=", "-" and "~" (the second with an
     empty line more before it), a lower heading as a line of its own; a
     fenced block's lines indented by two blanks, without the fences; a line
     that is only an HTML comment dropped; inline marks as plain_inline
-    takes them off. Lists, indentation and line breaks stay as written. A
-    table or a stray mark raises MarkdownError: the guide uses what this
-    makes plain, nothing else."""
+    takes them off; each paragraph and list item filled to WIDTH (see
+    filled). A table, indented or not, or a stray mark raises MarkdownError:
+    the guide uses what this makes plain, nothing else."""
     lines: list[str] = []
+    paragraph: list[str] = []  # the text lines of the paragraph being read
+
+    def end_paragraph() -> None:
+        if paragraph:
+            lines.extend(filled(paragraph))
+            paragraph.clear()
+
     fence: str | None = None  # the open fence's indentation
     for number, line in enumerate(markdown.splitlines(), 1):
         opened = FENCE.match(line)
@@ -114,6 +149,7 @@ def plain_text(markdown: str) -> list[str]:
                 lines.append(fence + "  " + body)
             continue
         if opened:
+            end_paragraph()
             fence = opened.group(1)
             continue
         if COMMENT.match(line):
@@ -122,14 +158,23 @@ def plain_text(markdown: str) -> list[str]:
             raise MarkdownError("line %d: a table, which LIESMICH.txt has no form for" % number)
         heading = HEADING.match(line)
         if heading:
+            end_paragraph()
             level, title = len(heading.group(1)), plain_inline(heading.group(2), number)
+            title = title.replace(KEPT_BLANK, " ")
             if level == 2 and lines and lines[-1] == "":
                 lines.append("")
             lines.append(title)
             if level in UNDERLINES:
                 lines.append(UNDERLINES[level] * len(title))
             continue
-        lines.append(plain_inline(line, number))
+        if not line.strip():
+            end_paragraph()
+            lines.append("")
+            continue
+        if LIST_ITEM.match(line):
+            end_paragraph()
+        paragraph.append(plain_inline(line, number))
+    end_paragraph()
     if fence is not None:
         raise MarkdownError("a fenced block that does not end")
     return lines

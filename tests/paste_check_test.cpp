@@ -212,8 +212,8 @@ TEST(PasteCheckTest, AnEmptyPasteIsReportedAtOnce) {
   ExpectEndedAfterTheCheck(session, run,
                            Report(u"K\u00f6rper 2 von 7 (AS_Platte), offener K\u00f6rper 2 von 2",
                                   u"Der offene K\u00f6rper \u201eBohrungen\u201c wurde in "
-                                  u"\u201eAS_Platte_Bohrungen\u201c eingef\u00fcgt, kam dort aber "
-                                  u"mit einer anderen Zahl von Elementen an (kopiert: 3, "
+                                  u"\u201eAS_Platte_Bohrungen\u201c eingef\u00fcgt, dort stimmt "
+                                  u"aber die Anzahl der Elemente nicht (kopiert: 3, "
                                   u"angekommen: 0)."),
                            "HybridShapes.Count");
   ASSERT_TRUE(run.result.pasteFinding.has_value());

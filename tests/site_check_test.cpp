@@ -207,14 +207,14 @@ TEST(SiteCheckTest, OnACatiaLikeOurModelEveryPointIsAsExpectedAndAllIsPutBack) {
   EXPECT_NE(run.boxes[0].box.text.find(u"\rIhre eigenen Dokumente bleiben unber\u00fchrt. Die "
                                        u"Fensteranordnung \u00e4ndert sich.\r"),
             std::u16string::npos);
-  EXPECT_NE(run.boxes[0].box.text.find(u"\rDie Zwischenablage wird benutzt: Ihr bisheriger Inhalt "
-                                       u"geht verloren. Kopieren Sie w\u00e4hrenddessen in keinem "
-                                       u"Programm etwas.\r"),
+  EXPECT_NE(run.boxes[0].box.text.find(u"\rDie Zwischenablage wird benutzt: Was Sie vorher "
+                                       u"kopiert haben, geht verloren. Kopieren Sie "
+                                       u"w\u00e4hrenddessen in keinem Programm etwas.\r"),
             std::u16string::npos);
   EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk-Pr\u00fcfung");
   EXPECT_EQ(run.boxes[1].box.style, 64);
   EXPECT_EQ(run.boxes[1].box.text, u"Alle " + count +
-                                       u" Punkte wie erwartet\rDer Bericht liegt in:\r" +
+                                       u" Punkte sind wie erwartet.\rBericht gespeichert unter:\r" +
                                        std::u16string(kReportPath));
   ExpectPutBack(session, kUserDocuments, "clean run");
   // The user's documents were only listed: nothing in them changed.
@@ -300,7 +300,7 @@ TEST(SiteCheckTest, EachDeviationMakesItsPointDifferAndNoOther) {
         << point.deviation;
     EXPECT_TRUE(run.boxes.back().box.text.starts_with(
         u"1 von " + host::DecimalText(static_cast<int64_t>(check::Points().size())) +
-        u" Punkten weichen ab"))
+        u" Punkten weichen ab.\r"))
         << point.deviation;
     EXPECT_EQ(run.boxes.back().box.style, 48) << point.deviation;
     // What remains open is named; a CATIA that keeps the part children
@@ -471,7 +471,7 @@ TEST(SiteCheckTest, ALostConnectionWritesTheReportSoFarAndSaysSo) {
   EXPECT_EQ(run.boxes[1].box.title, u"Gliederwerk-Pr\u00fcfung");
   EXPECT_EQ(run.boxes[1].box.style, 16);
   EXPECT_EQ(run.boxes[1].box.text,
-            u"Die Verbindung zu CATIA ist abgebrochen.\rDer Bericht bis hierher liegt in:\r" +
+            u"Die Verbindung zu CATIA ist abgebrochen.\rDer bis dahin geschriebene Bericht:\r" +
                 std::u16string(kReportPath));
   const Json points = ReportJson(run)["check"]["points"];
   EXPECT_EQ(points[0]["status"], "asExpected");
@@ -503,7 +503,7 @@ TEST(SiteCheckTest, ASpoiledPasteInTheConversionIsReportedAndTheCheckGoesOn) {
        {{1, Fault::Kind::kPastesEmpty}},
        u"K\u00f6rper 2 von 6 (AS_Pruefplatte), offener K\u00f6rper 1 von 2",
        u"Der offene K\u00f6rper \u201eKontur\u201c wurde in \u201eAS_Pruefplatte_Kontur\u201c "
-       u"eingef\u00fcgt, kam dort aber mit einer anderen Zahl von Elementen an (kopiert: 2, "
+       u"eingef\u00fcgt, dort stimmt aber die Anzahl der Elemente nicht (kopiert: 2, "
        u"angekommen: 0)."},
       // The second, and its retry, paste nothing.
       {"lost twice",
@@ -538,10 +538,10 @@ TEST(SiteCheckTest, ASpoiledPasteInTheConversionIsReportedAndTheCheckGoesOn) {
     EXPECT_EQ(run.boxes[1].box.style, 48) << c.name;
     // Where the report lies, and to whom to send it.
     EXPECT_EQ(run.boxes[1].box.text,
-              u"1 von " + points + u" Punkten weichen ab\rDer Bericht liegt in:\r" +
+              u"1 von " + points + u" Punkten weichen ab.\rBericht gespeichert unter:\r" +
                   std::u16string(kReportPath) +
-                  u"\rBitte senden Sie diesen Bericht und die JSON-Datei daneben an die Person, "
-                  u"die Gliederwerk bei Ihnen betreut.")
+                  u"\rBitte senden Sie den Bericht und die gleichnamige JSON-Datei im selben "
+                  u"Ordner an die Person, die Gliederwerk bei Ihnen betreut.")
         << c.name;
     ExpectPutBack(session, kUserDocuments, c.name);
   }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,17 +124,17 @@ TEST(BoxesTest, EveryBoxWithItsButtonsIconAndDefault) {
       {"part panel",
        PartPanelBox(),
        u"Gliederwerk",
-       {u"In CATIA ist eingestellt, dass beim Anlegen eines neuen CATPart das Fenster "
+       {u"In CATIA ist eingestellt, dass beim Anlegen eines neuen CATParts das Fenster "
         u"\u201eNeues Teil\u201c erscheint.",
-        u"Gliederwerk legt f\u00fcr jeden offenen K\u00f6rper ein neues CATPart an. CATIA kann "
-        u"dann jedes Mal das Fenster \u201eNeues Teil\u201c zeigen, und jedes muss "
-        u"best\u00e4tigt werden.",
+        u"Gliederwerk legt f\u00fcr jeden offenen K\u00f6rper ein neues CATPart an. CATIA zeigt "
+        u"dann jedes Mal das Fenster \u201eNeues Teil\u201c, und Sie m\u00fcssen es jedes Mal "
+        u"best\u00e4tigen.",
         u"",
         u"Die Einstellung finden Sie unter Tools > Optionen > Infrastruktur > "
         u"Teileinfrastruktur > Registerkarte \u201eTeiledokument\u201c",
         u"(englisch: Tools > Options > Infrastructure > Part Infrastructure > Part Document).",
         u"Gliederwerk \u00e4ndert diese Einstellung nicht.", u"",
-        u"OK: weiter. Abbrechen: Gliederwerk legt nichts an."},
+        u"OK: trotzdem umwandeln. Abbrechen: beenden, ohne etwas anzulegen."},
        {{"OK", "Cancel"}, "exclamation", "OK"}},
       {"wrong document",
        WrongDocumentBox(),
@@ -293,15 +296,15 @@ TEST(ErrorReportTextTest, APasteNotTrustedHasNoErrorNumber) {
        {first, second, u"Stelle: " + place,
         u"Beschreibung: Der offene K\u00f6rper \u201eBohrungen\u201c wurde in "
         u"\u201eAS_Platte_Bohrungen\u201c eingef\u00fcgt, dort sind danach aber 2 offene "
-        u"K\u00f6rper statt einem angekommen.",
+        u"K\u00f6rper statt eines einzigen angekommen.",
         last}},
       {"other elements, the name with spaces, without a place",
        {Kind::kElements, u" Kontur ", u"AS_Platte_Kontur_2", 1, {1, 4}},
        u"",
        {first, second,
         u"Beschreibung: Der offene K\u00f6rper \u201e Kontur \u201c wurde in "
-        u"\u201eAS_Platte_Kontur_2\u201c eingef\u00fcgt, kam dort aber mit einer anderen Zahl "
-        u"von Elementen an (kopiert: 1, angekommen: 4).",
+        u"\u201eAS_Platte_Kontur_2\u201c eingef\u00fcgt, dort stimmt aber die Anzahl der "
+        u"Elemente nicht (kopiert: 1, angekommen: 4).",
         last}},
       {"a name with a line feed and a NUL",
        {Kind::kLostTwice, std::u16string(u"a\nb\0c", 5), u"K_a", 0, {0, 0}},
@@ -377,6 +380,177 @@ TEST(ErrorReportTextTest, LongAndNulHoldingDescriptionsFitTheBox) {
     const std::u16string shown = ShownDescription(c.description);
     EXPECT_EQ(shown, c.shown) << c.name;
     EXPECT_EQ(shown.find(u'\0'), std::u16string::npos) << c.name;
+  }
+}
+
+// A body's name of any length gives boxes of a size that can be read: the
+// place line bounds the body's name in it (the counts after it stay), and
+// bounds itself as a description is bounded; the paste report bounds each
+// name, so that its sentence keeps its end.
+TEST(ErrorReportTextTest, LongNamesGiveBoxesOfReadableSize) {
+  const std::u16string long_body(5000, u'K');
+  const std::u16string shown_body = std::u16string(kMaxShownName, u'K') + u"\u2026";
+  const std::u16string long_open_body = std::u16string(4999, u'o') + u"E";
+  const std::u16string shown_open_body = std::u16string(kMaxShownName, u'o') + u"\u2026";
+  const convert::Progress place{2, 6, long_body, 1, 2};
+  const std::u16string place_line =
+      u"Stelle: K\u00f6rper 2 von 6 (" + shown_body + u"), offener K\u00f6rper 1 von 2";
+
+  EXPECT_EQ(Lines(ErrorReportBox(host::Error(5, u"kaputt"), place).text),
+            (std::vector<std::u16string>{
+                u"Fehler!", u"Gliederwerk wurde wegen eines Fehlers abgebrochen.", place_line,
+                u"Fehlernummer: 5 (0x00000005)", u"Beschreibung: kaputt"}));
+
+  const convert::PasteFinding finding{convert::PasteFinding::Kind::kLostTwice,
+                                      long_open_body,
+                                      long_body + u"_" + long_open_body,
+                                      1,
+                                      {0, 0}};
+  const std::vector<std::u16string> lines = Lines(ErrorReportBox(finding, place).text);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], place_line);
+  EXPECT_EQ(lines[3], u"Beschreibung: Der offene K\u00f6rper \u201e" + shown_open_body +
+                          u"\u201c wurde zweimal in \u201e" + shown_body +
+                          u"\u201c eingef\u00fcgt, ist aber beide Male nicht angekommen.");
+
+  // A place given as text is bounded as a description is.
+  EXPECT_EQ(Lines(ErrorReportText(5, u"x", std::u16string(5000, u'p')))[2],
+            u"Stelle: " + std::u16string(kMaxShownDescription, u'p') + u"\u2026");
+}
+
+std::string ReadFile(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << path;
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> FileLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The headings of the guide's section „Die Meldungen“, each a box's words in
+// German quotation marks: without the marks, Markdown's backslash escapes
+// taken off, and the single quotation marks of a name inside as the double
+// ones the box writes.
+std::vector<std::u16string> MessageHeadings() {
+  std::vector<std::u16string> headings;
+  bool in_section = false;
+  bool fenced = false;
+  for (const std::string& line : FileLines(ReadFile(GLIEDERWERK_LIESMICH))) {
+    if (line.starts_with("```")) fenced = !fenced;
+    if (fenced) continue;
+    if (line.starts_with("## ")) in_section = line == "## Die Meldungen";
+    if (!in_section || !line.starts_with("### ")) continue;
+    std::u16string heading;
+    const std::u16string words = host::FromUtf8(line.substr(4));
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (words[i] == u'\\' && i + 1 < words.size()) ++i;
+      heading += words[i] == u'\u201a' ? u'\u201e' : words[i] == u'\u2018' ? u'\u201c' : words[i];
+    }
+    EXPECT_TRUE(heading.size() > 2 && heading.front() == u'\u201e' && heading.back() == u'\u201c')
+        << "a heading that quotes no box: " << line;
+    headings.push_back(heading.size() > 2 ? heading.substr(1, heading.size() - 2) : heading);
+  }
+  return headings;
+}
+
+// The first text of each MsgBox of the macro, which is kept in Windows-1252:
+// its letters above 0x9F are Latin-1's.
+std::vector<std::u16string> MacroBoxTexts() {
+  std::vector<std::u16string> texts;
+  for (const std::string& line : FileLines(ReadFile(GLIEDERWERK_MACRO))) {
+    const size_t box = line.find("MsgBox \"");
+    if (box == std::string::npos || line.find('\'') < box) continue;
+    const size_t start = box + 8;
+    std::u16string text;
+    for (size_t i = start; i < line.size() && line[i] != '"'; ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      EXPECT_TRUE(byte < 0x80 || byte > 0x9F) << "a Windows-1252 letter of its own: " << line;
+      text += static_cast<char16_t>(byte);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// How many boxes app/boxes.h makes: each of its functions that returns a Box.
+size_t BoxFunctions() {
+  size_t count = 0;
+  for (const std::string& line : FileLines(ReadFile(GLIEDERWERK_BOXES_H))) {
+    if (line.starts_with("Box ")) ++count;
+  }
+  return count;
+}
+
+// The guide names every box a designer meets under „Die Meldungen“, with
+// what to do next, and names no box that is not there. A box's heading is
+// its own title, where it has one, or its first lines joined by blanks; of
+// these, the longest that is a heading (the stop question begins with the
+// already-running line). Each box has one heading, each heading one box.
+TEST(BoxesTest, TheGuidesMessagesNameEveryBoxAndNoOther) {
+  struct Shown {
+    std::string name;
+    Box box;
+  };
+  const convert::Progress place{3, 9, u"AS_Platte", 2, 5};
+  std::vector<Shown> boxes = {
+      {"host missing", HostMissingBox()},
+      {"info", InfoBox()},
+      {"wrong document", WrongDocumentBox()},
+      {"part panel", PartPanelBox()},
+      {"error report", ErrorReportBox(host::Error(5, u"kaputt"), place)},
+      {"paste report",
+       ErrorReportBox(
+           convert::PasteFinding{
+               convert::PasteFinding::Kind::kLostTwice, u"Kontur", u"AS_Platte_Kontur", 2, {0, 0}},
+           place)},
+      {"stopped", StoppedBox(3)},
+      {"already running", AlreadyRunningBox()},
+      {"stop question", StopQuestionBox()},
+  };
+  EXPECT_EQ(boxes.size(), BoxFunctions()) << "a box of app/boxes.h that this test does not show";
+  const std::vector<std::u16string> macro = MacroBoxTexts();
+  EXPECT_EQ(macro.size(), 2u);
+  for (const std::u16string& text : macro) {
+    boxes.push_back({"macro: " + host::ToUtf8(text), Box{u"Gliederwerk", text, 0}});
+  }
+
+  const std::vector<std::u16string> headings = MessageHeadings();
+  std::map<std::u16string, std::string> named;  // heading -> the box it names
+  for (const Shown& shown : boxes) {
+    std::vector<std::u16string> candidates;
+    if (shown.box.title != kApplicationTitle) candidates.push_back(shown.box.title);
+    std::u16string first_lines;
+    for (const std::u16string& line : Lines(shown.box.text)) {
+      if (!first_lines.empty()) first_lines += u' ';
+      first_lines += line;
+      candidates.push_back(first_lines);
+    }
+    std::u16string heading;
+    for (const std::u16string& candidate : candidates) {
+      if (std::find(headings.begin(), headings.end(), candidate) != headings.end() &&
+          candidate.size() > heading.size()) {
+        heading = candidate;
+      }
+    }
+    if (heading.empty()) {
+      ADD_FAILURE() << "no heading under \u201eDie Meldungen\u201c for the box " << shown.name
+                    << ": " << host::ToUtf8(shown.box.text);
+      continue;
+    }
+    const auto [at, added] = named.emplace(heading, shown.name);
+    EXPECT_TRUE(added) << "one heading for two boxes, " << at->second << " and " << shown.name;
+  }
+  for (const std::u16string& heading : headings) {
+    EXPECT_EQ(std::count(headings.begin(), headings.end(), heading), 1) << host::ToUtf8(heading);
+    EXPECT_TRUE(named.contains(heading))
+        << "a heading under \u201eDie Meldungen\u201c that names no box: " << host::ToUtf8(heading);
   }
 }
 

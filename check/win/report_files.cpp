@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "check/texts.h"
 #include "host/com/unique_any.h"
 #include "host/com/wide.h"
 #include "host/error.h"
@@ -84,11 +85,12 @@ std::u16string DocumentsFolderSink::write(const Report& report) {
     if (!WriteNew(text_path, "\xEF\xBB\xBF" + report.text)) continue;
     const std::wstring json_path = path(n, u".json");
     if (!WriteNew(json_path, report.json))
-      throw host::Error(host::hresult::kFail, FromWide(json_path) + u" ist schon da");
+      throw host::Error(host::hresult::kFail,
+                        FromWide(json_path) + u" " + std::u16string(texts::kFileExists));
     return FromWide(text_path);
   }
   throw host::Error(host::hresult::kFail,
-                    FromWide(path(1, u"")) + u": jeder Name ist schon vergeben");
+                    FromWide(path(1, u"")) + u": " + std::u16string(texts::kEveryNameTaken));
 }
 
 }  // namespace check

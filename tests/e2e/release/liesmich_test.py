@@ -4,10 +4,13 @@ the guides it is made beside.
 
 1. The converter (packaging/release_files.py plain_text): a table of small
    guides and the plain text each gives, and the marks it refuses.
-2. The links of README.md and docs/*.md: every link to a file of the tree
+2. The guide as Notepad shows its plain text: headings underlined, no
+   line wider than Notepad's window outside code blocks and headings, no
+   line that ends early where a link was taken out.
+3. The links of README.md and docs/*.md: every link to a file of the tree
    names one that is there, and every link to a heading names a heading of
    that file, as GitHub makes a heading's anchor.
-3. With --zip: the release's LIESMICH.txt is UTF-8 with a byte order mark and
+4. With --zip: the release's LIESMICH.txt is UTF-8 with a byte order mark and
    CRLF line ends, holds none of the marks a Notepad reader trips over
    (backticks, asterisks, link syntax, heading hashes), and is byte for byte
    what the converter makes of docs/LIESMICH.md: the one German guide.
@@ -41,7 +44,10 @@ CASES = [
     ("Vorher.\n\n## Für die IT\n\nNachher.",
      ["Vorher.", "", "", "Für die IT", "----------", "", "Nachher."]),
     ("### Wie heißt das neue Produktdokument?\nAntwort.",
-     ["Wie heißt das neue Produktdokument?", "Antwort."]),
+     ["Wie heißt das neue Produktdokument?", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "Antwort."]),
+    ("Vorher.\n\n## Für die IT ##\n\n### „Gliederwerk läuft bereits!“ ###\n#### Tief",
+     ["Vorher.", "", "", "Für die IT", "----------", "",
+      "„Gliederwerk läuft bereits!“", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "Tief"]),
     ("## `Gliederwerk.CATScript` ändern", ["Gliederwerk.CATScript ändern",
                                           "----------------------------"]),
     ("Die Zeile `GLIEDERWERK_EXE` und **nur** sie.", ["Die Zeile GLIEDERWERK_EXE und nur sie."]),
@@ -56,11 +62,28 @@ CASES = [
     ("1. Schritt:\n\n   ```\n   Const GLIEDERWERK_EXE = \"C:\\x\"\n   ```\n2. Weiter.",
      ["1. Schritt:", "", "     Const GLIEDERWERK_EXE = \"C:\\x\"", "2. Weiter."]),
     ("- Punkt\n  weiter eingerückt\n<!-- für den Bearbeiter -->\n- zweiter",
-     ["- Punkt", "  weiter eingerückt", "- zweiter"]),
+     ["- Punkt weiter eingerückt", "- zweiter"]),
+    # A line broken before a long link is filled again once the link's target
+    # is gone; a list item keeps its mark and its indentation, a code span
+    # its blanks.
+    ("Manche Arbeitsplätze starten keine Programme aus den eigenen Ordnern (siehe\n"
+     "„[Die ZIP-Datei unter AppLocker oder WDAC](#die-zip-datei-unter-applocker-oder-wdac)“).\n"
+     "Danach.",
+     ["Manche Arbeitsplätze starten keine Programme aus den eigenen Ordnern (siehe „Die",
+      "ZIP-Datei unter AppLocker oder WDAC“). Danach."]),
+    ("10. Wählen Sie den Ordner, in den das Installationsprogramm installiert hat,\n"
+     "    also `C:\\Program Files\\Gliederwerk`, und\n    dann „OK“.",
+     ["10. Wählen Sie den Ordner, in den das Installationsprogramm installiert hat,",
+      "    also C:\\Program Files\\Gliederwerk, und dann „OK“."]),
+    ("Die Prüfung liegt im Installationsordner, also unter `C:\\Program Files\\Gliederwerk`, "
+     "neben Gliederwerk.exe.",
+     ["Die Prüfung liegt im Installationsordner, also unter",
+      "C:\\Program Files\\Gliederwerk, neben Gliederwerk.exe."]),
     ("Ein ``Code mit ` darin`` bleibt.", ["Ein Code mit ` darin bleibt."]),
 ]
 REFUSED = [
     ("| Wert | Bedeutung |\n|---|---|", "table"),
+    ("- Die Werte:\n\n  | Wert | Bedeutung |\n  |---|---|", "table"),
     ("Siehe [die Entwickler](DEVELOPING.md).", "DEVELOPING.md"),
     ("Ein *betontes* Wort.", "'*'"),
     ("Ein `offener Code.", "'`'"),
@@ -90,6 +113,71 @@ def check_converter(c: Checks) -> None:
     shipped = release_files.shipped(release_files.plain_text("# Ä\n\nText.  \n\n\n"))
     c.check(shipped == "\ufeffÄ\r\n=\r\n\r\nText.\r\n".encode("utf-8"),
             "the shipped form of a small guide: %r" % shipped)
+
+
+# Notepad's view of the text: a line it shows without scrolling, a new list
+# item, and an underline of a heading.
+NOTEPAD_WIDTH = 80
+NEW_ITEM = re.compile(r"^ *(?:[-*+]|\d+\.) ")
+UNDERLINE = re.compile(r"^(=+|-+|~+)$")
+
+
+def check_notepad(c: Checks) -> None:
+    """LIESMICH.txt as Notepad shows it: every heading of the first three
+    levels underlined; outside code blocks and headings no line longer than
+    NOTEPAD_WIDTH, and no line that ends while the next line's first word
+    would still fit on it (what a line break left where a link's target was
+    taken out looks like). Code blocks and code spans are read from the
+    guide's source, not from the converter."""
+    source = GUIDE.read_text(encoding="utf-8")
+    fenced = set()
+    spans = set()
+    titles = []
+    in_fence = False
+    for line in source.splitlines():
+        if line.lstrip().startswith("```"):
+            in_fence = not in_fence
+        elif in_fence:
+            fenced.add(line.strip())
+        else:
+            spans.update(span for _, span in re.findall(r"(`+)(.+?)\1", line) if " " in span)
+            third = re.match(r"^### +(.*?)(?: +#+)? *$", line)
+            if third:
+                titles.append(release_files.plain_inline(third.group(1), 0)
+                              .replace(release_files.KEPT_BLANK, " "))
+    text = release_files.plain_text(source)
+    for title in titles:
+        at = [i for i, line in enumerate(text[:-1]) if line == title]
+        c.check(any(text[i + 1] == "~" * len(title) for i in at),
+                "the heading %r is not underlined with ~ in %s" % (title, NAME))
+    heading = set()
+    for i in range(1, len(text)):
+        if UNDERLINE.match(text[i]) and len(text[i]) == len(text[i - 1]):
+            heading.update((i - 1, i))
+
+    def prose(i: int) -> bool:
+        line = text[i]
+        return bool(line.strip()) and i not in heading and not (
+            line.startswith("  ") and line.strip() in fenced)
+
+    def first_word(line: str) -> str:
+        word = line.split()[0]
+        for span in spans:
+            if line.lstrip().startswith(span):
+                word = line.lstrip()[len(span):].split(" ")[0]
+                return span + word
+        return word
+
+    for i, line in enumerate(text):
+        if not prose(i):
+            continue
+        c.check(len(line) <= NOTEPAD_WIDTH, "%s line %d has %d characters: %r"
+                % (NAME, i + 1, len(line), line))
+        if i + 1 < len(text) and prose(i + 1) and not NEW_ITEM.match(text[i + 1]):
+            word = first_word(text[i + 1])
+            c.check(len(line) + 1 + len(word) > NOTEPAD_WIDTH,
+                    "%s line %d ends early: %r would still fit after %r"
+                    % (NAME, i + 1, word, line))
 
 
 def anchor(heading: str) -> str:
@@ -161,6 +249,7 @@ def main(argv: list[str] | None = None) -> int:
     a = p.parse_args(argv)
     c = Checks("liesmich_test")
     check_converter(c)
+    check_notepad(c)
     check_links(c)
     if a.zip is not None and c.check(a.zip.exists(), "no %s" % a.zip):
         check_shipped(c, a.zip)

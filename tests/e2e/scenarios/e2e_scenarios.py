@@ -64,7 +64,7 @@ PROGRESS_PREFIX = "Gliederwerk: "
 CLASS_KEY = r"HKCR\CATIA.Application"
 # The launcher macro's box when the program is not where its constant says.
 MACRO_MISSING_FIRST_LINE = "Gliederwerk.exe wurde nicht gefunden:"
-MACRO_MISSING_HINT = "Bitte prüfen Sie den Pfad"
+MACRO_MISSING_HINT = "Ist Gliederwerk installiert, wenden Sie sich an Ihre IT.\rSonst prüfen Sie den Pfad"
 MACRO_FAILED_FIRST_LINE = "Gliederwerk konnte nicht gestartet werden."
 # A path with a space and an umlaut, as an administrator may install to.
 UMLAUT_EXE = r"C:\Program Files\Gliederwerk Prüfung\Gliederwerk.exe"
@@ -480,8 +480,8 @@ def new_part_geometrical_set(ctx: Context) -> Run:
 
 # The report of the second Paste, which brings Bohrungen without its three elements.
 PASTE_EMPTY_DESCRIPTION = ("Beschreibung: Der offene Körper „Bohrungen“ wurde in "
-                           "„AS_Platte_Bohrungen“ eingefügt, kam dort aber mit einer anderen Zahl "
-                           "von Elementen an (kopiert: 3, angekommen: 0).")
+                           "„AS_Platte_Bohrungen“ eingefügt, dort stimmt aber die Anzahl der "
+                           "Elemente nicht (kopiert: 3, angekommen: 0).")
 
 
 def paste_empty_reported(ctx: Context) -> Run:
@@ -1298,11 +1298,11 @@ def site_check(ctx: Context) -> Run:
     expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"],
                contains=["Sie prüft %d Punkte im Verhalten von CATIA." % points,
                          "Ihre eigenen Dokumente bleiben unberührt."])
-    first_line = "Alle %d Punkte wie erwartet" % points
+    first_line = "Alle %d Punkte sind wie erwartet." % points
     expect_box(r, 2, CHECK_TITLE, "information", ["OK"], contains=[first_line])
     expect_no_more_boxes(r, 2)
     lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
-    r.check(lines[:2] == [first_line, "Der Bericht liegt in:"] and len(lines) == 3,
+    r.check(lines[:2] == [first_line, "Bericht gespeichert unter:"] and len(lines) == 3,
             "closing box lines %r" % lines)
     if len(lines) == 3:
         windows_path = lines[2]
@@ -1376,14 +1376,14 @@ def site_check(ctx: Context) -> Run:
 
 
 # The closing box's last line when points differ: to whom to send the report.
-CHECK_FOR_MAINTAINER = ("Bitte senden Sie diesen Bericht und die JSON-Datei daneben an die "
-                        "Person, die Gliederwerk bei Ihnen betreut.")
+CHECK_FOR_MAINTAINER = ("Bitte senden Sie den Bericht und die gleichnamige JSON-Datei im selben "
+                        "Ordner an die Person, die Gliederwerk bei Ihnen betreut.")
 # What the conversion point notes of a spoiled paste, as Gliederwerk's own
 # report words it, by the faults that spoil it.
 CHECK_SPOILED_PASTES = {
     "empty": ([{"member": "Paste", "call": 1, "pastes": "empty"}],
               "Befund: Der offene Körper „Kontur“ wurde in „AS_Pruefplatte_Kontur“ eingefügt, "
-              "kam dort aber mit einer anderen Zahl von Elementen an (kopiert: 2, angekommen: 0)."),
+              "dort stimmt aber die Anzahl der Elemente nicht (kopiert: 2, angekommen: 0)."),
     "lost-twice": ([{"member": "Paste", "call": 2, "pastes": "nothing"},
                     {"member": "Paste", "call": 3, "pastes": "nothing"}],
                    "Befund: Der offene Körper „Bohrungen“ wurde zweimal in "
@@ -1408,7 +1408,7 @@ def site_check_spoiled_paste(kind: str) -> Callable[[Context], Run]:
         expect_box(r, 2, CHECK_TITLE, "warning", ["OK"])
         expect_no_more_boxes(r, 2)
         lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
-        r.check(len(lines) == 4 and lines[1] == "Der Bericht liegt in:"
+        r.check(len(lines) == 4 and lines[1] == "Bericht gespeichert unter:"
                 and lines[3] == CHECK_FOR_MAINTAINER, "closing box lines %r" % lines)
         if len(lines) == 4:
             text_file = drive_c_path(lines[2])
@@ -1422,7 +1422,7 @@ def site_check_spoiled_paste(kind: str) -> Callable[[Context], Run]:
                         and set(statuses.values()) == {"asExpected"},
                         "points not as expected: %r" % {k: v for k, v in statuses.items()
                                                         if v != "asExpected"})
-                r.check(lines[0] == "1 von %d Punkten weichen ab" % len(points),
+                r.check(lines[0] == "1 von %d Punkten weichen ab." % len(points),
                         "closing box's first line %r, %d points" % (lines[0], len(points)))
                 r.check("     " + finding + "\r\n" in text, "report lacks %r" % finding)
                 r.check("Alle Dokumente der Prüfung sind geschlossen" in text,
