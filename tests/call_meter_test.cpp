@@ -21,16 +21,22 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Stands in for every object of a host and makes each call take the time
-// that `duration` gives its kind, on the clock `now`.
+// A host's time: each call takes what `duration` gives its kind, each
+// question for an object's type kTypeQuery, outside the member calls.
+struct Clock {
+  double now = 1000;
+  std::function<double(const check::CallKindKey&)> duration;
+  std::vector<double> typeQueries;  // when each began
+};
+constexpr double kTypeQuery = 0.125;
+
+// Stands in for every object of a host and makes it take its time on `clock`.
 class Slow final : public host::Object {
  public:
-  using Duration = std::function<double(const check::CallKindKey&)>;
-  Slow(host::Ref inner, double& now, const Duration& duration)
-      : inner_(std::move(inner)), now_(now), duration_(duration) {}
-  static host::Ref Wrap(host::Ref inner, double& now, const Duration& duration) {
+  Slow(host::Ref inner, Clock& clock) : inner_(std::move(inner)), clock_(clock) {}
+  static host::Ref Wrap(host::Ref inner, Clock& clock) {
     if (!inner) return inner;
-    return host::Ref(new Slow(std::move(inner), now, duration));
+    return host::Ref(new Slow(std::move(inner), clock));
   }
 
   void addRef() override { ++references_; }
@@ -51,19 +57,28 @@ class Slow final : public host::Object {
           text != nullptr && (*text == u"Part" || *text == u"Product"))
         key.documentKind = *text;
     }
-    now_ += duration_(key);
+    clock_.now += clock_.duration(key);
     host::Value result = inner_->invoke(member, kind, inner_args, answer);
-    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), now_, duration_);
+    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), clock_);
     return result;
   }
-  std::u16string typeName() override { return inner_->typeName(); }
-  bool isA(std::u16string_view kind) override { return inner_->isA(kind); }
+  std::u16string typeName() override {
+    typeQuery();
+    return inner_->typeName();
+  }
+  bool isA(std::u16string_view kind) override {
+    typeQuery();
+    return inner_->isA(kind);
+  }
 
  private:
   ~Slow() = default;
+  void typeQuery() {
+    clock_.typeQueries.push_back(clock_.now);
+    clock_.now += kTypeQuery;
+  }
   host::Ref inner_;
-  double& now_;
-  const Duration& duration_;
+  Clock& clock_;
   int64_t references_ = 0;
 };
 
@@ -88,6 +103,9 @@ constexpr Known kKnown[] = {
     {u"Add", host::CallKind::kMethod, u"Product", "Add(\"Product\")", 4.75},
 };
 constexpr double kOther = 0.5;
+// The last open body's paste, slower than the others: the median leaves it
+// out, the total and the longest call do not.
+constexpr double kLastPaste = 61;
 
 double DurationOf(const check::CallKindKey& key) {
   for (const Known& known : kKnown)
@@ -145,11 +163,17 @@ std::string After(const std::string& text, const std::string& label) {
 // JSON, read back against what the test part's shape makes.
 TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
   host::sim::Session session;
-  double now = 1000;
-  const Slow::Duration duration = DurationOf;
-  check::CallMeter meter([&now] { return now; });
+  Clock clock;
+  int64_t pastes = 0;
+  clock.duration = [&pastes](const check::CallKindKey& key) {
+    if (key.member == host::member::kPaste && ++pastes == 6) return kLastPaste;
+    return DurationOf(key);
+  };
+  // The meter reads the clock from the conversion's start to its end only.
+  std::vector<double> reads;
+  check::CallMeter meter([&] { return reads.emplace_back(clock.now); });
   check::ProbeEnv env{
-      meter.wrap(Slow::Wrap(session.attach(host::kApplicationClass), now, duration)), meter, {}};
+      meter.wrap(Slow::Wrap(session.attach(host::kApplicationClass), clock)), meter, {}};
   check::Observation seen;
   check::Points().front().run(env, seen);
   const check::ConversionRecord& conversion = env.conversion;
@@ -224,17 +248,19 @@ TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
                                                          : host::CallKind::kMethod,
                                  host::FromUtf8(kind.value("documentKind", ""))};
     const double each = DurationOf(key);
-    EXPECT_NEAR(row.total, each * static_cast<double>(row.calls), 0.05) << row.label;
+    const bool paste = row.label == "Paste";
+    const double total = each * static_cast<double>(row.calls) + (paste ? kLastPaste - each : 0);
+    EXPECT_NEAR(row.total, total, 0.05) << row.label;
     EXPECT_NEAR(row.median, each, 0.05) << row.label;
-    EXPECT_DOUBLE_EQ(kind["totalMilliseconds"].get<double>(), each * static_cast<double>(row.calls))
-        << row.label;
+    EXPECT_DOUBLE_EQ(kind["totalMilliseconds"].get<double>(), total) << row.label;
     EXPECT_DOUBLE_EQ(kind["medianMilliseconds"].get<double>(), each) << row.label;
-    EXPECT_DOUBLE_EQ(kind["longestMilliseconds"].get<double>(), each) << row.label;
+    EXPECT_DOUBLE_EQ(kind["longestMilliseconds"].get<double>(), paste ? kLastPaste : each)
+        << row.label;
     if (const auto wanted = expected.find(row.label); wanted != expected.end()) {
       EXPECT_EQ(row.calls, wanted->second.first) << row.label;
       EXPECT_EQ(kind["perOpenBody"], wanted->second.second) << row.label;
     }
-    calls_time += each * static_cast<double>(row.calls);
+    calls_time += total;
     calls += row.calls;
     per_open_body_time += each * kind["perOpenBody"].get<double>();
   }
@@ -245,14 +271,23 @@ TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
         << report.text;
   EXPECT_EQ(calls, conversion.calls);
 
-  // The clock moves in the calls only: the conversion's time is its calls'.
-  EXPECT_DOUBLE_EQ(json["milliseconds"].get<double>(), calls_time);
-  EXPECT_DOUBLE_EQ(json["betweenCallsMilliseconds"].get<double>(), 0);
-  const double catias = static_cast<double>(open_bodies) * (40 + 25 + 9);
-  const double own_percent = 100 * (calls_time - catias) / calls_time;
+  // The conversion's time: its calls' and its questions for types between
+  // them.
+  ASSERT_FALSE(reads.empty());
+  const double between =
+      kTypeQuery * static_cast<double>(std::count_if(
+                       clock.typeQueries.begin(), clock.typeQueries.end(),
+                       [&](double at) { return at >= reads.front() && at < reads.back(); }));
+  EXPECT_GT(between, 0);
+  EXPECT_DOUBLE_EQ(json["betweenCallsMilliseconds"].get<double>(), between);
+  const double conversion_time = calls_time + between;
+  EXPECT_DOUBLE_EQ(json["milliseconds"].get<double>(), conversion_time);
+  const double catias = static_cast<double>(open_bodies) * (40 + 25 + 9) + kLastPaste - 25;
+  const double own_percent = 100 * (conversion_time - catias) / conversion_time;
   EXPECT_DOUBLE_EQ(json["gliederwerkPercent"].get<double>(), own_percent);
   char shown[64];
-  std::snprintf(shown, sizeof shown, "%.1f %% der Umwandlung (%.1f ms)", own_percent, calls_time);
+  std::snprintf(shown, sizeof shown, "%.1f %% der Umwandlung (%.1f ms)", own_percent,
+                conversion_time);
   std::string share = shown;
   std::replace(share.begin(), share.end(), '.', ',');
   EXPECT_EQ(After(report.text,
@@ -261,10 +296,18 @@ TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
             share)
       << report.text;
 
-  // 94 open bodies more than the test part's, each as the first one, which
-  // has a second one in its body after it.
-  EXPECT_DOUBLE_EQ(per_open_body_time, conversion.openBodyMilliseconds[0]);
-  const double estimate = calls_time + 94 * conversion.openBodyMilliseconds[0];
+  // The test part's calls at their medians, and 94 open bodies more, each
+  // with the calls of the first one, which has a second one in its body
+  // after it; the time between the calls left out.
+  const std::vector<double>& starts = meter.openBodyStarts();
+  ASSERT_EQ(starts.size(), 6u);
+  const double first_open_body =
+      starts[1] - starts[0] -
+      kTypeQuery * static_cast<double>(
+                       std::count_if(clock.typeQueries.begin(), clock.typeQueries.end(),
+                                     [&](double at) { return at >= starts[0] && at < starts[1]; }));
+  EXPECT_DOUBLE_EQ(per_open_body_time, first_open_body);
+  const double estimate = calls_time - (kLastPaste - 25) + 94 * first_open_body;
   EXPECT_EQ(json["estimate"], Json({{"openBodies", 100}, {"milliseconds", estimate}}));
   std::snprintf(shown, sizeof shown, "%.1f ms (%.1f s)", estimate, estimate / 1000);
   std::string estimated = shown;
@@ -274,3 +317,56 @@ TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
 }
 
 }  // namespace
+
+// A conversion that ended before its second open body gives no estimate,
+// for no open body's own calls are known; one that took no time gives no
+// share.
+TEST(CallMeterTest, WithoutASecondOpenBodyThereIsNoEstimateAndWithoutTimeNoShare) {
+  const struct {
+    int64_t openBodies;
+    double milliseconds;
+    const char* estimate;  // as the report writes it
+    const char* share;
+  } cases[] = {
+      {1, 80,
+       "keine Sch\u00e4tzung, denn es wurden weniger als zwei offene K\u00f6rper umgewandelt",
+       "62,5 % der Umwandlung (80,0 ms)"},
+      {0, 0, "keine Sch\u00e4tzung, denn es wurden weniger als zwei offene K\u00f6rper umgewandelt",
+       "\u2013 der Umwandlung (0,0 ms)"},
+  };
+  for (const auto& c : cases) {
+    check::StepsResult result;
+    result.seen.assign(check::Points().size(), std::u16string(u"gesehen"));
+    result.conversion.times.openBodies = c.openBodies;
+    result.conversion.times.milliseconds = c.milliseconds;
+    if (c.milliseconds > 0) {
+      result.conversion.times.kinds = {
+          {{u"AddNewComponent", host::CallKind::kMethod, u"Part"}, 2, {30}, 0},
+          {{u"Name", host::CallKind::kGet, u""}, 0, {1, 4, 2}, 0}};
+    }
+    check::ReportInput input;
+    input.expected = &result;
+    input.observed = &result;
+    const check::Report report = check::MakeReport(input);
+    const Json json = Json::parse(report.json)["check"]["conversion"];
+    EXPECT_EQ(After(report.text, "Gesch\u00e4tzt f\u00fcr 100 offene K\u00f6rper: "), c.estimate)
+        << report.text;
+    EXPECT_EQ(json["estimate"], Json(nullptr));
+    EXPECT_EQ(After(report.text,
+                    "Anteil von Gliederwerk (alles au\u00dfer AddNewComponent(\"Part\", \u2026), "
+                    "Paste und Copy): "),
+              c.share)
+        << report.text;
+    if (c.milliseconds > 0) {
+      EXPECT_DOUBLE_EQ(json["gliederwerkPercent"].get<double>(), 62.5);
+      EXPECT_DOUBLE_EQ(json["betweenCallsMilliseconds"].get<double>(), 43);
+      const std::vector<TableRow> table = TableOf(report.text);
+      ASSERT_EQ(table.size(), 2u) << report.text;
+      EXPECT_EQ(table[1].label, "Name");
+      EXPECT_EQ(table[1].calls, 3);
+      EXPECT_DOUBLE_EQ(table[1].median, 2);
+    } else {
+      EXPECT_EQ(json["gliederwerkPercent"], Json(nullptr));
+    }
+  }
+}
