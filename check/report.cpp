@@ -203,20 +203,20 @@ void CallKindsSection(const CallTimes& times, Text& text, ojson& conversion) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.total > b.total; });
   const double between = std::max(times.milliseconds - calls_total, 0.0);
-  const std::optional<double> own_percent =
-      times.milliseconds > 0
-          ? std::optional<double>(100 * (times.milliseconds - catias_total) / times.milliseconds)
-          : std::nullopt;
-  std::optional<double> estimate;
-  if (times.openBodies >= 2) {
-    double sum = 0;
+  // No share of a conversion that took no time, and no estimate before the
+  // second open body, where perOpenBody is known.
+  const bool shared = times.milliseconds > 0;
+  const double own_percent =
+      shared ? 100 * (times.milliseconds - catias_total) / times.milliseconds : 0;
+  const bool estimated = times.openBodies >= 2;
+  double estimate = 0;
+  if (estimated) {
     for (const Row& row : rows) {
       const auto count = static_cast<int64_t>(row.kind->milliseconds.size());
       const int64_t per_open_body = row.kind->perOpenBody;
       const int64_t per_run = std::max<int64_t>(count - per_open_body * times.openBodies, 0);
-      sum += row.median * static_cast<double>(per_run + per_open_body * kEstimateOpenBodies);
+      estimate += row.median * static_cast<double>(per_run + per_open_body * kEstimateOpenBodies);
     }
-    estimate = sum;
   }
 
   size_t width = texts::kCallColumn.size();
@@ -268,12 +268,12 @@ void CallKindsSection(const CallTimes& times, Text& text, ojson& conversion) {
       texts::kOwnShare,
       {label(host::member::kAddNewComponent, host::document_kind::kPart, 2),
        label(host::member::kPaste, u"", 0), label(host::member::kCopy, u"", 0),
-       own_percent ? OneDecimal(*own_percent, "%") : u"\u2013", Milliseconds(times.milliseconds)}));
+       shared ? OneDecimal(own_percent, "%") : u"\u2013", Milliseconds(times.milliseconds)}));
   const std::u16string open_bodies = host::DecimalText(kEstimateOpenBodies);
-  if (estimate) {
+  if (estimated) {
     text.line(texts::Fill(
         texts::kEstimate,
-        {open_bodies, Milliseconds(*estimate) + u" (" + OneDecimal(*estimate / 1000, "s") + u")"}));
+        {open_bodies, Milliseconds(estimate) + u" (" + OneDecimal(estimate / 1000, "s") + u")"}));
     text.line(u"    " + texts::Fill(texts::kEstimateHow, {open_bodies}));
   } else {
     text.line(texts::Fill(texts::kEstimate, {open_bodies, std::u16string(texts::kNoEstimate)}));
@@ -282,10 +282,10 @@ void CallKindsSection(const CallTimes& times, Text& text, ojson& conversion) {
   conversion["milliseconds"] = times.milliseconds;
   conversion["callKinds"] = std::move(kinds);
   conversion["betweenCallsMilliseconds"] = between;
-  conversion["gliederwerkPercent"] = own_percent ? ojson(*own_percent) : ojson(nullptr);
+  conversion["gliederwerkPercent"] = shared ? ojson(own_percent) : ojson(nullptr);
   conversion["estimate"] =
-      estimate ? ojson({{"openBodies", kEstimateOpenBodies}, {"milliseconds", *estimate}})
-               : ojson(nullptr);
+      estimated ? ojson({{"openBodies", kEstimateOpenBodies}, {"milliseconds", estimate}})
+                : ojson(nullptr);
 }
 
 }  // namespace
