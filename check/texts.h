@@ -78,9 +78,8 @@ inline constexpr std::u16string_view kOwnShare =
 inline constexpr std::u16string_view kEstimate =
     u"Gesch\u00e4tzt f\u00fcr {0} offene K\u00f6rper: {1}";
 inline constexpr std::u16string_view kEstimateHow =
-    u"aus den Medianen: die Aufrufe, die jeder offene K\u00f6rper macht, {0}-mal, die \u00fcbrigen "
-    u"so "
-    u"oft wie beim Testteil; ohne die Zeit zwischen den Aufrufen";
+    u"aus den Medianen: die Aufrufe, die jeder offene K\u00f6rper macht, {0}-mal, "
+    u"die \u00fcbrigen so oft wie beim Testteil; ohne die Zeit zwischen den Aufrufen";
 inline constexpr std::u16string_view kNoEstimate =
     u"keine Sch\u00e4tzung, denn es wurden weniger als zwei offene K\u00f6rper umgewandelt";
 inline constexpr std::u16string_view kCleanupHeading = u"Aufger\u00e4umt";
