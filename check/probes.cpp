@@ -476,18 +476,17 @@ class StatusBack {
 };
 
 // The text put into the status bar, read back after each of Selection.Clear,
-// Selection.Add and Paste: whether it still reads as it did right after the
-// put (so that a CATIA whose status bar always reads its prompt answers the
-// same as ours).
+// Selection.Add and Paste: whether it still reads as put, or CATIA's prompt
+// (in whatever language) has replaced it. A CATIA whose status bar always
+// reads its prompt answers as ours does here; the statusBar point tells it.
 void StatusAfterSelection(ProbeEnv& env, Observation& seen) {
   const StatusBack back(env.application, host::StatusBar(env.application));
   constexpr std::u16string_view kText = u"Gliederwerk-Pr\u00fcfung: Auswahl";
   const auto after = [&](std::u16string_view call, const std::function<void()>& selection_call) {
     host::SetStatusBar(env.application, kText);
-    const std::u16string put = host::StatusBar(env.application);
     selection_call();
     seen.note(u"nach " + std::u16string(call) + u" steht der Text noch da",
-              texts::YesNo(host::StatusBar(env.application) == put));
+              texts::YesNo(host::StatusBar(env.application) == kText));
   };
   const Source source = NewSource(env.application);
   const Ref selection = host::SelectionOf(source.document);

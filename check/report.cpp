@@ -9,6 +9,7 @@
 #include "check/probes.h"
 #include "check/texts.h"
 #include "host/members.h"
+#include "host/sim/fixture.h"
 #include "host/sim/objects.h"
 #include "host/text.h"
 
@@ -467,6 +468,9 @@ Report MakeReport(const ReportInput& input) {
     check["documentsLeftOut"] = std::move(left_out);
   }
   AddSettingsJson(input.settings, fixture);
+  // The model that the deviations depart from, so that the report loads as
+  // this CATIA also when the simulated CATIA's model has moved on.
+  fixture["model"] = host::sim::kFixtureModel;
   fixture["check"] = std::move(check);
   report.text = text.take();
   report.json = fixture.dump(1) + "\n";

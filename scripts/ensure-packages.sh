@@ -50,9 +50,10 @@ E2E_LOCALE=de_DE.UTF-8
 # What the Linux build, the simulated CATIA and its tests need.
 LINUX_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev googletest
                 nlohmann-json3-dev python3 clang-format)
-# What the Windows exe and its end-to-end tests under Wine need.
+# What the Windows exe and its end-to-end tests under Wine need; faketime: the
+# clock the site check's scenario starts the check on.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xdotool
-                  imagemagick fonts-wine locales)
+                  imagemagick fonts-wine locales faketime)
 # What the fuzz target of the fixture loader needs: clang with libFuzzer.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # What scripts/make-release needs: the cross build, the installer (wixl,

@@ -74,7 +74,7 @@ constexpr Row kRows[] = {
     {"pasteLands", Ends::kAsClean, Layout::kInMainBody,
      "each part child holds its copy in PartBody"},
     {"statusBarAfterSelection", Ends::kAsClean, Layout::kAlone,
-     "the progress is put right before each slow call, where the prompt does not replace it"},
+     "the progress stays in the status bar between its puts, where CATIA's prompt replaces it"},
     {"selectionAfterPaste", Ends::kAsClean, Layout::kAlone,
      "nothing: the selection is cleared after each paste and before each Add"},
     {"pasteExternal", Ends::kAsClean, Layout::kAlone,

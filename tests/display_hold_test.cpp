@@ -392,7 +392,6 @@ TEST(DisplayHoldTest, TheProgressIsLastBeforeEachSlowCallUnderCatiasPrompt) {
   Session session;
   host::sim::LoadFixtureText(session, samples::kSampleSession, "sample");
   UserSettings(session);
-  session.setDeviation(host::sim::Deviation::kStatusBarAfterSelection);
   StatusAtSlowCalls status(session);
   session.setFaultHandler(&status);
   // Every call is a busy one, which one process serves at once: the handler

@@ -187,8 +187,8 @@ TEST(SimCheckMembersTest, SystemConfigurationAndSelectionCount2Answer) {
 // What a site's part options and CATIA's prompt do, each in a session that
 // deviates so and in one that does not: every new part holds its main body,
 // and a geometrical set only with the deviation; a paste lands in the part
-// or in its main body; the status bar reads the prompt after each Selection
-// call until the next put.
+// or in its main body; the status bar reads CATIA's prompt after each
+// Selection call until the next put, or keeps the text put.
 TEST(SimCheckMembersTest, NewPartsPastesAndThePromptFollowTheirDeviations) {
   for (const bool deviates : {false, true}) {
     const std::string with = deviates ? "with the deviations" : "without";
@@ -196,7 +196,7 @@ TEST(SimCheckMembersTest, NewPartsPastesAndThePromptFollowTheirDeviations) {
     testing_support::AddPart(session, u"Eigen.CATPart", {{u"AS_Platte", {u"Kontur"}}});
     session.setDeviation(Deviation::kNewPartGeometricalSet, deviates);
     session.setDeviation(Deviation::kPasteLandsMainBody, deviates);
-    session.setDeviation(Deviation::kStatusBarAfterSelection, deviates);
+    session.setDeviation(Deviation::kSelectionKeepsStatusBar, deviates);
     const Ref application = session.attach(kApplicationClass);
     const Ref own = ActiveDocument(application);
     const Ref product = MakeProduct(application);
@@ -221,7 +221,8 @@ TEST(SimCheckMembersTest, NewPartsPastesAndThePromptFollowTheirDeviations) {
       call();
       return StatusBar(application);
     };
-    const std::u16string expected = deviates ? u"Objekt auswählen" : u"Gliederwerk: zwei";
+    const std::u16string expected =
+        deviates ? u"Gliederwerk: zwei" : u"Ein Objekt oder einen Befehl ausw\u00e4hlen";
     EXPECT_EQ(StatusBar(application), u"Gliederwerk: eins") << with;
     EXPECT_EQ(status_after([&] { SelectionClear(SelectionOf(own)); }), expected) << with;
     EXPECT_EQ(status_after([&] {
@@ -249,14 +250,14 @@ TEST(SimCheckMembersTest, NewPartsPastesAndThePromptFollowTheirDeviations) {
 
 // A point placed on another open body's point, its open body copied alone:
 // pasted with every element (our model), or without the one whose input lay
-// outside the copy; the selection afterwards holds the target (our model), or
-// what was pasted. A new part holds no axis system.
+// outside the copy; the selection afterwards holds what was pasted (our
+// model), or the target. A new part holds no axis system.
 TEST(SimCheckMembersTest, PointsOnPointsPasteAndTheSelectionFollowTheirDeviations) {
   for (const bool deviates : {false, true}) {
     const std::string with = deviates ? "with the deviations" : "without";
     Session session;
     session.setDeviation(Deviation::kPasteDropsExternal, deviates);
-    session.setDeviation(Deviation::kPasteSelectsPasted, deviates);
+    session.setDeviation(Deviation::kPasteKeepsTarget, deviates);
     const Ref application = session.attach(kApplicationClass);
     const Ref source = Add(Documents(application), document_kind::kPart);
     const Ref part = PartOf(source);
@@ -295,7 +296,7 @@ TEST(SimCheckMembersTest, PointsOnPointsPasteAndTheSelectionFollowTheirDeviation
     ASSERT_EQ(SelectionCount(selection), 1) << with;
     const auto& selected = dynamic_cast<sim::Document&>(*session.documents()[1]).selectedItems();
     ASSERT_EQ(selected.size(), 1u) << with;
-    EXPECT_EQ(selected[0]->type(), deviates ? kind::kHybridBody : kind::kPart) << with;
+    EXPECT_EQ(selected[0]->type(), deviates ? kind::kPart : kind::kHybridBody) << with;
   }
 }
 
@@ -335,6 +336,7 @@ TEST(SimCheckMembersTest, FixtureLoadsAndDumpsDeviationsAndFileAlerts) {
   const std::string text = R"({
     "application": {"displayFileAlerts": false},
     "deviations": {"copy": "keepsSelection", "close": "keepsChildren"},
+    "model": 2,
     "check": {"points": []}
   })";
   Session session;
@@ -359,6 +361,13 @@ TEST(SimCheckMembersTest, FixtureLoadsAndDumpsDeviationsAndFileAlerts) {
            {R"({"deviations": {"kopie": "keepsSelection"}})", "deviations.kopie: unknown key"},
            {R"({"deviations": []})", "deviations: expected an object"},
            {R"({"check": 1})", "check: expected an object"},
+           {R"({"deviations": {"statusBarAfterSelection": "prompted"}})",
+            "deviations.statusBarAfterSelection: the one deviation of this row is \"kept\""},
+           {R"({"deviations": {"selectionAfterPaste": "prompt"}})",
+            "deviations.selectionAfterPaste: the one deviation of this row is \"target\""},
+           {R"({"model": 3})", "model: expected 1 to 2"},
+           {R"({"model": 0, "check": {}})", "model: expected 1 to 2"},
+           {R"({"model": "2"})", "model: expected an integer"},
        }) {
     Session refused;
     try {
@@ -367,6 +376,47 @@ TEST(SimCheckMembersTest, FixtureLoadsAndDumpsDeviationsAndFileAlerts) {
     } catch (const sim::FixtureError& error) {
       EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
     }
+  }
+}
+
+// The two rows that model 2 took from the public record, as a fixture's
+// model and deviations give them: a fixture of model 1 (a site check's
+// report without "model") that names neither value of such a row found
+// model 1's answer there, now that row's deviation; a former deviation's
+// value names our model's answer now, in any fixture.
+TEST(SimCheckMembersTest, AFixturesModelGivesTheRowsItDoesNotName) {
+  const struct {
+    const char* fixture;
+    bool keeps_status;
+    bool keeps_target;
+  } cases[] = {
+      {R"({})", false, false},
+      {R"({"check": {}, "model": 2})", false, false},
+      {R"({"check": {}})", true, true},
+      {R"({"model": 1})", true, true},
+      {R"({"check": {}, "deviations": {"statusBarAfterSelection": "prompt"}})", false, true},
+      {R"({"check": {}, "deviations": {"selectionAfterPaste": "pasted", "copy": "keepsSelection"}})",
+       true, false},
+      {R"({"check": {}, "deviations": {"statusBarAfterSelection": "kept"}})", true, true},
+      {R"({"deviations": {"statusBarAfterSelection": "prompt", "selectionAfterPaste": "pasted"}})",
+       false, false},
+      {R"({"deviations": {"selectionAfterPaste": "target"}})", false, true},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    sim::LoadFixtureText(session, c.fixture, "fixture");
+    EXPECT_EQ(session.deviates(Deviation::kSelectionKeepsStatusBar), c.keeps_status) << c.fixture;
+    EXPECT_EQ(session.deviates(Deviation::kPasteKeepsTarget), c.keeps_target) << c.fixture;
+    EXPECT_EQ(session.deviates(Deviation::kCopyKeepsSelection),
+              std::string_view(c.fixture).find("keepsSelection") != std::string_view::npos)
+        << c.fixture;
+    // A dump names the deviations in today's words, and loads back alike.
+    const auto dump = sim::DumpSession(session);
+    Session again;
+    sim::LoadFixtureText(again, dump.dump(), "dump");
+    EXPECT_EQ(sim::DumpSession(again), dump) << c.fixture;
+    EXPECT_EQ(again.deviates(Deviation::kSelectionKeepsStatusBar), c.keeps_status) << c.fixture;
+    EXPECT_EQ(again.deviates(Deviation::kPasteKeepsTarget), c.keeps_target) << c.fixture;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "check/texts.h"
 #include "host/error.h"
 #include "host/members.h"
+#include "host/operations.h"
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
 #include "host/sim/session.h"
@@ -36,19 +38,76 @@ using Json = nlohmann::json;
 constexpr std::u16string_view kReportPath = u"C:\\Users\\Pr\u00fcfer\\Documents\\Bericht.txt";
 constexpr std::u16string_view kUserStatus = u"Bereit";
 
+// How the report's writer ends: it writes, CATIA's way of refusing (a host
+// error), or out of memory.
+enum class Writes { kYes, kRefused, kOutOfMemory };
+
 class MemorySink final : public check::ReportSink {
  public:
-  explicit MemorySink(bool fails = false) : fails_(fails) {}
+  explicit MemorySink(Writes writes = Writes::kYes) : writes_(writes) {}
   std::u16string write(const check::Report& report) override {
-    if (fails_) throw host::Error(host::hresult::kFail, u"Zugriff verweigert");
+    if (writes_ == Writes::kRefused) throw host::Error(host::hresult::kFail, u"Zugriff verweigert");
+    if (writes_ == Writes::kOutOfMemory) throw std::bad_alloc();
     written.push_back(report);
     return std::u16string(kReportPath);
   }
   std::vector<check::Report> written;
 
  private:
-  bool fails_;
+  Writes writes_;
 };
+
+// A stand-in for the session's objects that hands each call to a handler,
+// which may throw, answer in the object's place, or pass the call on and act
+// around it (on the session's own object, which it is given); what the call
+// answers is wrapped in turn.
+class Intercepting final : public host::Object {
+ public:
+  using Handler = std::function<host::Value(std::u16string_view member, const host::Ref& on,
+                                            const std::function<host::Value()>& pass_on)>;
+  static host::Ref Wrap(host::Ref inner, const std::shared_ptr<Handler>& handler) {
+    if (!inner) return inner;
+    return host::Ref(new Intercepting(std::move(inner), handler));
+  }
+  void addRef() override { ++references_; }
+  void release() override {
+    if (--references_ == 0) delete this;
+  }
+  host::Value invoke(std::u16string_view member, host::CallKind kind,
+                     std::span<const host::Value> args, host::Answer answer) override {
+    std::vector<host::Value> inner_args;
+    for (const host::Value& arg : args) {
+      const auto* ref = std::get_if<host::Ref>(&arg);
+      auto* own = ref != nullptr ? dynamic_cast<Intercepting*>(ref->get()) : nullptr;
+      inner_args.push_back(own != nullptr ? host::Value(own->inner_) : arg);
+    }
+    host::Value result = (*handler_)(
+        member, inner_, [&] { return inner_->invoke(member, kind, inner_args, answer); });
+    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), handler_);
+    return result;
+  }
+  std::u16string typeName() override { return inner_->typeName(); }
+  bool isA(std::u16string_view kind) override { return inner_->isA(kind); }
+
+ private:
+  Intercepting(host::Ref inner, std::shared_ptr<Handler> handler)
+      : inner_(std::move(inner)), handler_(std::move(handler)) {}
+  ~Intercepting() = default;
+  host::Ref inner_;
+  std::shared_ptr<Handler> handler_;
+  int references_ = 0;
+};
+
+// A lack of memory, something other than a host error, at the n-th call of
+// one member; every other call passed on.
+Intercepting::Handler OutOfMemoryAt(std::u16string_view member, int nth) {
+  return [member = std::u16string(member), left = nth](
+             std::u16string_view called, const host::Ref&,
+             const std::function<host::Value()>& pass_on) mutable {
+    if (called == member && --left == 0) throw std::bad_alloc();
+    return pass_on();
+  };
+}
 
 // The sample part open as the user's own document, with a second document
 // of the user's, a status text of the user's and a deviation or faults.
@@ -66,13 +125,19 @@ struct CheckRun {
 };
 
 CheckRun RunCheck(Session& session, std::vector<app::Reply> replies = {app::Reply::kOk},
-                  bool sink_fails = false) {
+                  Writes writes = Writes::kYes, Intercepting::Handler handler = {}) {
   app::ScriptedDialogs dialogs(std::move(replies));
-  MemorySink sink(sink_fails);
+  MemorySink sink(writes);
   const check::Environment environment{u"1.0.0", u"10.0.19045", u"19.12.2026 08:30:00"};
   double now = 0;
-  CheckRun run{check::Main(testing_support::AttachTo(session), dialogs, sink, environment,
-                           [&now] { return now += 0.5; }),
+  app::AttachHost attach = testing_support::AttachTo(session);
+  if (handler) {
+    attach = [&session, shared = std::make_shared<Intercepting::Handler>(std::move(handler))](
+                 std::u16string_view name) {
+      return Intercepting::Wrap(session.attach(name), shared);
+    };
+  }
+  CheckRun run{check::Main(attach, dialogs, sink, environment, [&now] { return now += 0.5; }),
                dialogs.shown()};
   return run;
 }
@@ -248,6 +313,61 @@ TEST(SiteCheckTest, EachDeviationMakesItsPointDifferAndNoOther) {
     EXPECT_TRUE(std::any_of(check::Points().begin(), check::Points().end(),
                             [&](const check::Point& point) { return point.deviation == key.key; }))
         << key.key;
+  }
+}
+
+// A report of the check before model 2 wrote no "model", and its deviations
+// departed from model 1, where the status bar kept a client's text after
+// Selection calls and a Paste left its target selected. Such a report still
+// loads as a session that acts like its site's CATIA: checked again, the
+// same points differ, and a report of today asks for the same deviations.
+TEST(SiteCheckTest, AnEarlierChecksReportLoadsAsItsSitesCatia) {
+  const struct {
+    const char* name;
+    Json site;     // the site's CATIA, in today's words
+    Json written;  // the deviations as the earlier check wrote them
+    std::vector<std::string> differing;
+  } cases[] = {
+      {"like model 1",
+       {{"statusBarAfterSelection", "kept"}, {"selectionAfterPaste", "target"}},
+       Json::object(),
+       {"statusAfterSelection", "selectionAfterPaste"}},
+      {"the prompt seen",
+       {{"selectionAfterPaste", "target"}},
+       {{"statusBarAfterSelection", "prompt"}},
+       {"selectionAfterPaste"}},
+      {"what was pasted selected, and another row",
+       {{"copy", "keepsSelection"}, {"statusBarAfterSelection", "kept"}},
+       {{"copy", "keepsSelection"}, {"selectionAfterPaste", "pasted"}},
+       {"copy", "statusAfterSelection"}},
+      {"like model 2",
+       Json::object(),
+       {{"statusBarAfterSelection", "prompt"}, {"selectionAfterPaste", "pasted"}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    Session site;
+    LoadUserSession(site, c.site);
+    const CheckRun today = RunCheck(site);
+    ASSERT_EQ(today.result.outcome, check::Outcome::kChecked) << c.name;
+    EXPECT_EQ(Differing(today), c.differing) << c.name;
+    const Json report = ReportJson(today);
+    EXPECT_EQ(report.value("model", 0), 2) << c.name;
+    EXPECT_EQ(report.value("deviations", Json::object()), c.site) << c.name;
+
+    // The same report as the earlier check wrote it.
+    Json earlier = report;
+    earlier.erase("model");
+    earlier.erase("deviations");
+    if (!c.written.empty()) earlier["deviations"] = c.written;
+    Session loaded;
+    host::sim::LoadFixtureText(loaded, earlier.dump(), "earlier report");
+    for (const host::sim::DeviationKey& key : host::sim::kDeviationKeys)
+      EXPECT_EQ(loaded.deviates(key.deviation), c.site.contains(key.key))
+          << c.name << ": " << key.key;
+    const CheckRun again = RunCheck(loaded);
+    EXPECT_EQ(Differing(again), c.differing) << c.name;
+    EXPECT_EQ(ReportJson(again).value("deviations", Json::object()), c.site) << c.name;
   }
 }
 
@@ -427,77 +547,172 @@ TEST(SiteCheckTest, ASpoiledPasteInTheConversionIsReportedAndTheCheckGoesOn) {
   }
 }
 
-// A stand-in for the session's objects that throws something other than a
-// host error, here a lack of memory, at the n-th call of one member, and
-// passes every other call on.
-class ThrowingAt final : public host::Object {
- public:
-  struct Plan {
-    std::u16string member;
-    int calls_left;
-  };
-  static host::Ref Wrap(host::Ref inner, const std::shared_ptr<Plan>& plan) {
-    if (!inner) return inner;
-    return host::Ref(new ThrowingAt(std::move(inner), plan));
-  }
-  void addRef() override { ++references_; }
-  void release() override {
-    if (--references_ == 0) delete this;
-  }
-  host::Value invoke(std::u16string_view member, host::CallKind kind,
-                     std::span<const host::Value> args, host::Answer answer) override {
-    if (member == plan_->member && --plan_->calls_left == 0) throw std::bad_alloc();
-    std::vector<host::Value> inner_args;
-    for (const host::Value& arg : args) {
-      const auto* ref = std::get_if<host::Ref>(&arg);
-      auto* own = ref != nullptr ? dynamic_cast<ThrowingAt*>(ref->get()) : nullptr;
-      inner_args.push_back(own != nullptr ? host::Value(own->inner_) : arg);
-    }
-    host::Value result = inner_->invoke(member, kind, inner_args, answer);
-    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), plan_);
-    return result;
-  }
-  std::u16string typeName() override { return inner_->typeName(); }
-  bool isA(std::u16string_view kind) override { return inner_->isA(kind); }
-
- private:
-  ThrowingAt(host::Ref inner, std::shared_ptr<Plan> plan)
-      : inner_(std::move(inner)), plan_(std::move(plan)) {}
-  ~ThrowingAt() = default;
-  host::Ref inner_;
-  std::shared_ptr<Plan> plan_;
-  int references_ = 0;
-};
-
 // Whatever a probe throws ends that probe alone: it is noted as Gliederwerk
 // would report it, and the check goes on, puts everything back and writes
-// its report.
+// its report. The conversion's point notes where its conversion ended, as
+// Gliederwerk reports it.
 TEST(SiteCheckTest, AnExceptionOtherThanAHostErrorEndsOnlyItsProbe) {
+  const std::string out_of_memory =
+      "Fehler: Fehler 0x8007000E: Nicht gen\u00fcgend Arbeitsspeicher";
+  const struct {
+    const char* name;
+    std::u16string_view member;
+    int nth;
+    size_t point;
+    std::string observed;
+  } cases[] = {
+      // The seventh Copy, the first after the conversion's six: the copy point's.
+      {"in a probe", host::member::kCopy, 7, 6, out_of_memory},
+      // The conversion's first Paste, its first open body's.
+      {"in the conversion", host::member::kPaste, 1, 0,
+       "Stelle: K\u00f6rper 2 von 6 (AS_Pruefplatte), offener K\u00f6rper 1 von 2\n" +
+           out_of_memory},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadUserSession(session);
+    const CheckRun run =
+        RunCheck(session, {app::Reply::kOk}, Writes::kYes, OutOfMemoryAt(c.member, c.nth));
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << c.name;
+    const Json report = ReportJson(run);
+    const std::string id = report["check"]["points"][c.point]["id"];
+    EXPECT_EQ(Differing(run), std::vector<std::string>{id}) << c.name;
+    EXPECT_EQ(report["check"]["points"][c.point]["observed"], c.observed) << c.name;
+    EXPECT_EQ(report["check"]["faults"], Json::array()) << c.name;
+    ASSERT_EQ(run.boxes.size(), 2u) << c.name;
+    EXPECT_EQ(run.boxes[1].box.style, 48) << c.name;
+    ExpectPutBack(session, kUserDocuments, c.name);
+  }
+}
+
+// What throws before the probes, here while CATIA's version is read: the
+// check still ends with its report, which says why nothing was checked.
+TEST(SiteCheckTest, AnExceptionBeforeTheProbesIsReported) {
   Session session;
   LoadUserSession(session);
-  // The seventh Copy, the first after the conversion's six: the copy point's.
-  const auto plan =
-      std::make_shared<ThrowingAt::Plan>(ThrowingAt::Plan{std::u16string(host::member::kCopy), 7});
-  app::ScriptedDialogs dialogs({app::Reply::kOk});
-  MemorySink sink;
-  double now = 0;
-  const check::CheckResult result = check::Main(
-      [&](std::u16string_view name) { return ThrowingAt::Wrap(session.attach(name), plan); },
-      dialogs, sink, {u"1.0.0", u"10.0.19045", u"19.12.2026 08:30:00"},
-      [&now] { return now += 0.5; });
-  ASSERT_EQ(result.outcome, check::Outcome::kChecked);
-  ASSERT_EQ(sink.written.size(), 1u);
-  const Json report = Json::parse(result.report->json);
-  std::vector<std::string> differing;
-  for (const auto& point : report["check"]["points"])
-    if (point["status"] != "asExpected") differing.push_back(point["id"]);
-  EXPECT_EQ(differing, std::vector<std::string>{"copy"});
-  EXPECT_EQ(report["check"]["points"][6]["observed"],
-            "Fehler: Fehler 0x8007000E: Nicht gen\u00fcgend Arbeitsspeicher");
-  EXPECT_EQ(report["check"]["faults"], Json::array());
-  ASSERT_EQ(dialogs.shown().size(), 2u);
-  EXPECT_EQ(dialogs.shown()[1].box.style, 48);
-  ExpectPutBack(session, kUserDocuments, "out of memory in a probe");
+  CheckRun run;
+  ASSERT_NO_THROW(run = RunCheck(session, {app::Reply::kOk}, Writes::kYes,
+                                 OutOfMemoryAt(host::member::kSystemConfiguration, 1)));
+  ASSERT_TRUE(run.result.report.has_value());
+  EXPECT_NE(run.result.report->text.find("Fehler 0x8007000E: Nicht gen\u00fcgend Arbeitsspeicher"),
+            std::string::npos)
+      << run.result.report->text;
+  EXPECT_EQ(run.result.report->differing, run.result.report->points);
+  ASSERT_EQ(run.boxes.size(), 2u);
+  ExpectPutBack(session, kUserDocuments, "out of memory before the probes");
+}
+
+// The fixture's "deviations" for the given keys, each with its one value.
+Json DeviationsOf(std::initializer_list<std::string_view> keys) {
+  Json deviations = Json::object();
+  for (const std::string_view key : keys) {
+    const auto row =
+        std::find_if(std::begin(host::sim::kDeviationKeys), std::end(host::sim::kDeviationKeys),
+                     [&](const host::sim::DeviationKey& k) { return k.key == key; });
+    deviations[std::string(key)] = std::string(row->value);
+  }
+  return deviations;
+}
+
+// What the point `id` notes, run alone on `session`, its calls made through
+// `handler` when one is given.
+std::u16string Observed(Session& session, std::string_view id, Intercepting::Handler handler) {
+  const auto& points = check::Points();
+  const auto point =
+      std::find_if(points.begin(), points.end(), [&](const check::Point& p) { return p.id == id; });
+  if (point == points.end()) return u"no point " + host::FromUtf8(std::string(id));
+  host::Ref application = session.attach(host::kApplicationClass);
+  if (handler)
+    application = Intercepting::Wrap(application,
+                                     std::make_shared<Intercepting::Handler>(std::move(handler)));
+  check::CallMeter meter([] { return 0.0; });
+  check::ProbeEnv env{meter.wrap(application), meter, {}};
+  check::Observation seen;
+  point->run(env, seen);
+  return seen.text();
+}
+
+// What a point notes of a CATIA that differs in its row, line by line, where
+// the point would differ all the same with a line read from the wrong place:
+// each line must name what that CATIA did.
+TEST(SiteCheckTest, APointNotesEachAnswerOfACatiaThatDiffersInItsRow) {
+  using host::sim::Deviation;
+  const struct {
+    const char* name;
+    std::string_view id;
+    Json deviations;
+    // The calls' handler, for what no deviation gives alone; none: none.
+    std::function<Intercepting::Handler(Session&)> handler;
+    std::u16string observed;
+  } cases[] = {
+      // Only the part that AddNewComponent makes gets a geometrical set,
+      // not the one Documents.Add makes.
+      {"newPart for AddNewComponent alone", "newPart", Json::object(),
+       [](Session& session) -> Intercepting::Handler {
+         return [&session](std::u16string_view member, const host::Ref&,
+                           const std::function<host::Value()>& pass_on) {
+           if (member != host::member::kAddNewComponent) return pass_on();
+           session.setDeviation(Deviation::kNewPartGeometricalSet);
+           host::Value made = pass_on();
+           session.setDeviation(Deviation::kNewPartGeometricalSet, false);
+           return made;
+         };
+       },
+       u"Documents.Add: K\u00f6rper: 1\n"
+       u"Documents.Add: offene K\u00f6rper: 0\n"
+       u"Documents.Add: Achsensysteme: 0\n"
+       u"AddNewComponent: K\u00f6rper: 1\n"
+       u"AddNewComponent: offene K\u00f6rper: 1\n"
+       u"AddNewComponent: Achsensysteme: 0"},
+      {"pasteLands",
+       "pasteLands",
+       DeviationsOf({"pasteLands"}),
+       {},
+       u"offene K\u00f6rper direkt im Teil dazu: 0\n"
+       u"offene K\u00f6rper im Hauptk\u00f6rper dazu: 1"},
+      // Both pastes in the main body, the second renamed: the second is
+      // named as it arrived.
+      {"paste into the main body, renamed",
+       "paste",
+       DeviationsOf({"pasteLands", "paste"}),
+       {},
+       u"erstes Einf\u00fcgen: offene K\u00f6rper dazu: 1\n"
+       u"erstes Einf\u00fcgen: Name: GWP_Quelle\n"
+       u"erstes Einf\u00fcgen: Elemente: 2\n"
+       u"zweites Einf\u00fcgen: offene K\u00f6rper dazu: 2\n"
+       u"zweites Einf\u00fcgen: Name: GWP_Quelle.1\n"
+       u"zweites Einf\u00fcgen: Elemente: 2"},
+      // The element that the paste left out comes back at the update of the
+      // part it was pasted into (the probe's second Part.Update): a point
+      // more in that part's last open body.
+      {"pasteExternal, the dropped element back at the target's update", "pasteExternal",
+       DeviationsOf({"pasteExternal"}),
+       [](Session&) -> Intercepting::Handler {
+         return [updates = 0](std::u16string_view member, const host::Ref& on,
+                              const std::function<host::Value()>& pass_on) mutable {
+           if (member != host::member::kUpdate || !on->isA(host::kind::kPart) || ++updates != 2)
+             return pass_on();
+           host::Value updated = pass_on();
+           const host::Ref open_bodies = host::HybridBodies(on);
+           host::AppendShape(host::Item(open_bodies, host::Count(open_bodies)),
+                             host::AddPoint(host::ShapeFactoryOf(on), 7, 8, 9));
+           return updated;
+         };
+       },
+       u"Einf\u00fcgen: angenommen\n"
+       u"vor Part.Update: offene K\u00f6rper dazu: 1\n"
+       u"vor Part.Update: Elemente: 1\n"
+       u"Part.Update: angenommen\n"
+       u"nach Part.Update: offene K\u00f6rper dazu: 1\n"
+       u"nach Part.Update: Elemente: 2"},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadUserSession(session, c.deviations);
+    EXPECT_EQ(host::ToUtf8(Observed(session, c.id, c.handler ? c.handler(session) : nullptr)),
+              host::ToUtf8(c.observed))
+        << c.name;
+  }
 }
 
 // What a site's CATIA may hold when the check starts: no document at all,
@@ -664,16 +879,29 @@ TEST(SiteCheckTest, CancelAndAMissingCatiaMakeNothing) {
   EXPECT_EQ(run.boxes[0].box.title, u"Gliederwerk");
 }
 
+// A writer that fails, with a host error or out of memory: the box says why,
+// and the user's state is back.
 TEST(SiteCheckTest, AReportThatCannotBeWrittenIsSaid) {
-  Session session;
-  LoadUserSession(session);
-  const CheckRun run = RunCheck(session, {app::Reply::kOk}, true);
-  EXPECT_EQ(run.result.outcome, check::Outcome::kReportFailed);
-  ASSERT_EQ(run.boxes.size(), 2u);
-  EXPECT_EQ(run.boxes[1].box.text,
-            u"Der Bericht der Pr\u00fcfung lie\u00df sich nicht schreiben:\rZugriff verweigert");
-  EXPECT_EQ(run.boxes[1].box.style, 16);
-  ExpectPutBack(session, kUserDocuments, "sink fails");
+  const struct {
+    Writes writes;
+    std::u16string why;
+  } cases[] = {
+      {Writes::kRefused, u"Zugriff verweigert"},
+      {Writes::kOutOfMemory, u"Nicht gen\u00fcgend Arbeitsspeicher"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = host::ToUtf8(c.why);
+    Session session;
+    LoadUserSession(session);
+    const CheckRun run = RunCheck(session, {app::Reply::kOk}, c.writes);
+    EXPECT_EQ(run.result.outcome, check::Outcome::kReportFailed) << name;
+    ASSERT_EQ(run.boxes.size(), 2u) << name;
+    EXPECT_EQ(run.boxes[1].box.text,
+              u"Der Bericht der Pr\u00fcfung lie\u00df sich nicht schreiben:\r" + c.why)
+        << name;
+    EXPECT_EQ(run.boxes[1].box.style, 16) << name;
+    ExpectPutBack(session, kUserDocuments, name);
+  }
 }
 
 // The report's settings section: the part infrastructure's values and the
@@ -751,6 +979,59 @@ TEST(SiteCheckTest, TheReportNamesThePartOptionsAndTheCacheAndItsJsonLoadsThem) 
     host::sim::LoadFixtureText(loaded, run.result.report->json, "report");
     EXPECT_EQ(loaded.application().partInfrastructure(), std::nullopt);
     EXPECT_EQ(loaded.application().cacheActivation(), std::optional(false));
+  }
+}
+
+// Each value on its own: one that CATIA refuses leaves the others of its
+// controller read, and one that is no Boolean is shown as CATIA answered it,
+// which the JSON does not give as a Boolean.
+TEST(SiteCheckTest, EachSettingsValueIsReadAndShownOnItsOwn) {
+  const auto names = [] {
+    std::vector<std::string> out;
+    for (const auto name : host::member::kPartInfrastructureValues)
+      out.push_back(host::ToUtf8(name));
+    return out;
+  }();
+  // The first value refused, the others as our model's defaults but one.
+  {
+    Session session;
+    LoadUserSession(session);
+    host::sim::Application::PartInfrastructure site{};
+    site[3] = true;
+    session.application().setPartInfrastructure(site);
+    session.addFault({Fault::Kind::kError, std::u16string(host::member::kNewWithAxisSystem), 1,
+                      static_cast<int32_t>(0x80041234), u"gesperrt", 0});
+    const CheckRun run = RunCheck(session);
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked);
+    std::string section =
+        "\u2013 Teileinfrastruktur (Tools > Optionen > Infrastruktur > "
+        "Teileinfrastruktur):\r\n    NewWithAxisSystem: nicht lesbar (Fehler "
+        "0x80041234: gesperrt)\r\n";
+    Json values = Json::object();
+    for (size_t i = 1; i < names.size(); ++i) {
+      section += "    " + names[i] + ": " + (site[i] ? "ja" : "nein") + "\r\n";
+      values[names[i]] = bool(site[i]);
+    }
+    EXPECT_NE(run.result.report->text.find(section), std::string::npos) << run.result.report->text;
+    EXPECT_NE(run.result.report->text.find("    NewWithPanel: nein\r\n"), std::string::npos);
+    EXPECT_EQ(ReportJson(run)["application"]["partInfrastructure"], values);
+  }
+  // The cache's value answered as the whole number 2.
+  {
+    Session session;
+    LoadUserSession(session);
+    const CheckRun run = RunCheck(session, {app::Reply::kOk}, Writes::kYes,
+                                  [](std::u16string_view member, const host::Ref&,
+                                     const std::function<host::Value()>& pass_on) {
+                                    if (member == host::member::kActivationMode)
+                                      return host::Value(int32_t{2});
+                                    return pass_on();
+                                  });
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked);
+    EXPECT_NE(run.result.report->text.find("\u2013 Cache:\r\n    ActivationMode: 2\r\n"),
+              std::string::npos)
+        << run.result.report->text;
+    EXPECT_EQ(ReportJson(run)["application"]["cache"], Json::object());
   }
 }
 

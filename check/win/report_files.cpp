@@ -33,12 +33,15 @@ std::wstring DocumentsFolder() {
 
 // Writes `bytes` into a new file; false when the name is taken.
 bool WriteNew(const std::wstring& path, std::string_view bytes) {
-  host::com::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
+  // CreateFileW answers INVALID_HANDLE_VALUE on failure, not null: the
+  // handle is owned once it is known to be one.
+  const HANDLE created = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (created == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_EXISTS) return false;
     throw LastError(FromWide(path) + u" l\u00e4sst sich nicht anlegen");
   }
+  const host::com::UniqueHandle file(created);
   DWORD written = 0;
   if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
       written != bytes.size())

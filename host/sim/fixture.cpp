@@ -334,20 +334,63 @@ class ProductTrees {
   std::unordered_map<const Document*, Tree> trees_;
 };
 
+// The rows whose answer model 2 took from the public record: model 1 answered
+// as their deviation does now, and its deviation there, `formerValue`, is what
+// our model does now.
+struct ChangedRow {
+  Deviation deviation;
+  std::string_view formerValue;
+};
+constexpr ChangedRow kChangedInModel2[] = {
+    {Deviation::kSelectionKeepsStatusBar, "prompt"},
+    {Deviation::kPasteKeepsTarget, "pasted"},
+};
+
+const ChangedRow* ChangedRowOf(Deviation deviation) {
+  for (const ChangedRow& row : kChangedInModel2)
+    if (row.deviation == deviation) return &row;
+  return nullptr;
+}
+
+// "model": the model the fixture's deviations depart from. Without it, a
+// site check's report (a fixture with "check") is of model 1, for the check
+// wrote no model before model 2; any other fixture is of this model.
+int64_t LoadModel(const Reader& reader, const json& fixture) {
+  const json* model = reader.optional(fixture, "model");
+  if (model == nullptr) return reader.optional(fixture, "check") ? 1 : kFixtureModel;
+  const int64_t number = reader.integer(*model, "model");
+  if (number < 1 || number > kFixtureModel)
+    reader.fail("model", "expected 1 to " + std::to_string(kFixtureModel));
+  return number;
+}
+
 // "deviations": {KEY: VALUE, ...}, each key one of kDeviationKeys with its
-// one value.
-void LoadDeviations(const Reader& reader, const json& value, Session& session) {
-  const std::string place = "deviations";
-  reader.object(value, place);
-  for (const auto& [key, wanted] : value.items()) {
-    const std::string at = KeyPlace(place, key);
-    const auto known = std::find_if(std::begin(kDeviationKeys), std::end(kDeviationKeys),
-                                    [&](const DeviationKey& row) { return row.key == key; });
-    if (known == std::end(kDeviationKeys)) reader.fail(at, "unknown key");
-    if (reader.text(wanted, at) != FromUtf8(known->value))
-      reader.fail(at, "the one deviation of this row is " + Quoted(std::string(known->value)));
-    session.setDeviation(known->deviation);
+// one value; a row that model 2 changed also takes its former value, which
+// names our model's answer now. A fixture of model 1 that does not name such
+// a row found model 1's answer there, which is that row's deviation now.
+void LoadDeviations(const Reader& reader, const json* value, int64_t model, Session& session) {
+  std::vector<Deviation> named;
+  if (value != nullptr) {
+    const std::string place = "deviations";
+    reader.object(*value, place);
+    for (const auto& [key, wanted] : value->items()) {
+      const std::string at = KeyPlace(place, key);
+      const auto known = std::find_if(std::begin(kDeviationKeys), std::end(kDeviationKeys),
+                                      [&](const DeviationKey& row) { return row.key == key; });
+      if (known == std::end(kDeviationKeys)) reader.fail(at, "unknown key");
+      named.push_back(known->deviation);
+      const std::u16string text = reader.text(wanted, at);
+      const ChangedRow* changed = ChangedRowOf(known->deviation);
+      if (changed != nullptr && text == FromUtf8(changed->formerValue)) continue;
+      if (text != FromUtf8(known->value))
+        reader.fail(at, "the one deviation of this row is " + Quoted(std::string(known->value)));
+      session.setDeviation(known->deviation);
+    }
   }
+  if (model >= 2) return;
+  for (const ChangedRow& row : kChangedInModel2)
+    if (std::find(named.begin(), named.end(), row.deviation) == named.end())
+      session.setDeviation(row.deviation);
 }
 
 // A fault's member, which some simulated object must answer: a fault on
@@ -615,12 +658,12 @@ void LoadFixture(Session& session, const json& fixture, std::string_view source)
   reader.object(fixture, "");
   reader.keys(fixture, "",
               {"running", "activeDocument", "application", "documents", "faults", "arrangeCalls",
-               "deviations", "check"});
+               "deviations", "model", "check"});
   // The site check's observations beside the session they end with: read by
   // people, not by the session.
   if (const json* check = reader.optional(fixture, "check")) reader.object(*check, "check");
-  if (const json* deviations = reader.optional(fixture, "deviations"))
-    LoadDeviations(reader, *deviations, session);
+  LoadDeviations(reader, reader.optional(fixture, "deviations"), LoadModel(reader, fixture),
+                 session);
   if (const json* running = reader.optional(fixture, "running"))
     session.setRunning(reader.boolean(*running, "running"));
   if (const json* application = reader.optional(fixture, "application"))

@@ -117,7 +117,8 @@
 //     "rootName": "stays"                 a root product's Name stays the part
 //                           number it was made with
 //     "statusBar": "prompt"               StatusBar reads CATIA's own prompt
-//                           (kStatusBarPromptText)
+//                           (kStatusBarPromptText) always, not only after
+//                           Selection calls
 //     "partNumber": "ascii"               a PartNumber put turns each character
 //                           beyond ASCII into "?"
 //     "close": "keepsChildren"            closing a product document leaves
@@ -127,15 +128,31 @@
 //                           directly in the part, "Geometrical Set.1"
 //     "pasteLands": "mainBody"            a Paste onto a part puts the open
 //                           bodies into the part's main body
-//     "statusBarAfterSelection": "prompt" after every Selection call (Clear,
-//                           Add, Copy, Paste) StatusBar reads CATIA's prompt
+//     "statusBarAfterSelection": "kept"   StatusBar keeps the text last put
+//                           after Selection calls (Clear, Add, Copy, Paste),
+//                           where our model reads CATIA's prompt
 //                           (kStatusBarPromptText) until the next put
-//     "selectionAfterPaste": "pasted"     after a Paste the selection holds
-//                           the pasted open bodies, not the target
+//     "selectionAfterPaste": "target"     after a Paste the target stays
+//                           selected, where our model selects the pasted open
+//                           bodies
 //     "pasteExternal": "dropsElement"     a pasted open body arrives without
 //                           each element whose input (the point it was placed
 //                           on) lay outside the copied open body
 //   }
+//   "model"                 the edition of our model that "deviations" departs
+//                           from: kFixtureModel (2) or 1. Without it, 1 for a
+//                           fixture with "check" (the report of a site check
+//                           from before model 2, which wrote none), otherwise
+//                           kFixtureModel. Model 2 took two rows from the
+//                           public record: in model 1 the status bar kept a
+//                           client's text after Selection calls and a Paste
+//                           left the target selected, and their deviations
+//                           were "statusBarAfterSelection": "prompt" and
+//                           "selectionAfterPaste": "pasted". Those two values
+//                           still load, as our model's answer now; a fixture of
+//                           model 1 that names neither value of such a row
+//                           loads with that row's deviation ("kept",
+//                           "target"), the answer its CATIA gave
 //   "check": {...}          the site check's observations, which its report
 //                           writes beside the session it ended with; an object,
 //                           read by people and passed over by the session
@@ -164,6 +181,9 @@
 namespace host::sim {
 
 inline constexpr size_t kMaxProductLevels = 100;
+// The edition of our model that this simulated CATIA acts out, as a fixture's
+// "model" names it; the site check writes it into every report.
+inline constexpr int64_t kFixtureModel = 2;
 inline constexpr uintmax_t kMaxFixtureBytes = uintmax_t{256} << 20;
 
 // Fills an empty session from `fixture`. `source` names the fixture in

@@ -196,7 +196,7 @@ std::u16string Application::statusBarShown() const {
 }
 
 void Application::selectionCalled() {
-  if (session().deviates(Deviation::kStatusBarAfterSelection)) prompt_shown_ = true;
+  if (!session().deviates(Deviation::kSelectionKeepsStatusBar)) prompt_shown_ = true;
 }
 
 Value Application::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
@@ -717,7 +717,8 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
 
 Value Selection::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   // Public macro code reads the status bar right after Selection.Clear to
-  // learn CATIA's language from its prompt.
+  // learn CATIA's language from its prompt; that Add, Copy and Paste show it
+  // too is our model.
   if (IsRead(kind) && (Is(member, member::kClear) || Is(member, member::kAdd) ||
                        Is(member, member::kCopy) || Is(member, member::kPaste)))
     session().application().selectionCalled();
@@ -796,9 +797,10 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
           pasted.elements().push_back(element);
         }
       }
-      // Our model: the target stays selected; a session that deviates so
-      // selects what was pasted.
-      if (session().deviates(Deviation::kPasteSelectsPasted)) items_ = std::move(pasted_bodies);
+      // What was pasted is selected, as public code reads it with
+      // Selection.Item2(1) right after a paste; a session that deviates so
+      // keeps the target selected.
+      if (!session().deviates(Deviation::kPasteKeepsTarget)) items_ = std::move(pasted_bodies);
       return {};
     }
     // Count2 is the reference's count of the selection since R16 (Count is

@@ -157,11 +157,11 @@ class Application final : public Node {
   // The text last put into the status bar (what a dump shows).
   const std::u16string& statusBar() const { return status_bar_; }
   void setStatusBar(std::u16string text) { status_bar_ = std::move(text); }
-  // A Selection call was served: in a session that deviates so, the status
-  // bar reads CATIA's prompt from now until the next put.
+  // A Selection call was served: the status bar reads CATIA's prompt from
+  // now until the next put, unless the session deviates so.
   void selectionCalled();
   // What a read of StatusBar answers now: the text last put, or CATIA's
-  // prompt in a session that deviates so.
+  // prompt after a Selection call (always, in a session that deviates so).
   std::u16string statusBarShown() const;
   // Whether CATIA asks before it closes a document that needs saving.
   bool displayFileAlerts() const { return display_file_alerts_; }

@@ -98,8 +98,8 @@ enum class Deviation {
   kCloseKeepsChildren,       // closing a product document leaves the documents it holds open
   kNewPartGeometricalSet,    // every new part holds an empty open body directly in the part
   kPasteLandsMainBody,       // a Paste onto a part puts the open bodies into its main body
-  kStatusBarAfterSelection,  // StatusBar reads CATIA's prompt after a Selection call until a put
-  kPasteSelectsPasted,       // after a Paste the selection holds the pasted open bodies
+  kSelectionKeepsStatusBar,  // StatusBar keeps a client's text after Selection calls
+  kPasteKeepsTarget,         // after a Paste the target stays selected
   kPasteDropsExternal,       // a Paste leaves out an element whose input lies outside the copy
 };
 
@@ -126,14 +126,17 @@ inline constexpr DeviationKey kDeviationKeys[] = {
     {Deviation::kCloseKeepsChildren, "close", "keepsChildren"},
     {Deviation::kNewPartGeometricalSet, "newPart", "geometricalSet"},
     {Deviation::kPasteLandsMainBody, "pasteLands", "mainBody"},
-    {Deviation::kStatusBarAfterSelection, "statusBarAfterSelection", "prompt"},
-    {Deviation::kPasteSelectsPasted, "selectionAfterPaste", "pasted"},
+    {Deviation::kSelectionKeepsStatusBar, "statusBarAfterSelection", "kept"},
+    {Deviation::kPasteKeepsTarget, "selectionAfterPaste", "target"},
     {Deviation::kPasteDropsExternal, "pasteExternal", "dropsElement"},
 };
 inline constexpr size_t kDeviationCount = std::size(kDeviationKeys);
 
-// What the status bar reads in a session that deviates so: CATIA's own prompt.
-inline constexpr std::u16string_view kStatusBarPromptText = u"Objekt auswählen";
+// CATIA's own prompt, which the status bar reads after every Selection call
+// until the next put (and always, in a session that deviates so): the German
+// text, as public code that learns CATIA's language from it lists it.
+inline constexpr std::u16string_view kStatusBarPromptText =
+    u"Ein Objekt oder einen Befehl ausw\u00e4hlen";
 
 // The name of the main body that every new part holds: CATIA's English
 // default, as public code shows it (the name depends on CATIA's language).

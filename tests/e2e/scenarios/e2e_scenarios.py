@@ -1294,18 +1294,57 @@ def expect_call_kinds(r: Run, text: str, conversion: dict) -> None:
                 in section, "no estimate line for %r" % estimate)
 
 
+# The local time the site check's exe reads in the site-check scenario: a day
+# that is not its month, so that the two swapped would show, standing still,
+# so that an earlier check of the same second can have taken the report's
+# first name.
+CHECK_CLOCK = "2026-12-19 08:30:05"
+CHECK_CLOCK_SHOWN = "19.12.2026 08:30:05"
+CHECK_FIRST_NAME = "Gliederwerk-Pruefung-2026-12-19-083005"
+
+
+def standing_clock(local_time: str) -> dict[str, str]:
+    """The environment in which a Wine process's clock stands at local_time
+    (YYYY-MM-DD hh:mm:ss): libfaketime preloaded into that process alone. Its
+    monotonic clock, which the check's times and Wine's waits use, runs on."""
+    found = sorted(Path("/usr/lib").glob("*/faketime/libfaketime.so.1")) + \
+        sorted(Path("/usr/lib").glob("faketime/libfaketime.so.1"))
+    if not found:
+        raise RuntimeError("libfaketime.so.1 not found (Debian's package faketime)")
+    return {"LD_PRELOAD": str(found[0]), "FAKETIME": local_time,
+            "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+
+
+def user_documents() -> Path:
+    """The Documents folder of the prefix's user, on Linux."""
+    users = [d for d in (drive_c() / "users").iterdir() if d.name != "Public"]
+    if len(users) != 1:
+        raise RuntimeError("not one user in the prefix: %r" % users)
+    return users[0] / "Documents"
+
+
 def site_check(ctx: Context) -> Run:
     """The site check against the fake CATIA: every point as expected, the
     report in the user's Documents folder, its JSON a fixture of the session
-    the fake ends with, and that session the one it began with."""
+    the fake ends with, and that session the one it began with. The check
+    starts on 19 December, in the second of an earlier check whose report and
+    JSON took the first name: both of this one's take the name with "-2", and
+    its name and its header give that day."""
     name = "site-check"
+    documents = user_documents()
+    documents.mkdir(parents=True, exist_ok=True)
+    earlier = {documents / (CHECK_FIRST_NAME + ext): b"earlier check " + ext.encode()
+               for ext in (".txt", ".json")}
+    for path, content in earlier.items():
+        path.write_bytes(content)
     # A site whose new parts would get a geometrical set and whose cache is on:
     # values the fake's controllers answer over COM, which the report names.
     fixture = fixture_with_faults(ctx, name, [], application={
         "statusBar": "Bereit", "partInfrastructure": {"NewWithGS": True},
         "cache": {"ActivationMode": True}})
     before = ctx.sim_report(fixture, [])["session"]
-    r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
+    r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0,
+            exe_env=standing_clock(CHECK_CLOCK))
     expect_clean_run(r)
     points = check_points(r)
     expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"],
@@ -1319,8 +1358,8 @@ def site_check(ctx: Context) -> Run:
             "closing box lines %r" % lines)
     if len(lines) == 3:
         windows_path = lines[2]
-        r.check(re.fullmatch(r"C:\\users\\[^\\]+\\Documents\\Gliederwerk-Pruefung-"
-                             r"\d{4}-\d\d-\d\d-\d{6}\.txt", windows_path, re.IGNORECASE) is not None,
+        r.check(re.fullmatch(r"C:\\users\\[^\\]+\\Documents\\" + CHECK_FIRST_NAME + r"-2\.txt",
+                             windows_path, re.IGNORECASE) is not None,
                 "report path %r" % windows_path)
         text_file = drive_c_path(windows_path)
         json_file = text_file.with_suffix(".json")
@@ -1335,7 +1374,8 @@ def site_check(ctx: Context) -> Run:
             r.check(raw.startswith(b"\xef\xbb\xbfGliederwerk-Pr\xc3\xbcfung\r\n"),
                     "report begins %r" % raw[:40])
             text = raw.decode("utf-8-sig")
-            for part in ["Ergebnis: Alle %d Punkte wie erwartet\r\n" % points,
+            for part in ["Gestartet: %s\r\n" % CHECK_CLOCK_SHOWN,
+                         "Ergebnis: Alle %d Punkte wie erwartet\r\n" % points,
                          "CATIA: Version 5, Release 33, Service Pack 0\r\n",
                          "Gliederwerk: 1.0.0\r\n", "Nicht geprüft\r\n",
                          # The settings, as the fake server's controllers answer them.
@@ -1350,6 +1390,8 @@ def site_check(ctx: Context) -> Run:
             saved = ctx.out / name / "report"
             saved.mkdir(exist_ok=True)
             written = json.loads(json_file.read_text(encoding="utf-8"))
+            r.check(written["check"].get("started") == CHECK_CLOCK_SHOWN,
+                    "the JSON's start: %r" % written["check"].get("started"))
             listed = written["check"]["points"]
             r.check(len(listed) == points, "the JSON lists %d points" % len(listed))
             expect_call_kinds(r, text, written["check"].get("conversion", {}))
@@ -1376,6 +1418,10 @@ def site_check(ctx: Context) -> Run:
                         "the user's documents changed")
             text_file.unlink()
             json_file.unlink()
+    for path, content in earlier.items():
+        r.check(path.exists() and path.read_bytes() == content,
+                "the earlier check's %s changed" % path.name)
+        path.unlink(missing_ok=True)
     expect_no_live_references(r)
     save_screenshot(r, 1, "check-info")
     save_screenshot(r, 2, "check-closing")
@@ -1452,6 +1498,76 @@ def site_check_spoiled_paste(kind: str) -> Callable[[Context], Run]:
             save_screenshot(r, 2, "check-closing-differs")
         return r
     return scenario
+
+
+# The two rows in which the simulated CATIA's model 1 answered otherwise than
+# today's: the status bar kept a client's text after Selection calls, and a
+# Paste left its target selected. Today's deviations for them, and the points
+# that see them.
+MODEL_1_DEVIATIONS = {"statusBarAfterSelection": "kept", "selectionAfterPaste": "target"}
+MODEL_1_POINTS = {"statusAfterSelection", "selectionAfterPaste"}
+
+
+def site_check_model_1(ctx: Context) -> Run:
+    """The site check against a fake CATIA that answers as the simulated
+    CATIA's model 1 did: the two points of those rows differ, the report's
+    JSON asks for their deviations under "model": 2, and its conversion point,
+    Gliederwerk's own code, is as expected. Written as the check before model 2
+    wrote it (no "model", no deviation of those rows), the JSON still loads
+    into gliederwerk-sim as a session with both deviations."""
+    name = "site-check-model-1"
+    fixture = json.loads(SAMPLE.read_text(encoding="utf-8"))
+    fixture["application"] = {"statusBar": "Bereit"}
+    fixture["deviations"] = MODEL_1_DEVIATIONS
+    path = ctx.out / (name + ".fixture.json")
+    path.write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
+    before = ctx.sim_report(path, [])["session"]
+    r = run(ctx, name, path, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
+    expect_clean_run(r)
+    expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"])
+    expect_box(r, 2, CHECK_TITLE, "warning", ["OK"])
+    expect_no_more_boxes(r, 2)
+    lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
+    r.check(len(lines) == 4 and lines[1] == "Der Bericht liegt in:"
+            and lines[3] == CHECK_FOR_MAINTAINER, "closing box lines %r" % lines)
+    if len(lines) == 4:
+        text_file = drive_c_path(lines[2])
+        json_file = text_file.with_suffix(".json")
+        r.check(text_file.exists() and json_file.exists(), "report files missing: %s" % text_file)
+        if text_file.exists() and json_file.exists():
+            written = json.loads(json_file.read_text(encoding="utf-8"))
+            points = written["check"]["points"]
+            differing = {p["id"] for p in points if p["status"] != "asExpected"}
+            r.check(differing == MODEL_1_POINTS, "points not as expected: %r" % differing)
+            r.check(lines[0] == "2 von %d Punkten weichen ab" % len(points),
+                    "closing box's first line %r, %d points" % (lines[0], len(points)))
+            r.check(written.get("model") == 2 and written.get("deviations") == MODEL_1_DEVIATIONS,
+                    "the JSON's model %r and deviations %r"
+                    % (written.get("model"), written.get("deviations")))
+            saved = ctx.out / name / "report"
+            saved.mkdir(exist_ok=True)
+            shutil.copyfile(text_file, saved / text_file.name)
+            shutil.copyfile(json_file, saved / json_file.name)
+            loaded = ctx.sim_report(saved / json_file.name, [])["session"]
+            r.check(loaded.get("deviations") == MODEL_1_DEVIATIONS,
+                    "the JSON loads with the deviations %r" % loaded.get("deviations"))
+            earlier = {k: v for k, v in written.items() if k not in ("model", "deviations")}
+            earlier_file = saved / "earlier.json"
+            earlier_file.write_text(json.dumps(earlier, ensure_ascii=False, indent=1),
+                                    encoding="utf-8")
+            loaded = ctx.sim_report(earlier_file, [])["session"]
+            r.check(loaded.get("deviations") == MODEL_1_DEVIATIONS,
+                    "as the earlier check wrote it, the JSON loads with the deviations %r"
+                    % loaded.get("deviations"))
+            text_file.unlink()
+            json_file.unlink()
+    if expect_server_report(r):
+        after = r.report["session"]
+        r.check(session_outline(after) == session_outline(before),
+                "the fake's session after the check: %r, before %r"
+                % (session_outline(after), session_outline(before)))
+    expect_no_live_references(r)
+    return r
 
 
 def site_check_killed(ctx: Context) -> Run:
@@ -1579,6 +1695,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "type-probe": type_probe,
     "site-check": site_check,
     "site-check-killed": site_check_killed,
+    "site-check-model-1": site_check_model_1,
     "site-check-paste-empty": site_check_spoiled_paste("empty"),
     "site-check-paste-lost-twice": site_check_spoiled_paste("lost-twice"),
     "site-check-lock-gliederwerk-first": site_check_lock(first_is_check=False),
