@@ -1,5 +1,6 @@
 #include "check/call_meter.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,42 @@ struct CallMeter::State {
   // The progress text last put: an open body's progress is put again before
   // its paste, and only its first put begins it.
   std::u16string progress;
+
+  // The timing, while it runs.
+  struct Kind {
+    CallKindTimes times;
+    // Its calls in each span from one open body's start to the next, by the
+    // open body's number from 0; a span's first call is the put that began it.
+    std::vector<int64_t> per_span;
+  };
+  bool timing = false;
+  double timing_start = 0;
+  std::vector<Kind> kinds;
+  int64_t timed_open_bodies = 0;
+
+  Kind& kindOf(CallKindKey key, size_t arguments) {
+    const auto found = std::find_if(kinds.begin(), kinds.end(),
+                                    [&](const Kind& kind) { return kind.times.key == key; });
+    if (found != kinds.end()) return *found;
+    kinds.push_back({{std::move(key), arguments, {}, 0}, {}});
+    return kinds.back();
+  }
 };
 
 namespace {
+
+// The kind of a call of `member`, the document kind among it for a method
+// whose first argument names one.
+CallKindKey KeyOf(std::u16string_view member, host::CallKind kind,
+                  std::span<const host::Value> args) {
+  CallKindKey key{std::u16string(member), kind, {}};
+  if (kind != host::CallKind::kMethod || args.empty()) return key;
+  if (const auto* text = std::get_if<std::u16string>(&args[0])) {
+    if (*text == host::document_kind::kPart || *text == host::document_kind::kProduct)
+      key.documentKind = *text;
+  }
+  return key;
+}
 
 class Metered final : public host::Object {
  public:
@@ -46,24 +80,51 @@ class Metered final : public host::Object {
     std::vector<host::Value> inner_args;
     inner_args.reserve(args.size());
     for (const host::Value& arg : args) inner_args.push_back(Unwrap(arg));
-    ++state_->calls;
+    CallMeter::State& state = *state_;
+    ++state.calls;
+    bool begins_open_body = false;
     if (kind == host::CallKind::kPut && member == host::member::kStatusBar && args.size() == 1) {
       const auto* text = std::get_if<std::u16string>(&args[0]);
       if (text != nullptr && text->starts_with(convert::kProgressPrefix) &&
-          *text != state_->progress) {
-        state_->open_body_starts.push_back(state_->clock());
-        state_->progress = *text;
+          *text != state.progress) {
+        begins_open_body = true;
+        state.progress = *text;
       }
     }
-    host::Value result = inner_->invoke(member, kind, inner_args, answer);
-    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), state_);
-    return result;
+    const bool timed = state.timing;
+    const double start = timed || begins_open_body ? state.clock() : 0;
+    if (begins_open_body) {
+      state.open_body_starts.push_back(start);
+      if (timed) ++state.timed_open_bodies;
+    }
+    if (!timed) return Forward(member, kind, inner_args, answer);
+    CallMeter::State::Kind& metered = state.kindOf(KeyOf(member, kind, args), args.size());
+    if (state.timed_open_bodies > 0) {
+      const auto span = static_cast<size_t>(state.timed_open_bodies - 1);
+      if (metered.per_span.size() <= span) metered.per_span.resize(span + 1);
+      ++metered.per_span[span];
+    }
+    // A call that fails took its time too.
+    struct Stopwatch {
+      CallMeter::State& state;
+      std::vector<double>& times;
+      double start;
+      ~Stopwatch() { times.push_back(state.clock() - start); }
+    } stopwatch{state, metered.times.milliseconds, start};
+    return Forward(member, kind, inner_args, answer);
   }
   std::u16string typeName() override { return inner_->typeName(); }
   bool isA(std::u16string_view kind) override { return inner_->isA(kind); }
 
  private:
   ~Metered() = default;
+
+  host::Value Forward(std::u16string_view member, host::CallKind kind,
+                      std::span<const host::Value> args, host::Answer answer) {
+    host::Value result = inner_->invoke(member, kind, args, answer);
+    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), state_);
+    return result;
+  }
 
   host::Ref inner_;
   std::shared_ptr<CallMeter::State> state_;
@@ -83,5 +144,35 @@ int64_t CallMeter::calls() const { return state_->calls; }
 const std::vector<double>& CallMeter::openBodyStarts() const { return state_->open_body_starts; }
 double CallMeter::now() const { return state_->clock(); }
 void CallMeter::clearOpenBodyStarts() { state_->open_body_starts.clear(); }
+
+void CallMeter::startTiming() {
+  State& state = *state_;
+  state.kinds.clear();
+  state.timed_open_bodies = 0;
+  state.timing = true;
+  state.timing_start = state.clock();
+}
+
+CallTimes CallMeter::stopTiming() {
+  State& state = *state_;
+  CallTimes times;
+  if (!state.timing) return times;
+  state.timing = false;
+  times.milliseconds = state.clock() - state.timing_start;
+  times.openBodies = state.timed_open_bodies;
+  // The spans that end at the next open body's start; the last one runs on
+  // into what the conversion does after its open bodies.
+  const auto complete = static_cast<size_t>(std::max<int64_t>(state.timed_open_bodies - 1, 0));
+  for (State::Kind& kind : state.kinds) {
+    if (complete > 0) {
+      kind.per_span.resize(std::max(kind.per_span.size(), complete));
+      kind.times.perOpenBody =
+          *std::min_element(kind.per_span.begin(), kind.per_span.begin() + complete);
+    }
+    times.kinds.push_back(std::move(kind.times));
+  }
+  state.kinds.clear();
+  return times;
+}
 
 }  // namespace check

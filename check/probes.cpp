@@ -189,6 +189,7 @@ void Conversion(ProbeEnv& env, Observation& seen) {
   context.partDocument = host::As(document, host::kind::kPartDocument);
   const auto before = DocumentNames(env.application);
   env.meter.clearOpenBodyStarts();
+  env.meter.startTiming();
   const int64_t first_call = env.meter.calls();
   const auto record = [&] {
     env.conversion.productDocument = context.productDocument;
@@ -198,6 +199,7 @@ void Conversion(ProbeEnv& env, Observation& seen) {
     for (size_t i = 0; i < starts.size(); ++i)
       env.conversion.openBodyMilliseconds.push_back((i + 1 < starts.size() ? starts[i + 1] : end) -
                                                     starts[i]);
+    env.conversion.times = env.meter.stopTiming();
     for (const auto& name : DocumentNames(env.application))
       if (std::find(before.begin(), before.end(), name) == before.end())
         env.conversion.documents.push_back(name);

@@ -20,6 +20,7 @@ struct ConversionRecord {
   // The milliseconds each open body's transfer took, in order.
   std::vector<double> openBodyMilliseconds;
   int64_t calls = 0;  // member calls from the conversion's first to its last
+  CallTimes times;    // the conversion's calls timed by their kind
   // The documents open after the conversion that were not before it.
   std::vector<std::u16string> documents;
 };

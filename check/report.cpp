@@ -21,13 +21,14 @@ using ojson = nlohmann::ordered_json;
 std::string Utf8(std::u16string_view text) { return host::ToUtf8(text); }
 
 // "12,3 ms": one decimal, after a decimal comma as German readers write it.
-std::u16string Milliseconds(double ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f ms", ms);
+std::u16string OneDecimal(double value, const char* unit) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.1f %s", value, unit);
   std::u16string shown = host::FromUtf8(text);
   std::replace(shown.begin(), shown.end(), u'.', u',');
   return shown;
 }
+std::u16string Milliseconds(double ms) { return OneDecimal(ms, "ms"); }
 
 // The report's text, written line by line.
 class Text {
@@ -136,6 +137,156 @@ void AddSettingsJson(const std::vector<ControllerSettings>& settings, ojson& fix
       if (value.value) values[Utf8(value.member)] = *value.value;
     fixture["application"][key] = controller.missing ? ojson(nullptr) : std::move(values);
   }
+}
+
+// The open bodies of the part that the estimate is for.
+constexpr int64_t kEstimateOpenBodies = 100;
+
+// The kinds of call in which CATIA itself does the conversion's work: a new
+// part document for each open body, and the copy through the clipboard.
+bool IsCatiasOwnWork(const CallKindKey& key) {
+  if (key.kind != host::CallKind::kMethod) return false;
+  return (key.member == host::member::kAddNewComponent &&
+          key.documentKind == host::document_kind::kPart) ||
+         key.member == host::member::kPaste || key.member == host::member::kCopy;
+}
+
+// A kind of call as a macro writes it: "Name", "StatusBar = …", "Paste",
+// "Add("Product")", "AddNewComponent("Part", …)".
+std::u16string KindLabel(const CallKindKey& key, size_t arguments) {
+  if (key.kind == host::CallKind::kPut) return key.member + u" = \u2026";
+  if (key.documentKind.empty()) return key.member;
+  return key.member + u"(\"" + key.documentKind + u"\"" + (arguments > 1 ? u", \u2026" : u"") +
+         u")";
+}
+
+const char* CallKindName(host::CallKind kind) {
+  switch (kind) {
+    case host::CallKind::kGet:
+      return "get";
+    case host::CallKind::kPut:
+      return "put";
+    case host::CallKind::kMethod:
+      break;
+  }
+  return "method";
+}
+
+std::u16string Padded(std::u16string text, size_t width, bool right) {
+  if (text.size() >= width) return text;
+  const std::u16string fill(width - text.size(), u' ');
+  return right ? fill + text : text + fill;
+}
+
+// The conversion's calls by their kind, slowest first, with what they come
+// to: the share of Gliederwerk's own calls and the time between them, and an
+// estimate for a part of kEstimateOpenBodies open bodies. The estimate takes
+// each kind's median for each of its calls: the calls that each open body
+// makes (CallKindTimes::perOpenBody) once per open body of that part, the
+// others as often as the test part made them.
+void CallKindsSection(const CallTimes& times, Text& text, ojson& conversion) {
+  struct Row {
+    std::u16string label;
+    const CallKindTimes* kind;
+    double total;
+    double median;
+  };
+  std::vector<Row> rows;
+  double calls_total = 0;
+  double catias_total = 0;
+  for (const CallKindTimes& kind : times.kinds) {
+    double total = 0;
+    for (const double ms : kind.milliseconds) total += ms;
+    rows.push_back({KindLabel(kind.key, kind.arguments), &kind, total, Median(kind.milliseconds)});
+    calls_total += total;
+    if (IsCatiasOwnWork(kind.key)) catias_total += total;
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.total > b.total; });
+  const double between = std::max(times.milliseconds - calls_total, 0.0);
+  // No share of a conversion that took no time, and no estimate before the
+  // second open body, where perOpenBody is known.
+  const bool shared = times.milliseconds > 0;
+  const double own_percent =
+      shared ? 100 * (times.milliseconds - catias_total) / times.milliseconds : 0;
+  const bool estimated = times.openBodies >= 2;
+  double estimate = 0;
+  if (estimated) {
+    for (const Row& row : rows) {
+      const auto count = static_cast<int64_t>(row.kind->milliseconds.size());
+      const int64_t per_open_body = row.kind->perOpenBody;
+      const int64_t per_run = std::max<int64_t>(count - per_open_body * times.openBodies, 0);
+      estimate += row.median * static_cast<double>(per_run + per_open_body * kEstimateOpenBodies);
+    }
+  }
+
+  size_t width = texts::kCallColumn.size();
+  for (const Row& row : rows) width = std::max(width, row.label.size());
+  width = std::max(width, texts::kBetweenCalls.size()) + 2;
+  constexpr size_t kColumn = 12;
+  const auto table_line = [&](std::u16string label, std::u16string count, std::u16string total,
+                              std::u16string median) {
+    std::u16string line =
+        u"    " + Padded(std::move(label), width, false) + Padded(std::move(count), 8, true) +
+        Padded(std::move(total), kColumn, true) + Padded(std::move(median), kColumn, true);
+    line.erase(line.find_last_not_of(u' ') + 1);
+    text.line(line);
+  };
+  text.line();
+  text.line(texts::kCallKindsHeading);
+  table_line(std::u16string(texts::kCallColumn), std::u16string(texts::kCountColumn),
+             std::u16string(texts::kTotalColumn), std::u16string(texts::kMedian));
+  ojson kinds = ojson::array();
+  for (const Row& row : rows) {
+    const auto count = static_cast<int64_t>(row.kind->milliseconds.size());
+    table_line(row.label, host::DecimalText(count), Milliseconds(row.total),
+               Milliseconds(row.median));
+    ojson kind = {{"kind", Utf8(row.label)},
+                  {"member", Utf8(row.kind->key.member)},
+                  {"call", CallKindName(row.kind->key.kind)}};
+    if (!row.kind->key.documentKind.empty())
+      kind["documentKind"] = Utf8(row.kind->key.documentKind);
+    kind["calls"] = count;
+    kind["totalMilliseconds"] = row.total;
+    kind["medianMilliseconds"] = row.median;
+    kind["longestMilliseconds"] =
+        row.kind->milliseconds.empty()
+            ? 0.0
+            : *std::max_element(row.kind->milliseconds.begin(), row.kind->milliseconds.end());
+    kind["perOpenBody"] = row.kind->perOpenBody;
+    kind["catiasOwnWork"] = IsCatiasOwnWork(row.kind->key);
+    kinds.push_back(std::move(kind));
+  }
+  table_line(std::u16string(texts::kBetweenCalls), u"", Milliseconds(between), u"");
+
+  const auto label = [](std::u16string_view member, std::u16string_view document_kind,
+                        size_t arguments) {
+    return KindLabel(
+        {std::u16string(member), host::CallKind::kMethod, std::u16string(document_kind)},
+        arguments);
+  };
+  text.line(texts::Fill(
+      texts::kOwnShare,
+      {label(host::member::kAddNewComponent, host::document_kind::kPart, 2),
+       label(host::member::kPaste, u"", 0), label(host::member::kCopy, u"", 0),
+       shared ? OneDecimal(own_percent, "%") : u"\u2013", Milliseconds(times.milliseconds)}));
+  const std::u16string open_bodies = host::DecimalText(kEstimateOpenBodies);
+  if (estimated) {
+    text.line(texts::Fill(
+        texts::kEstimate,
+        {open_bodies, Milliseconds(estimate) + u" (" + OneDecimal(estimate / 1000, "s") + u")"}));
+    text.line(u"    " + texts::Fill(texts::kEstimateHow, {open_bodies}));
+  } else {
+    text.line(texts::Fill(texts::kEstimate, {open_bodies, std::u16string(texts::kNoEstimate)}));
+  }
+
+  conversion["milliseconds"] = times.milliseconds;
+  conversion["callKinds"] = std::move(kinds);
+  conversion["betweenCallsMilliseconds"] = between;
+  conversion["gliederwerkPercent"] = shared ? ojson(own_percent) : ojson(nullptr);
+  conversion["estimate"] =
+      estimated ? ojson({{"openBodies", kEstimateOpenBodies}, {"milliseconds", estimate}})
+                : ojson(nullptr);
 }
 
 }  // namespace
@@ -266,10 +417,12 @@ Report MakeReport(const ReportInput& input) {
               Milliseconds(median) + u", " + std::u16string(texts::kMaximum) + u" " +
               Milliseconds(maximum));
     text.line(std::u16string(texts::kCalls) + u": " + host::DecimalText(conversion.calls));
-    check["conversion"] = {{"openBodies", times.size()},
-                           {"medianMilliseconds", median},
-                           {"maximumMilliseconds", maximum},
-                           {"calls", conversion.calls}};
+    ojson conversion_json = {{"openBodies", times.size()},
+                             {"medianMilliseconds", median},
+                             {"maximumMilliseconds", maximum},
+                             {"calls", conversion.calls}};
+    CallKindsSection(conversion.times, text, conversion_json);
+    check["conversion"] = std::move(conversion_json);
 
     text.line();
     text.line(texts::kCleanupHeading);

@@ -64,6 +64,24 @@ inline constexpr std::u16string_view kPerOpenBody = u"Zeit je offenem K\u00f6rpe
 inline constexpr std::u16string_view kMedian = u"Median";
 inline constexpr std::u16string_view kMaximum = u"H\u00f6chstwert";
 inline constexpr std::u16string_view kCalls = u"Aufrufe an CATIA";
+// The conversion's calls by their kind, as a table, and what they come to.
+inline constexpr std::u16string_view kCallKindsHeading =
+    u"Zeit nach Art des Aufrufs, die langsamste zuerst:";
+inline constexpr std::u16string_view kCallColumn = u"Aufruf";
+inline constexpr std::u16string_view kCountColumn = u"Anzahl";
+inline constexpr std::u16string_view kTotalColumn = u"Summe";
+inline constexpr std::u16string_view kBetweenCalls = u"zwischen den Aufrufen (Gliederwerk selbst)";
+// {0}, {1}, {2}: CATIA's own slow calls; {3}: the percentage; {4}: the conversion's time.
+inline constexpr std::u16string_view kOwnShare =
+    u"Anteil von Gliederwerk (alles au\u00dfer {0}, {1} und {2}): {3} der Umwandlung ({4})";
+// {0}: the open bodies; {1}: the time.
+inline constexpr std::u16string_view kEstimate =
+    u"Gesch\u00e4tzt f\u00fcr {0} offene K\u00f6rper: {1}";
+inline constexpr std::u16string_view kEstimateHow =
+    u"aus den Medianen: die Aufrufe, die jeder offene K\u00f6rper macht, {0}-mal, "
+    u"die \u00fcbrigen so oft wie beim Testteil; ohne die Zeit zwischen den Aufrufen";
+inline constexpr std::u16string_view kNoEstimate =
+    u"keine Sch\u00e4tzung, denn es wurden weniger als zwei offene K\u00f6rper umgewandelt";
 inline constexpr std::u16string_view kCleanupHeading = u"Aufger\u00e4umt";
 inline constexpr std::u16string_view kAllClosed =
     u"Alle Dokumente der Pr\u00fcfung sind geschlossen; offen sind dieselben Dokumente wie vorher.";

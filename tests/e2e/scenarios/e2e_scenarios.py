@@ -1242,6 +1242,58 @@ def without_windows(documents: list[dict]) -> list[dict]:
     return [{k: v for k, v in d.items() if k != "window"} for d in documents]
 
 
+# The slow calls that are CATIA's own work in a conversion; every other call,
+# and the time between the calls, is Gliederwerk's share.
+CATIAS_OWN_WORK = ['AddNewComponent("Part", …)', "Paste", "Copy"]
+
+
+def expect_call_kinds(r: Run, text: str, conversion: dict) -> None:
+    """The report's table of the conversion's calls by their kind, slowest
+    first, as its JSON holds them: the part child, the paste and the copy once
+    for each of the test part's open bodies, every call of the conversion in
+    one kind, and the share and the estimate from the JSON's figures."""
+    section = text[text.find("Zeit nach Art des Aufrufs, die langsamste zuerst:\r\n"):]
+    rows = re.findall(r"^    (.+?) {2,} *(\d+) +(\d+,\d) ms +(\d+,\d) ms\r$", section, re.MULTILINE)
+    kinds = conversion.get("callKinds", [])
+    r.check(len(rows) > 0 and [row[0] for row in rows] == [k["kind"] for k in kinds],
+            "the table's kinds %r, the JSON's %r" % ([row[0] for row in rows],
+                                                   [k["kind"] for k in kinds]))
+    shown = lambda ms: ("%.1f" % ms).replace(".", ",")
+    for row, kind in zip(rows, kinds):
+        r.check((int(row[1]), row[2], row[3]) == (kind["calls"], shown(kind["totalMilliseconds"]),
+                                                  shown(kind["medianMilliseconds"])),
+                "the table's row %r, the JSON's %r" % (row, kind))
+    totals = [k["totalMilliseconds"] for k in kinds]
+    r.check(totals == sorted(totals, reverse=True), "not slowest first: %r" % totals)
+    counts = {k["kind"]: k["calls"] for k in kinds}
+    open_bodies = conversion.get("openBodies", 0)
+    for kind in CATIAS_OWN_WORK:
+        r.check(counts.get(kind) == open_bodies,
+                "%s: %r calls for %d open bodies" % (kind, counts.get(kind), open_bodies))
+    r.check(sum(counts.values()) == conversion.get("calls"),
+            "the kinds' calls %d, the conversion's %r" % (sum(counts.values()),
+                                                         conversion.get("calls")))
+    total = conversion.get("milliseconds", 0)
+    between = conversion.get("betweenCallsMilliseconds", -1)
+    r.check(total > 0 and abs(sum(totals) + between - total) < 1e-6 * total,
+            "the kinds %r and the time between the calls %r make %r" % (sum(totals), between, total))
+    catias = sum(k["totalMilliseconds"] for k in kinds if k["kind"] in CATIAS_OWN_WORK)
+    percent = conversion.get("gliederwerkPercent")
+    r.check(percent is not None and total > 0 and abs(percent - 100 * (total - catias) / total) < 1e-6,
+            "Gliederwerk's share %r of %r ms, CATIA's own work %r ms" % (percent, total, catias))
+    if percent is not None:
+        r.check(("Anteil von Gliederwerk (alles außer AddNewComponent(\"Part\", …), Paste und "
+                 "Copy): %s %% der Umwandlung (%s ms)\r\n" % (shown(percent), shown(total)))
+                in section, "no share line for %r %% of %r ms" % (percent, total))
+    estimate = conversion.get("estimate") or {}
+    r.check(estimate.get("openBodies") == 100 and estimate.get("milliseconds", 0) > total,
+            "the estimate for 100 open bodies %r, the test part's conversion %r ms"
+            % (estimate, total))
+    if estimate:
+        r.check("Geschätzt für 100 offene Körper: %s ms (" % shown(estimate["milliseconds"])
+                in section, "no estimate line for %r" % estimate)
+
+
 # The local time the site check's exe reads in the site-check scenario: a day
 # that is not its month, so that the two swapped would show, standing still,
 # so that an earlier check of the same second can have taken the report's
@@ -1342,6 +1394,7 @@ def site_check(ctx: Context) -> Run:
                     "the JSON's start: %r" % written["check"].get("started"))
             listed = written["check"]["points"]
             r.check(len(listed) == points, "the JSON lists %d points" % len(listed))
+            expect_call_kinds(r, text, written["check"].get("conversion", {}))
             settings = written.get("application", {})
             r.check(settings.get("partInfrastructure", {}).get("NewWithGS") is True
                     and settings.get("partInfrastructure", {}).get("NewWithPanel") is False

@@ -1,0 +1,372 @@
+// The site check's timing of its conversion: each kind of call with its
+// count and time, slowest first, Gliederwerk's own share and the estimate
+// for a part of 100 open bodies, in the report's text and its JSON.
+
+#include "check/call_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "check/probes.h"
+#include "check/report.h"
+#include "check/steps.h"
+#include "check/test_part.h"
+#include "host/members.h"
+#include "host/sim/session.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A host's time: each call takes what `duration` gives its kind, each
+// question for an object's type kTypeQuery, outside the member calls.
+struct Clock {
+  double now = 1000;
+  std::function<double(const check::CallKindKey&)> duration;
+  std::vector<double> typeQueries;  // when each began
+};
+constexpr double kTypeQuery = 0.125;
+
+// Stands in for every object of a host and makes it take its time on `clock`.
+class Slow final : public host::Object {
+ public:
+  Slow(host::Ref inner, Clock& clock) : inner_(std::move(inner)), clock_(clock) {}
+  static host::Ref Wrap(host::Ref inner, Clock& clock) {
+    if (!inner) return inner;
+    return host::Ref(new Slow(std::move(inner), clock));
+  }
+
+  void addRef() override { ++references_; }
+  void release() override {
+    if (--references_ == 0) delete this;
+  }
+  host::Value invoke(std::u16string_view member, host::CallKind kind,
+                     std::span<const host::Value> args, host::Answer answer) override {
+    std::vector<host::Value> inner_args;
+    for (const host::Value& arg : args) {
+      const auto* ref = std::get_if<host::Ref>(&arg);
+      const auto* slow = ref != nullptr ? dynamic_cast<Slow*>(ref->get()) : nullptr;
+      inner_args.push_back(slow != nullptr ? host::Value(slow->inner_) : arg);
+    }
+    check::CallKindKey key{std::u16string(member), kind, {}};
+    if (kind == host::CallKind::kMethod && !args.empty()) {
+      if (const auto* text = std::get_if<std::u16string>(&args[0]);
+          text != nullptr && (*text == u"Part" || *text == u"Product"))
+        key.documentKind = *text;
+    }
+    clock_.now += clock_.duration(key);
+    host::Value result = inner_->invoke(member, kind, inner_args, answer);
+    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), clock_);
+    return result;
+  }
+  std::u16string typeName() override {
+    typeQuery();
+    return inner_->typeName();
+  }
+  bool isA(std::u16string_view kind) override {
+    typeQuery();
+    return inner_->isA(kind);
+  }
+
+ private:
+  ~Slow() = default;
+  void typeQuery() {
+    clock_.typeQueries.push_back(clock_.now);
+    clock_.now += kTypeQuery;
+  }
+  host::Ref inner_;
+  Clock& clock_;
+  int64_t references_ = 0;
+};
+
+// A duration for each kind of call that the conversion makes of its own; 0,5
+// ms for every read and for the other methods.
+struct Known {
+  std::u16string_view member;
+  host::CallKind kind;
+  std::u16string_view documentKind;
+  const char* label;  // as the report writes it
+  double milliseconds;
+};
+constexpr Known kKnown[] = {
+    {u"AddNewComponent", host::CallKind::kMethod, u"Part", "AddNewComponent(\"Part\", \u2026)", 40},
+    {u"Paste", host::CallKind::kMethod, u"", "Paste", 25},
+    {u"Copy", host::CallKind::kMethod, u"", "Copy", 9},
+    {u"Add", host::CallKind::kMethod, u"", "Add", 3},
+    {u"Clear", host::CallKind::kMethod, u"", "Clear", 1.5},
+    {u"StatusBar", host::CallKind::kPut, u"", "StatusBar = \u2026", 2},
+    {u"AddNewComponent", host::CallKind::kMethod, u"Product",
+     "AddNewComponent(\"Product\", \u2026)", 6},
+    {u"Add", host::CallKind::kMethod, u"Product", "Add(\"Product\")", 4.75},
+};
+constexpr double kOther = 0.5;
+// The last open body's paste, slower than the others: the median leaves it
+// out, the total and the longest call do not.
+constexpr double kLastPaste = 61;
+
+double DurationOf(const check::CallKindKey& key) {
+  for (const Known& known : kKnown)
+    if (key.member == known.member && key.kind == known.kind &&
+        key.documentKind == known.documentKind)
+      return known.milliseconds;
+  return kOther;
+}
+
+// "1234,5 ms" as a number.
+double Ms(const std::string& shown) {
+  std::string number = shown.substr(0, shown.find(' '));
+  std::replace(number.begin(), number.end(), ',', '.');
+  return std::stod(number);
+}
+
+struct TableRow {
+  std::string label;
+  int64_t calls;
+  double total;
+  double median;
+};
+
+// The table of the report's conversion section, between its heading and
+// its line for the time between the calls.
+std::vector<TableRow> TableOf(const std::string& text) {
+  const std::string heading = "Zeit nach Art des Aufrufs, die langsamste zuerst:\r\n";
+  std::vector<TableRow> rows;
+  size_t at = text.find(heading);
+  if (at == std::string::npos) return rows;
+  at = text.find("\r\n", at + heading.size()) + 2;  // past the column heads
+  const std::regex row(R"(^    (.+?) {2,} *(\d+) +(\d+,\d) ms +(\d+,\d) ms$)");
+  while (true) {
+    const size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) break;
+    rows.push_back(
+        {match[1], std::stoll(match[2]), Ms(match[3].str() + " ms"), Ms(match[4].str() + " ms")});
+    at = end + 2;
+  }
+  return rows;
+}
+
+// The value that follows `label` on its line of the report.
+std::string After(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return "";
+  const size_t start = at + label.size();
+  return text.substr(start, text.find("\r\n", start) - start);
+}
+
+// The conversion point alone on a simulated CATIA whose calls take the time
+// of their kind: the table, the share and the estimate in the text and the
+// JSON, read back against what the test part's shape makes.
+TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
+  host::sim::Session session;
+  Clock clock;
+  int64_t pastes = 0;
+  clock.duration = [&pastes](const check::CallKindKey& key) {
+    if (key.member == host::member::kPaste && ++pastes == 6) return kLastPaste;
+    return DurationOf(key);
+  };
+  // The meter reads the clock from the conversion's start to its end only.
+  std::vector<double> reads;
+  check::CallMeter meter([&] { return reads.emplace_back(clock.now); });
+  check::ProbeEnv env{
+      meter.wrap(Slow::Wrap(session.attach(host::kApplicationClass), clock)), meter, {}};
+  check::Observation seen;
+  check::Points().front().run(env, seen);
+  const check::ConversionRecord& conversion = env.conversion;
+
+  // What the test part's shape makes: a part child, a paste and a copy for
+  // each open body in a body, a component for each body that has any, the
+  // three side products in one new product document; two selection adds and
+  // two progress puts for each open body, the status bar put back once; three
+  // selection clears for each open body, one more after each copy of the
+  // part's last body.
+  int64_t open_bodies = 0;
+  int64_t bodies = 0;
+  for (const check::TestBody& body : check::kTestBodies) {
+    open_bodies += static_cast<int64_t>(body.open_bodies.size());
+    if (body.open_bodies.size() > 0) ++bodies;
+  }
+  const auto in_last_body =
+      static_cast<int64_t>(std::rbegin(check::kTestBodies)->open_bodies.size());
+  ASSERT_EQ(open_bodies, 6);
+  ASSERT_EQ(conversion.openBodyMilliseconds.size(), 6u);
+  const std::map<std::string, std::pair<int64_t, int64_t>> expected = {
+      // label: calls, per open body
+      {"AddNewComponent(\"Part\", \u2026)", {open_bodies, 1}},
+      {"Paste", {open_bodies, 1}},
+      {"Copy", {open_bodies, 1}},
+      {"Add", {2 * open_bodies, 2}},
+      {"Clear", {3 * open_bodies + in_last_body, 3}},
+      {"StatusBar = \u2026", {2 * open_bodies + 1, 2}},
+      {"AddNewComponent(\"Product\", \u2026)", {3, 0}},
+      {"Add(\"Product\")", {1, 0}},
+      {"AddNewProduct", {bodies, 0}},
+  };
+
+  const check::Report report = [&] {
+    check::StepsResult result;
+    result.seen.assign(check::Points().size(), std::u16string(u"gesehen"));
+    result.conversion = conversion;
+    check::ReportInput input;
+    input.expected = &result;
+    input.observed = &result;
+    return check::MakeReport(input);
+  }();
+  const std::vector<TableRow> table = TableOf(report.text);
+  const Json json = Json::parse(report.json)["check"]["conversion"];
+  const Json& kinds = json["callKinds"];
+  ASSERT_EQ(kinds.size(), table.size()) << report.text;
+
+  // The known kinds slowest first, the others among them by their sums.
+  std::vector<std::string> known_order;
+  for (const TableRow& row : table)
+    for (const Known& known : kKnown)
+      if (row.label == known.label) known_order.push_back(row.label);
+  EXPECT_EQ(known_order,
+            (std::vector<std::string>{"AddNewComponent(\"Part\", \u2026)", "Paste", "Copy", "Add",
+                                      "Clear", "StatusBar = \u2026",
+                                      "AddNewComponent(\"Product\", \u2026)", "Add(\"Product\")"}))
+      << report.text;
+  double calls_time = 0;
+  int64_t calls = 0;
+  double per_open_body_time = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const TableRow& row = table[i];
+    if (i > 0) {
+      EXPECT_GE(table[i - 1].total, row.total) << row.label;
+    }
+    const Json& kind = kinds[i];
+    EXPECT_EQ(kind["kind"], row.label);
+    EXPECT_EQ(kind["calls"], row.calls) << row.label;
+    const check::CallKindKey key{host::FromUtf8(kind["member"].get<std::string>()),
+                                 kind["call"] == "get"   ? host::CallKind::kGet
+                                 : kind["call"] == "put" ? host::CallKind::kPut
+                                                         : host::CallKind::kMethod,
+                                 host::FromUtf8(kind.value("documentKind", ""))};
+    const double each = DurationOf(key);
+    const bool paste = row.label == "Paste";
+    const double total = each * static_cast<double>(row.calls) + (paste ? kLastPaste - each : 0);
+    EXPECT_NEAR(row.total, total, 0.05) << row.label;
+    EXPECT_NEAR(row.median, each, 0.05) << row.label;
+    EXPECT_DOUBLE_EQ(kind["totalMilliseconds"].get<double>(), total) << row.label;
+    EXPECT_DOUBLE_EQ(kind["medianMilliseconds"].get<double>(), each) << row.label;
+    EXPECT_DOUBLE_EQ(kind["longestMilliseconds"].get<double>(), paste ? kLastPaste : each)
+        << row.label;
+    if (const auto wanted = expected.find(row.label); wanted != expected.end()) {
+      EXPECT_EQ(row.calls, wanted->second.first) << row.label;
+      EXPECT_EQ(kind["perOpenBody"], wanted->second.second) << row.label;
+    }
+    calls_time += total;
+    calls += row.calls;
+    per_open_body_time += each * kind["perOpenBody"].get<double>();
+  }
+  for (const auto& [label, counts] : expected)
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(),
+                            [&](const TableRow& row) { return row.label == label; }))
+        << label << " missing in\n"
+        << report.text;
+  EXPECT_EQ(calls, conversion.calls);
+
+  // The conversion's time: its calls' and its questions for types between
+  // them.
+  ASSERT_FALSE(reads.empty());
+  const double between =
+      kTypeQuery * static_cast<double>(std::count_if(
+                       clock.typeQueries.begin(), clock.typeQueries.end(),
+                       [&](double at) { return at >= reads.front() && at < reads.back(); }));
+  EXPECT_GT(between, 0);
+  EXPECT_DOUBLE_EQ(json["betweenCallsMilliseconds"].get<double>(), between);
+  const double conversion_time = calls_time + between;
+  EXPECT_DOUBLE_EQ(json["milliseconds"].get<double>(), conversion_time);
+  const double catias = static_cast<double>(open_bodies) * (40 + 25 + 9) + kLastPaste - 25;
+  const double own_percent = 100 * (conversion_time - catias) / conversion_time;
+  EXPECT_DOUBLE_EQ(json["gliederwerkPercent"].get<double>(), own_percent);
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%.1f %% der Umwandlung (%.1f ms)", own_percent,
+                conversion_time);
+  std::string share = shown;
+  std::replace(share.begin(), share.end(), '.', ',');
+  EXPECT_EQ(After(report.text,
+                  "Anteil von Gliederwerk (alles au\u00dfer AddNewComponent(\"Part\", \u2026), "
+                  "Paste und Copy): "),
+            share)
+      << report.text;
+
+  // The test part's calls at their medians, and 94 open bodies more, each
+  // with the calls of the first one, which has a second one in its body
+  // after it; the time between the calls left out.
+  const std::vector<double>& starts = meter.openBodyStarts();
+  ASSERT_EQ(starts.size(), 6u);
+  const double first_open_body =
+      starts[1] - starts[0] -
+      kTypeQuery * static_cast<double>(
+                       std::count_if(clock.typeQueries.begin(), clock.typeQueries.end(),
+                                     [&](double at) { return at >= starts[0] && at < starts[1]; }));
+  EXPECT_DOUBLE_EQ(per_open_body_time, first_open_body);
+  const double estimate = calls_time - (kLastPaste - 25) + 94 * first_open_body;
+  EXPECT_EQ(json["estimate"], Json({{"openBodies", 100}, {"milliseconds", estimate}}));
+  std::snprintf(shown, sizeof shown, "%.1f ms (%.1f s)", estimate, estimate / 1000);
+  std::string estimated = shown;
+  std::replace(estimated.begin(), estimated.end(), '.', ',');
+  EXPECT_EQ(After(report.text, "Gesch\u00e4tzt f\u00fcr 100 offene K\u00f6rper: "), estimated)
+      << report.text;
+}
+
+}  // namespace
+
+// A conversion that ended before its second open body gives no estimate,
+// for no open body's own calls are known; one that took no time gives no
+// share.
+TEST(CallMeterTest, WithoutASecondOpenBodyThereIsNoEstimateAndWithoutTimeNoShare) {
+  const struct {
+    int64_t openBodies;
+    double milliseconds;
+    const char* estimate;  // as the report writes it
+    const char* share;
+  } cases[] = {
+      {1, 80,
+       "keine Sch\u00e4tzung, denn es wurden weniger als zwei offene K\u00f6rper umgewandelt",
+       "62,5 % der Umwandlung (80,0 ms)"},
+      {0, 0, "keine Sch\u00e4tzung, denn es wurden weniger als zwei offene K\u00f6rper umgewandelt",
+       "\u2013 der Umwandlung (0,0 ms)"},
+  };
+  for (const auto& c : cases) {
+    check::StepsResult result;
+    result.seen.assign(check::Points().size(), std::u16string(u"gesehen"));
+    result.conversion.times.openBodies = c.openBodies;
+    result.conversion.times.milliseconds = c.milliseconds;
+    if (c.milliseconds > 0) {
+      result.conversion.times.kinds = {
+          {{u"AddNewComponent", host::CallKind::kMethod, u"Part"}, 2, {30}, 0},
+          {{u"Name", host::CallKind::kGet, u""}, 0, {1, 4, 2}, 0}};
+    }
+    check::ReportInput input;
+    input.expected = &result;
+    input.observed = &result;
+    const check::Report report = check::MakeReport(input);
+    const Json json = Json::parse(report.json)["check"]["conversion"];
+    EXPECT_EQ(After(report.text, "Gesch\u00e4tzt f\u00fcr 100 offene K\u00f6rper: "), c.estimate)
+        << report.text;
+    EXPECT_EQ(json["estimate"], Json(nullptr));
+    EXPECT_EQ(After(report.text,
+                    "Anteil von Gliederwerk (alles au\u00dfer AddNewComponent(\"Part\", \u2026), "
+                    "Paste und Copy): "),
+              c.share)
+        << report.text;
+    if (c.milliseconds > 0) {
+      EXPECT_DOUBLE_EQ(json["gliederwerkPercent"].get<double>(), 62.5);
+      EXPECT_DOUBLE_EQ(json["betweenCallsMilliseconds"].get<double>(), 43);
+      const std::vector<TableRow> table = TableOf(report.text);
+      ASSERT_EQ(table.size(), 2u) << report.text;
+      EXPECT_EQ(table[1].label, "Name");
+      EXPECT_EQ(table[1].calls, 3);
+      EXPECT_DOUBLE_EQ(table[1].median, 2);
+    } else {
+      EXPECT_EQ(json["gliederwerkPercent"], Json(nullptr));
+    }
+  }
+}
