@@ -1528,7 +1528,7 @@ def site_check_model_1(ctx: Context) -> Run:
     expect_box(r, 2, CHECK_TITLE, "warning", ["OK"])
     expect_no_more_boxes(r, 2)
     lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
-    r.check(len(lines) == 4 and lines[1] == "Der Bericht liegt in:"
+    r.check(len(lines) == 4 and lines[1] == "Bericht gespeichert unter:"
             and lines[3] == CHECK_FOR_MAINTAINER, "closing box lines %r" % lines)
     if len(lines) == 4:
         text_file = drive_c_path(lines[2])
