@@ -1539,7 +1539,7 @@ def site_check_model_1(ctx: Context) -> Run:
             points = written["check"]["points"]
             differing = {p["id"] for p in points if p["status"] != "asExpected"}
             r.check(differing == MODEL_1_POINTS, "points not as expected: %r" % differing)
-            r.check(lines[0] == "2 von %d Punkten weichen ab" % len(points),
+            r.check(lines[0] == "2 von %d Punkten weichen ab." % len(points),
                     "closing box's first line %r, %d points" % (lines[0], len(points)))
             r.check(written.get("model") == 2 and written.get("deviations") == MODEL_1_DEVIATIONS,
                     "the JSON's model %r and deviations %r"
