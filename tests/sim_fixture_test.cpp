@@ -274,6 +274,27 @@ TEST(FixtureTest, SettingControllersLoadAnswerAndDump) {
             std::string::npos);
 }
 
+// A body made with hybrid design on loads as such: its HybridBodies answers
+// Nothing, its neighbours keep their open bodies, and a dump writes it back
+// as it loads.
+TEST(FixtureTest, AHybridBodyAnswersNothingAndDumpsBack) {
+  Session session;
+  LoadFixtureText(session, R"({"documents": [{"name": "W.CATPart", "type": "PartDocument",
+      "part": {"bodies": [{"name": "PartBody", "hybrid": true},
+                          {"name": "AS_Platte", "hybrid": false,
+                           "openBodies": [{"name": "Kontur", "elements": ["Punkt"]}]}]}}]})",
+                  "f.json");
+  const host::Ref bodies =
+      BodiesOf(PartOf(ActiveDocument(session.attach(host::kApplicationClass))));
+  EXPECT_FALSE(HybridBodies(Item(bodies, 1)));
+  EXPECT_EQ(Count(HybridBodies(Item(bodies, 2))), 1);
+  const ojson dump = DumpSession(session);
+  EXPECT_EQ(dump["documents"][0]["part"]["bodies"][0],
+            ojson::parse(R"({"name": "PartBody", "hybrid": true})"));
+  EXPECT_FALSE(dump["documents"][0]["part"]["bodies"][1].contains("hybrid"));
+  EXPECT_EQ(DumpAgain(dump), dump);
+}
+
 // Each document's window: by default one of its own, never arranged nor
 // reframed; null for none. Windows.Count counts the open ones, and a dump
 // writes each document's window as it loads.
@@ -656,6 +677,13 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
       {R"({"documents": [{"name": "a", "type": "PartDocument", "part": {"bodies": [{"name": 3}]}}]})",
        "bad.json: documents[0].part.bodies[0].name: expected a text"},
       {R"({"documnets": []})", "bad.json: documnets: unknown key"},
+      // A body made with hybrid design on cannot hold open bodies.
+      {R"({"documents": [{"name": "a", "type": "PartDocument", "part": {"bodies": [
+          {"name": "PartBody", "hybrid": true, "openBodies": [{"name": "Kontur"}]}]}}]})",
+       "bad.json: documents[0].part.bodies[0].openBodies: a hybrid body holds no open bodies"},
+      {R"({"documents": [{"name": "a", "type": "PartDocument", "part": {"bodies": [
+          {"name": "PartBody", "hybrid": "ja"}]}}]})",
+       "bad.json: documents[0].part.bodies[0].hybrid: expected true or false"},
       {R"({"activeDocument": "nirgends.CATPart"})", "bad.json: activeDocument: no document"},
       {R"({"faults": [{"member": "Paste", "number": 1}]})",
        "bad.json: faults[0]: missing \"call\""},

@@ -111,10 +111,17 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
     for (size_t i = 0; i < bodies->size(); ++i) {
       const std::string at = IndexPlace(bodies_at, i);
       const json& entry = reader.object((*bodies)[i], at);
-      reader.keys(entry, at, {"name", "openBodies"});
+      reader.keys(entry, at, {"name", "hybrid", "openBodies"});
       Body& body = part.bodies().add(reader.requiredText(entry, at, "name"));
       if (const json* open_bodies = reader.optional(entry, "openBodies"))
         LoadOpenBodies(reader, *open_bodies, KeyPlace(at, "openBodies"), body.hybridBodies());
+      // A body made with hybrid design on holds no geometrical sets.
+      if (const json* hybrid = reader.optional(entry, "hybrid")) {
+        const bool on = reader.boolean(*hybrid, KeyPlace(at, "hybrid"));
+        if (on && !body.hybridBodies().items().empty())
+          reader.fail(KeyPlace(at, "openBodies"), "a hybrid body holds no open bodies");
+        body.setHybrid(on);
+      }
     }
   }
   if (const json* open_bodies = reader.optional(value, "openBodies"))
@@ -735,8 +742,10 @@ nlohmann::ordered_json DumpSession(const Session& session) {
     if (part_document != nullptr) {
       ojson bodies = ojson::array();
       for (Body* body : part_document->part().bodies().items())
-        bodies.push_back(
-            {{"name", Utf8(body->name())}, {"openBodies", DumpOpenBodies(body->hybridBodies())}});
+        bodies.push_back(body->hybrid()
+                             ? ojson{{"name", Utf8(body->name())}, {"hybrid", true}}
+                             : ojson{{"name", Utf8(body->name())},
+                                     {"openBodies", DumpOpenBodies(body->hybridBodies())}});
       entry["part"] = {{"bodies", std::move(bodies)},
                        {"openBodies", DumpOpenBodies(part_document->part().hybridBodies())}};
     } else if (auto* product_document = dynamic_cast<ProductDocument*>(document)) {

@@ -39,8 +39,11 @@
 //                           host/members.h): {"NewWithPanel": true, ...}, each
 //                           false unless given; null for a CATIA without the
 //                           controller. Without it, the controller exists
-//                           with every value false. The values are answered
-//                           only: no new part holds more for them
+//                           with every value false. HybridDesignMode takes
+//                           effect (Bodies.Add and every new part's main body
+//                           make hybrid bodies while it is on); the other
+//                           values are answered only: no new part holds more
+//                           for them
 //     "cache"               the cache's controller ("CATSysCacheSettingCtrl"):
 //                           {"ActivationMode": true or false (the default)};
 //                           null for a CATIA without it
@@ -62,7 +65,10 @@
 //     "part": {             a part document's bodies and the open bodies that
 //       "bodies": [{"name", "openBodies": [{"name", "elements": [texts]}]}],
 //       "openBodies": [...] lie directly in the part
-//     }
+//     }                     A body with "hybrid": true was made with hybrid
+//                           design on: it holds no open bodies (a fixture that
+//                           gives it some is refused) and its HybridBodies
+//                           answers Nothing; the others are standard bodies
 //     "product": {          a product document's root product:
 //       "partNumber"        by default the document's name without its extension
 //       "document"          its own document's name, or null
@@ -141,7 +147,8 @@
 //                           read by people and passed over by the session
 //
 // A new part that a run makes holds its main body, "PartBody" (kMainBodyName),
-// and no open body; Part.MainBody answers a part's first body.
+// a hybrid body while HybridDesignMode is on, and no open body; Part.MainBody
+// answers a part's first body.
 //
 // The active window is the active document's window. Documents.Add opens a
 // window for the document it makes and makes both active, as CATIA's

@@ -195,6 +195,28 @@ std::u16string Application::statusBarShown() const {
   return status_bar_;
 }
 
+namespace {
+
+// HybridDesignMode's place among the part infrastructure's values.
+constexpr size_t HybridDesignModeIndex() {
+  const auto& names = member::kPartInfrastructureValues;
+  for (size_t i = 0; i < std::size(names); ++i)
+    if (names[i] == member::kHybridDesignMode) return i;
+  return std::size(names);
+}
+constexpr size_t kHybridDesignModeIndex = HybridDesignModeIndex();
+static_assert(kHybridDesignModeIndex < std::size(member::kPartInfrastructureValues));
+
+}  // namespace
+
+bool Application::hybridDesignMode() const {
+  return part_infrastructure_ && (*part_infrastructure_)[kHybridDesignModeIndex];
+}
+
+void Application::setHybridDesignMode(bool on) {
+  if (part_infrastructure_) (*part_infrastructure_)[kHybridDesignModeIndex] = on;
+}
+
 void Application::selectionCalled() {
   if (session().deviates(Deviation::kStatusBarAfterSelection)) prompt_shown_ = true;
 }
@@ -540,6 +562,11 @@ void Body::rename(std::u16string name) {
   owner_.renamed();
 }
 
+void Body::setHybrid(bool hybrid) {
+  assert(!hybrid || hybrid_bodies_->items().empty());
+  hybrid_ = hybrid;
+}
+
 Value Body::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (kind == CallKind::kPut && Is(member, member::kName)) {
     ExpectCount(args, 1);
@@ -548,10 +575,23 @@ Value Body::call(std::u16string_view member, CallKind kind, std::span<const Valu
   }
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
-    if (Is(member, member::kHybridBodies)) return RefTo(*hybrid_bodies_);
+    // A hybrid body cannot hold geometrical sets (the Part Design guide);
+    // public automation code finds its HybridBodies to be Nothing.
+    if (Is(member, member::kHybridBodies)) return hybrid_ ? Ref() : RefTo(*hybrid_bodies_);
     if (Is(member, member::kParent)) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
+}
+
+Value Bodies::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  // CAA's notes: a new body is a standard or a hybrid body according to the
+  // HybridDesignMode setting, read at the time of the call.
+  if (IsRead(kind) && Is(member, member::kAdd) && args.empty()) {
+    Body& body = add(NewItemName(kNewItemPrefix, items().size() + 1));
+    body.setHybrid(session().application().hybridDesignMode());
+    return RefTo(body);
+  }
+  return ListNode::call(member, kind, args);
 }
 
 HybridBody::HybridBody(Session& session, std::u16string name, HybridBodies& owner)
@@ -771,11 +811,13 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
         return {};
       }
       // Our model: directly into the part; in a session that deviates so, into
-      // its main body (its in-work object), when it has one.
+      // its main body (its in-work object), when it has one that can hold
+      // open bodies (a standard body, not a hybrid one).
       Body* main_body = part->mainBody();
-      HybridBodies& landing = session().deviates(Deviation::kPasteLandsMainBody) && main_body
-                                  ? main_body->hybridBodies()
-                                  : part->hybridBodies();
+      HybridBodies& landing =
+          session().deviates(Deviation::kPasteLandsMainBody) && main_body && !main_body->hybrid()
+              ? main_body->hybridBodies()
+              : part->hybridBodies();
       std::vector<Node*> pasted_bodies;
       for (const OpenBodyCopy& copy : session().clipboard()) {
         const auto& held = landing.items();

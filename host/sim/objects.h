@@ -178,6 +178,12 @@ class Application final : public Node {
   void setPartInfrastructure(std::optional<PartInfrastructure> values) {
     part_infrastructure_ = values;
   }
+  // The controller's HybridDesignMode: whether Bodies.Add and every new
+  // part's main body make hybrid bodies. False for a CATIA without the
+  // controller (our model). The put changes the controller's value; it does
+  // nothing for a CATIA without the controller.
+  bool hybridDesignMode() const;
+  void setHybridDesignMode(bool on);
   // The cache controller's ActivationMode; empty for a CATIA without that
   // controller. Our model: it exists, and the cache is off (false).
   const std::optional<bool>& cacheActivation() const { return cache_activation_; }
@@ -335,6 +341,11 @@ class Body final : public Node {
   const std::u16string& name() const { return name_; }
   HybridBodies& hybridBodies() { return *hybrid_bodies_; }
   void rename(std::u16string name);
+  // A body made with hybrid design on: it holds no open bodies, and its
+  // HybridBodies answers Nothing. REQUIRES for setHybrid(true): it holds no
+  // open bodies.
+  bool hybrid() const { return hybrid_; }
+  void setHybrid(bool hybrid);
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
@@ -343,6 +354,7 @@ class Body final : public Node {
   std::u16string name_;
   Bodies& owner_;
   HybridBodies* hybrid_bodies_;
+  bool hybrid_ = false;
 };
 
 class Bodies final : public ListNode<Bodies, Body> {
@@ -350,6 +362,10 @@ class Bodies final : public ListNode<Bodies, Body> {
   static constexpr std::u16string_view kNewItemPrefix = u"Body.";
   using ListNode::ListNode;
   std::u16string_view type() const override { return kind::kBodies; }
+
+ protected:
+  // Add makes a hybrid body while the application's HybridDesignMode is on.
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 };
 
 class Part final : public Node {

@@ -240,7 +240,8 @@ class Session {
   void referenceGiven() { --live_references_; }
   // A new document as Documents.Add (no part number) or AddNewComponent
   // create it, named after its part number when that name is free; it has no
-  // window. A new part holds its main body (kMainBodyName) and no open body,
+  // window. A new part holds its main body (kMainBodyName), a hybrid body
+  // while the application's HybridDesignMode is on, and no open body,
   // or, in a session that deviates so, one empty open body directly in the
   // part, named as HybridBodies.Add names the first ("Geometrical Set.1").
   Document& createDocument(std::u16string_view kind, std::u16string_view part_number);
