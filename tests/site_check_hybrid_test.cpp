@@ -251,9 +251,9 @@ TEST(SiteCheckHybridTest, HybridDesignModeIsHeldForTheChecksOwnBodiesAloneAndPut
   }
 }
 
-// A fault at each call of the holds, with hybrid design on and off: the
-// user's value is back, the report names the fault, and a note is left only
-// with the user's value.
+// A fault at each call of the holds and at each Bodies call, with hybrid
+// design on and off: the user's value is back, the report names the fault,
+// and a note is left only with the user's value.
 TEST(SiteCheckHybridTest, AFaultAtEachCallOfTheHoldsIsPutBackAndNamed) {
   for (const bool user : {true, false}) {
     Session reference;
@@ -263,8 +263,9 @@ TEST(SiteCheckHybridTest, AFaultAtEachCallOfTheHoldsIsPutBackAndNamed) {
     std::vector<int64_t> positions;
     for (size_t i = 0; i < reference.calls().size(); ++i) {
       const auto& call = reference.calls()[i];
+      // The holds' own calls, and the Bodies.Add calls they hold the value for.
       if (call.on == host::kind::kPartInfrastructureSettingAtt ||
-          call.on == host::kind::kSettingControllers)
+          call.on == host::kind::kSettingControllers || call.on == host::kind::kBodies)
         positions.push_back(static_cast<int64_t>(i + 1));
     }
     ASSERT_GE(positions.size(), 8u);

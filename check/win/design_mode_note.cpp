@@ -28,8 +28,8 @@ host::Error NoteError(const std::wstring& path, std::u16string_view what) {
 // The folder of the note, made when `make`; empty when it cannot be found.
 std::wstring Folder(bool make) {
   PWSTR path = nullptr;
-  const HRESULT hr =
-      SHGetKnownFolderPath(FOLDERID_LocalAppData, make ? KF_FLAG_CREATE : 0, nullptr, &path);
+  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData,
+                                          make ? KF_FLAG_CREATE : KF_FLAG_DEFAULT, nullptr, &path);
   const std::wstring local = SUCCEEDED(hr) && path != nullptr ? path : L"";
   CoTaskMemFree(path);
   if (local.empty()) {
