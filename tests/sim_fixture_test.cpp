@@ -570,7 +570,8 @@ TEST(FixtureTest, FaultsOfEveryKindActInOneProcess) {
 // The clipboard's failures act at the call-th Paste, counted over every Paste
 // call: a lost copy pastes nothing, answers as done and leaves nothing to
 // paste again; an empty paste brings the open body without its elements and
-// keeps the copy, so the next Paste brings it whole.
+// keeps the copy, so the next Paste brings it whole; a late paste arrives at
+// the next Copy.
 TEST(FixtureTest, ClipboardFaultsActAtTheirPaste) {
   Session session;
   LoadFixtureText(session, R"({"activeDocument": "w.CATPart",
@@ -578,7 +579,8 @@ TEST(FixtureTest, ClipboardFaultsActAtTheirPaste) {
                        {"name": "AS_A", "openBodies": [{"name": "K", "elements": ["e1", "e2"]}]}]}},
                     {"name": "Ziel.CATPart", "type": "PartDocument"}],
       "faults": [{"member": "Paste", "call": 1, "pastes": "nothing"},
-                 {"member": "Paste", "call": 3, "pastes": "empty"}]})",
+                 {"member": "Paste", "call": 3, "pastes": "empty"},
+                 {"member": "Paste", "call": 5, "pastes": "late"}]})",
                   "f.json");
   const Ref application = session.attach(kApplicationClass);
   const Ref document = ActiveDocument(application);
@@ -609,6 +611,12 @@ TEST(FixtureTest, ClipboardFaultsActAtTheirPaste) {
   paste();
   EXPECT_EQ(pasted(), ojson::parse(R"([{"name": "K", "elements": []},
                                        {"name": "K", "elements": ["e1", "e2"]}])"));
+  // A late paste puts nothing at first; its copy arrives at the next Copy.
+  paste();
+  EXPECT_EQ(pasted().size(), 2u);
+  copy();
+  EXPECT_EQ(pasted().size(), 3u);
+  EXPECT_EQ(pasted().back(), ojson::parse(R"({"name": "K", "elements": ["e1", "e2"]})"));
 }
 
 // However long or deep the input, a message is one short line: a name is cut
@@ -738,7 +746,7 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
       {R"({"faults": [{"call": 1, "pastes": "empty", "member": "Copy"}]})",
        "bad.json: faults[0]: a \"pastes\" fault is one of Paste"},
       {R"({"faults": [{"call": 1, "pastes": "half", "member": "Paste"}]})",
-       "bad.json: faults[0].pastes: \"nothing\" or \"empty\", not \"half\""},
+       "bad.json: faults[0].pastes: \"nothing\", \"empty\" or \"late\", not \"half\""},
       {R"({"faults": [{"call": 1, "pastes": true, "member": "Paste"}]})",
        "bad.json: faults[0].pastes: expected a text"},
       {R"({"faults": [{"call": 1, "pastes": "empty", "member": "Paste", "description": "x"}]})",

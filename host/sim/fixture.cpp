@@ -374,6 +374,7 @@ std::u16string LoadFaultMember(const Reader& reader, const json& value, const st
 constexpr std::pair<std::string_view, Fault::Kind> kPasteFaults[] = {
     {"nothing", Fault::Kind::kPastesNothing},
     {"empty", Fault::Kind::kPastesEmpty},
+    {"late", Fault::Kind::kPastesLate},
 };
 
 // A fault is exactly one of an error (a number), a busy server, an exit or a
@@ -414,7 +415,8 @@ Fault LoadFault(const Reader& reader, const json& value, const std::string& plac
     const auto found = std::find_if(std::begin(kPasteFaults), std::end(kPasteFaults),
                                     [&what](const auto& known) { return known.first == what; });
     if (found == std::end(kPasteFaults))
-      reader.fail(KeyPlace(place, "pastes"), "\"nothing\" or \"empty\", not " + Quoted(what));
+      reader.fail(KeyPlace(place, "pastes"),
+                  "\"nothing\", \"empty\" or \"late\", not " + Quoted(what));
     fault.kind = found->second;
   } else if (exit != nullptr) {
     if (!reader.boolean(*exit, KeyPlace(place, "exit")))

@@ -96,7 +96,10 @@
 //                           but pastes nothing, as when the clipboard lost the
 //                           copy, and leaves the clipboard empty;
 //     "pastes": "empty"     with "member": "Paste": the call pastes the open
-//                           bodies without their elements
+//                           bodies without their elements;
+//     "pastes": "late"      with "member": "Paste": the call answers as done
+//                           and pastes nothing at first; its copy arrives in
+//                           its target at the run's next Selection.Copy
 //   } ]
 //   "arrangeCalls"        the styles Windows.Arrange was called with in an
 //                           earlier run

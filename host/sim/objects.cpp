@@ -755,6 +755,37 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
 
 // --- Selection --------------------------------------------------------------------
 
+namespace {
+
+// Pastes `copies` into `landing` as Selection.Paste does, and returns the
+// open bodies pasted; `empty` leaves out their elements (a clipboard fault).
+std::vector<Node*> PasteCopies(Session& session, HybridBodies& landing,
+                               const std::vector<OpenBodyCopy>& copies, bool empty) {
+  std::vector<Node*> pasted_bodies;
+  for (const OpenBodyCopy& copy : copies) {
+    const auto& held = landing.items();
+    const bool repeat = std::any_of(held.begin(), held.end(), [&](const HybridBody* open_body) {
+      return open_body->name() == copy.name;
+    });
+    const bool renames = repeat && session.deviates(Deviation::kPasteRenamesRepeat);
+    HybridBody& pasted = landing.add(renames ? copy.name + u".1" : copy.name);
+    pasted_bodies.push_back(&pasted);
+    if (empty) continue;
+    // Our model: an element whose input lay outside the copy arrives as
+    // any other; a session that deviates so leaves it out.
+    for (const std::u16string& element : copy.elements) {
+      const auto& outside = copy.outsideInputs;
+      if (session.deviates(Deviation::kPasteDropsExternal) &&
+          std::find(outside.begin(), outside.end(), element) != outside.end())
+        continue;
+      pasted.elements().push_back(element);
+    }
+  }
+  return pasted_bodies;
+}
+
+}  // namespace
+
 Value Selection::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   // Public macro code reads the status bar right after Selection.Clear to
   // learn CATIA's language from its prompt.
@@ -772,6 +803,10 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
       return {};
     }
     if (Is(member, member::kCopy) && args.empty()) {
+      // A late paste arrives in its target now (our model of a clipboard
+      // that hands the copy over after the paste answered).
+      for (const LatePaste& late : std::exchange(session().latePastes(), {}))
+        PasteCopies(session(), *late.landing, late.copies, false);
       if (items_.empty()) throw MethodFailed(member, u"the selection is empty");
       std::vector<OpenBodyCopy> copies;
       for (Node* item : items_) {
@@ -818,26 +853,14 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
           session().deviates(Deviation::kPasteLandsMainBody) && main_body && !main_body->hybrid()
               ? main_body->hybridBodies()
               : part->hybridBodies();
-      std::vector<Node*> pasted_bodies;
-      for (const OpenBodyCopy& copy : session().clipboard()) {
-        const auto& held = landing.items();
-        const bool repeat = std::any_of(held.begin(), held.end(), [&](const HybridBody* open_body) {
-          return open_body->name() == copy.name;
-        });
-        const bool renames = repeat && session().deviates(Deviation::kPasteRenamesRepeat);
-        HybridBody& pasted = landing.add(renames ? copy.name + u".1" : copy.name);
-        pasted_bodies.push_back(&pasted);
-        if (fault == Fault::Kind::kPastesEmpty) continue;
-        // Our model: an element whose input lay outside the copy arrives as
-        // any other; a session that deviates so leaves it out.
-        for (const std::u16string& element : copy.elements) {
-          const auto& outside = copy.outsideInputs;
-          if (session().deviates(Deviation::kPasteDropsExternal) &&
-              std::find(outside.begin(), outside.end(), element) != outside.end())
-            continue;
-          pasted.elements().push_back(element);
-        }
+      // A late paste puts nothing now; its copy arrives at the next Copy,
+      // where it was to land, and the clipboard keeps it meanwhile.
+      if (fault == Fault::Kind::kPastesLate) {
+        session().latePastes().push_back({&landing, session().clipboard()});
+        return {};
       }
+      std::vector<Node*> pasted_bodies = PasteCopies(session(), landing, session().clipboard(),
+                                                     fault == Fault::Kind::kPastesEmpty);
       // Our model: the target stays selected; a session that deviates so
       // selects what was pasted.
       if (session().deviates(Deviation::kPasteSelectsPasted)) items_ = std::move(pasted_bodies);

@@ -196,6 +196,7 @@ void Session::beginCall(Node& on, std::u16string_view member, CallKind,
                     u"The object invoked has disconnected from its clients.");
       case Fault::Kind::kPastesNothing:
       case Fault::Kind::kPastesEmpty:
+      case Fault::Kind::kPastesLate:
         paste_fault_ = fault.kind;
         break;
     }
