@@ -71,7 +71,8 @@ CheckRun RunCheck(Session& session, std::vector<app::Reply> replies = {app::Repl
   MemorySink sink(sink_fails);
   const check::Environment environment{u"1.0.0", u"10.0.19045", u"19.12.2026 08:30:00"};
   double now = 0;
-  CheckRun run{check::Main(testing_support::AttachTo(session), dialogs, sink, environment,
+  check::MemoryDesignModeNote note;
+  CheckRun run{check::Main(testing_support::AttachTo(session), dialogs, sink, note, environment,
                            [&now] { return now += 0.5; }),
                dialogs.shown()};
   return run;
@@ -481,9 +482,10 @@ TEST(SiteCheckTest, AnExceptionOtherThanAHostErrorEndsOnlyItsProbe) {
   app::ScriptedDialogs dialogs({app::Reply::kOk});
   MemorySink sink;
   double now = 0;
+  check::MemoryDesignModeNote note;
   const check::CheckResult result = check::Main(
       [&](std::u16string_view name) { return ThrowingAt::Wrap(session.attach(name), plan); },
-      dialogs, sink, {u"1.0.0", u"10.0.19045", u"19.12.2026 08:30:00"},
+      dialogs, sink, note, {u"1.0.0", u"10.0.19045", u"19.12.2026 08:30:00"},
       [&now] { return now += 0.5; });
   ASSERT_EQ(result.outcome, check::Outcome::kChecked);
   ASSERT_EQ(sink.written.size(), 1u);
@@ -569,7 +571,8 @@ TEST(SiteCheckTest, AUserDocumentThatWentIsReported) {
   const host::Ref application = meter.wrap(session.attach(host::kApplicationClass));
   check::UserState user = check::Record(application);
   user.documents.push_back({u"Verschwunden.CATPart", u"PartDocument"});
-  const check::StepsResult result = check::RunSteps(application, user, meter);
+  check::MemoryDesignModeNote note;
+  const check::StepsResult result = check::RunSteps(application, user, meter, note);
   EXPECT_EQ(result.missing, std::vector<std::u16string>{u"Verschwunden.CATPart"});
   EXPECT_EQ(result.stillOpen, std::vector<std::u16string>{});
 
@@ -719,13 +722,16 @@ TEST(SiteCheckTest, TheReportNamesThePartOptionsAndTheCacheAndItsJsonLoadsThem) 
     host::sim::LoadFixtureText(loaded, run.result.report->json, "report");
     EXPECT_EQ(loaded.application().partInfrastructure(), std::optional(site));
     EXPECT_EQ(loaded.application().cacheActivation(), std::optional(true));
-    // Nothing of the controllers was written.
+    // Nothing of the controllers was written but HybridDesignMode, which the
+    // check holds for its own Bodies.Add calls and puts back.
     for (const auto& call : session.calls()) {
       if (call.on == host::kind::kPartInfrastructureSettingAtt ||
           call.on == host::kind::kCacheSettingAtt) {
-        EXPECT_TRUE(call.args.empty()) << host::ToUtf8(call.member);
+        EXPECT_TRUE(call.args.empty() || call.member == host::member::kHybridDesignMode)
+            << host::ToUtf8(call.member);
       }
     }
+    EXPECT_EQ(session.application().partInfrastructure(), std::optional(site));
   }
   // A CATIA without the part infrastructure's controller, whose cache value
   // cannot be read: each said, the rest read; the JSON loads without the
