@@ -698,10 +698,6 @@ TEST(SiteCheckTest, TheReportNamesThePartOptionsAndTheCacheAndItsJsonLoadsThem) 
   // On a site unlike our model's defaults: every other value on, the cache on.
   Application::PartInfrastructure site{};
   for (size_t i = 0; i < site.size(); ++i) site[i] = i % 2 == 1;
-  // But HybridDesignMode, which makes the test part's bodies from Bodies.Add
-  // hybrid bodies that cannot hold its open bodies.
-  for (size_t i = 0; i < site.size(); ++i)
-    if (names[i] == host::ToUtf8(host::member::kHybridDesignMode)) site[i] = false;
   {
     Session session;
     LoadUserSession(session);
