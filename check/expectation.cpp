@@ -1,5 +1,8 @@
 #include "check/expectation.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "host/members.h"
 #include "host/sim/objects.h"
 
@@ -23,6 +26,35 @@ void MirrorUserState(host::sim::Session& session, const UserState& user) {
   if (user.refreshDisplay) application.setRefreshDisplay(*user.refreshDisplay);
   if (user.statusBar) application.setStatusBar(*user.statusBar);
   if (user.displayFileAlerts) application.setDisplayFileAlerts(*user.displayFileAlerts);
+}
+
+void MirrorSettings(host::sim::Session& session, const std::vector<ControllerSettings>& settings) {
+  host::sim::Application& application = session.application();
+  for (const ControllerSettings& controller : settings) {
+    if (controller.name == host::setting_controller::kCache) {
+      if (controller.missing) {
+        application.setCacheActivation(std::nullopt);
+        continue;
+      }
+      for (const ControllerSettings::Value& value : controller.values)
+        if (value.member == host::member::kActivationMode && value.value)
+          application.setCacheActivation(*value.value);
+      continue;
+    }
+    if (controller.missing) {
+      application.setPartInfrastructure(std::nullopt);
+      continue;
+    }
+    host::sim::Application::PartInfrastructure values =
+        application.partInfrastructure().value_or(host::sim::Application::PartInfrastructure{});
+    const auto& names = host::member::kPartInfrastructureValues;
+    for (const ControllerSettings::Value& value : controller.values) {
+      const auto at = std::find(std::begin(names), std::end(names), value.member);
+      if (at != std::end(names) && value.value)
+        values[static_cast<size_t>(at - std::begin(names))] = *value.value;
+    }
+    application.setPartInfrastructure(values);
+  }
 }
 
 }  // namespace check

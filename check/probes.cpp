@@ -126,6 +126,10 @@ std::u16string Accepted(const std::function<void()>& call) {
 // An open body's number of elements.
 int32_t ElementCount(const Ref& open_body) { return host::Count(host::HybridShapes(open_body)); }
 
+// The number of open bodies in a HybridBodies answer: a hybrid body's is
+// Nothing, and it holds none.
+int32_t OpenBodyCount(const Ref& open_bodies) { return open_bodies ? host::Count(open_bodies) : 0; }
+
 // The open bodies that a part child holds with elements, directly in its part
 // and then in its main body, with their numbers of elements: what the
 // conversion copied there, wherever the site's CATIA pastes, without the
@@ -136,7 +140,7 @@ std::u16string CopiesIn(const Ref& part) {
   std::u16string list;
   for (const Ref& open_bodies :
        {host::HybridBodies(part), host::HybridBodies(host::MainBodyOf(part))}) {
-    const int32_t count = host::Count(open_bodies);
+    const int32_t count = OpenBodyCount(open_bodies);
     for (int32_t i = 1; i <= count; ++i) {
       const Ref open_body = host::Item(open_bodies, i);
       const int32_t elements = ElementCount(open_body);
@@ -181,7 +185,7 @@ class NeverStop final : public convert::StopRequests {
 // did not trust is no error of CATIA's: the point notes what the check found,
 // as Gliederwerk's report words it, and the check goes on.
 void Conversion(ProbeEnv& env, Observation& seen) {
-  const Ref document = BuildTestPart(env.application);
+  const Ref document = BuildTestPart(env.application, env.note, env.designModes);
   // Declared before the context, whose stop window points to it to the end.
   NeverStop never;
   convert::ConversionContext context;
@@ -311,11 +315,11 @@ class Landing {
   explicit Landing(const Ref& part)
       : part_(part),
         direct_(host::Count(host::HybridBodies(part))),
-        main_(host::Count(host::HybridBodies(host::MainBodyOf(part)))) {}
+        main_(OpenBodyCount(host::HybridBodies(host::MainBodyOf(part)))) {}
   // The open bodies that arrived directly in the part, and in its main body.
   int32_t direct() const { return host::Count(host::HybridBodies(part_)) - direct_; }
   int32_t inMainBody() const {
-    return host::Count(host::HybridBodies(host::MainBodyOf(part_))) - main_;
+    return OpenBodyCount(host::HybridBodies(host::MainBodyOf(part_))) - main_;
   }
   // The last open body that arrived: directly in the part where any did,
   // otherwise in its main body; empty for none.
@@ -569,6 +573,60 @@ void PasteExternal(ProbeEnv& env, Observation& seen) {
   arrived(u"nach Part.Update");
 }
 
+// A body made with hybrid design on, as CATIA makes every body by default
+// since V5R14, in a part of its own: what its HybridBodies answers (Nothing,
+// a collection with its Count, or an error), and what Gliederwerk's
+// conversion makes of a part holding it. HybridDesignMode is held on for its
+// Bodies.Add alone.
+void HybridBodyProbe(ProbeEnv& env, Observation& seen) {
+  const Ref document = host::Add(host::Documents(env.application), host::document_kind::kPart);
+  const Ref part = host::PartOf(document);
+  Ref body;
+  WithDesignMode(env.application, env.note, DesignModeSwitch::For::kHybridBody, true,
+                 env.designModes, [&] { body = host::AddItem(host::BodiesOf(part)); });
+  // A side's prefix: a body taken for one with open bodies would get a
+  // component on the ejector side.
+  host::SetName(body, u"AS_GWP_Hybrid");
+  host::UpdatePart(part);
+  std::u16string answer;
+  const auto failure = FailureOf([&] {
+    const Ref open_bodies = host::HybridBodies(body);
+    answer = open_bodies
+                 ? host::TypeNameOf(open_bodies) + u", Count " + Number(host::Count(open_bodies))
+                 : std::u16string(host::kind::kNothing);
+  });
+  seen.note(u"HybridBodies des hybriden K\u00f6rpers",
+            failure ? texts::ErrorText(failure->number(), u"") : answer);
+
+  NeverStop never;
+  convert::ConversionContext context;
+  context.application = env.application;
+  context.partDocument = host::As(document, host::kind::kPartDocument);
+  const std::u16string label = u"Umwandlung";
+  try {
+    convert::Convert(context, never);
+  } catch (const convert::PasteNotTrusted& untrusted) {
+    convert::EndConverting(context);
+    seen.note(label, app::texts::PasteFindingText(untrusted.finding()));
+    return;
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) {
+      convert::AbandonConverting(context);
+      throw;
+    }
+    convert::EndConverting(context);
+    seen.note(label, texts::ErrorText(error.number(), error.description()));
+    if (context.place) seen.note(u"Stelle", convert::PlaceText(*context.place));
+    return;
+  } catch (...) {
+    convert::EndConverting(context);
+    throw;
+  }
+  std::u16string tree;
+  ReadBack(host::RootProductOf(context.productDocument), 0, tree);
+  seen.note(u"Produkt der Umwandlung", tree);
+}
+
 // Closing the conversion's product document, with the file alerts off as
 // the check closes everything: which of the documents the conversion made
 // stay open.
@@ -647,6 +705,10 @@ const std::vector<Point>& Points() {
        u"Paste eines offenen K\u00f6rpers, dessen Punkt auf einem Punkt au\u00dferhalb liegt, vor "
        u"und nach Part.Update",
        "pasteExternal", PasteExternal},
+      {"hybridBody",
+       u"Ein K\u00f6rper, mit Hybridkonstruktion angelegt: seine HybridBodies und die Umwandlung "
+       u"eines Teils mit ihm",
+       "", HybridBodyProbe},
       {"close",
        u"Schlie\u00dfen des neuen Produktdokuments: schlie\u00dfen Unterprodukte und Teilkinder "
        u"mit",

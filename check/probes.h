@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/call_meter.h"
+#include "check/design_mode.h"
 #include "check/observation.h"
 #include "host/error.h"
 #include "host/object.h"
@@ -26,11 +27,14 @@ struct ConversionRecord {
 };
 
 // What a probe works with: the application (counted by `meter`) and what the
-// conversion left.
+// conversion left; the note of the user's HybridDesignMode and what the
+// probes did with it.
 struct ProbeEnv {
   host::Ref application;
   CallMeter& meter;
   ConversionRecord conversion;
+  DesignModeNote& note;
+  std::vector<DesignModeSwitch> designModes;
 };
 
 // One point of the check: a row of the report. `run` notes what CATIA

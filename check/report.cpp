@@ -124,6 +124,92 @@ void SettingsSection(const std::vector<ControllerSettings>& settings, Text& text
   }
 }
 
+// The settings section's lines on HybridDesignMode: what the start did with
+// a value a check before left changed, and what each hold of the value for
+// the check's own Bodies.Add calls did, with every failure.
+void DesignModeLines(const ReportInput& input, Text& text) {
+  const std::vector<DesignModeSwitch>* switches =
+      input.observed != nullptr ? &input.observed->designModes : nullptr;
+  if (!input.designModeHeal && (switches == nullptr || switches->empty())) return;
+  if (input.settings.empty()) {
+    text.line();
+    text.line(texts::kSettingsHeading);
+  }
+  const auto quoted = [](bool value) { return texts::YesNo(value); };
+  const auto failure = [](const host::Error& error) {
+    return u" (" + texts::ErrorText(error.number(), error.description()) + u")";
+  };
+  text.line(u"\u2013 " + std::u16string(texts::kDesignModeHeading) + u":");
+  if (const auto& heal = input.designModeHeal) {
+    std::u16string line = heal->back()
+                              ? texts::Fill(texts::kDesignModeHealed, {quoted(*heal->value)})
+                              : std::u16string(texts::kDesignModeNotHealed);
+    if (heal->failure) line += failure(*heal->failure);
+    text.line(u"    " + line);
+  }
+  if (switches == nullptr) return;
+  for (const DesignModeSwitch& record : *switches) {
+    std::u16string line(record.purpose == DesignModeSwitch::For::kTestPart
+                            ? texts::kDesignModeForTestPart
+                            : texts::kDesignModeForHybridBody);
+    line += u": ";
+    if (!record.userValue) {
+      line += texts::kDesignModeUnread;
+    } else if (!record.changed) {
+      line += texts::Fill(texts::kDesignModeUnchanged, {quoted(*record.userValue)});
+    } else {
+      if (record.failure)
+        line += texts::Fill(texts::kDesignModeNotSet, {quoted(record.wanted)}) + u"; ";
+      line += record.back() ? texts::Fill(texts::kDesignModeBack,
+                                          {quoted(record.wanted), quoted(*record.userValue),
+                                           quoted(*record.readBack)})
+                            : texts::Fill(texts::kDesignModeNotBack,
+                                          {quoted(record.wanted), quoted(*record.userValue)});
+    }
+    if (record.failure) line += failure(*record.failure);
+    for (const host::Error& error : record.restoreFailures) line += failure(error);
+    text.line(u"    " + line);
+  }
+}
+
+// The same for the report's JSON.
+ojson DesignModeJson(const ReportInput& input) {
+  const auto optional_boolean = [](const std::optional<bool>& value) {
+    return value ? ojson(*value) : ojson(nullptr);
+  };
+  const auto error_text = [](const host::Error& error) {
+    return Utf8(texts::ErrorText(error.number(), error.description()));
+  };
+  ojson json = ojson::object();
+  if (const auto& heal = input.designModeHeal) {
+    json["healedAtStart"] = {
+        {"value", optional_boolean(heal->value)},
+        {"readBack", optional_boolean(heal->readBack)},
+        {"back", heal->back()},
+        {"failure", heal->failure ? ojson(error_text(*heal->failure)) : ojson(nullptr)}};
+  } else {
+    json["healedAtStart"] = nullptr;
+  }
+  ojson switches = ojson::array();
+  if (input.observed != nullptr) {
+    for (const DesignModeSwitch& record : input.observed->designModes) {
+      ojson failures = ojson::array();
+      if (record.failure) failures.push_back(error_text(*record.failure));
+      for (const host::Error& error : record.restoreFailures) failures.push_back(error_text(error));
+      switches.push_back(
+          {{"for", record.purpose == DesignModeSwitch::For::kTestPart ? "testPart" : "hybridBody"},
+           {"wanted", record.wanted},
+           {"userValue", optional_boolean(record.userValue)},
+           {"changed", record.changed},
+           {"readBack", optional_boolean(record.readBack)},
+           {"back", record.back()},
+           {"failures", std::move(failures)}});
+    }
+  }
+  json["switches"] = std::move(switches);
+  return json;
+}
+
 // The settings in the fixture's vocabulary (host/sim/fixture.h): the values
 // read as Booleans under the application's "partInfrastructure" and "cache",
 // null for a controller that Item could not give, so that the report loads as
@@ -324,6 +410,8 @@ Report MakeReport(const ReportInput& input) {
   check["gliederwerk"] = Utf8(input.environment.gliederwerkVersion);
   check["windows"] = Utf8(input.environment.windowsVersion);
   SettingsSection(input.settings, text);
+  DesignModeLines(input, text);
+  check["hybridDesignMode"] = DesignModeJson(input);
 
   const std::vector<Point>& points = Points();
   report.points = static_cast<int32_t>(points.size());

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/design_mode.h"
 #include "check/steps.h"
 #include "host/error.h"
 #include "host/sim/session.h"
@@ -48,6 +49,9 @@ struct ReportInput {
   // The part infrastructure's controller and the cache's, in that order;
   // empty when they were not read.
   std::vector<ControllerSettings> settings;
+  // What the check's start did with a HybridDesignMode that a check before
+  // left changed; empty when no note was left.
+  std::optional<DesignModeHeal> designModeHeal;
   // Set when the user's state could not be read: then nothing else ran.
   std::optional<host::Error> recordFailure;
   const StepsResult* expected = nullptr;  // the simulated CATIA's run

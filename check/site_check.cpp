@@ -90,10 +90,12 @@ void MatchDeviations(const UserState& user, const StepsResult& expected,
     if (row == std::end(host::sim::kDeviationKeys)) continue;
     host::sim::Session deviating;
     MirrorUserState(deviating, user);
+    MirrorSettings(deviating, input.settings);
     deviating.setDeviation(row->deviation);
     CallMeter meter(clock);
     const host::Ref application = meter.wrap(deviating.attach(host::kApplicationClass));
-    const StepsResult answered = RunSteps(application, Record(application), meter, i);
+    MemoryDesignModeNote note;
+    const StepsResult answered = RunSteps(application, Record(application), meter, note, i);
     if (answered.seen[i] == observed.seen[i]) input.matchingDeviations.emplace_back(i, *row);
   }
 }
@@ -103,7 +105,8 @@ void MatchDeviations(const UserState& user, const StepsResult& expected,
 int32_t PointCount() { return static_cast<int32_t>(Points().size()); }
 
 CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSink& sink,
-                 const Environment& environment, const std::function<double()>& clock) {
+                 DesignModeNote& note, const Environment& environment,
+                 const std::function<double()>& clock) {
   CheckResult result;
   host::Ref attached;
   try {
@@ -124,6 +127,14 @@ CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSin
   // What a run that never ended left behind is repaired first, as
   // Gliederwerk does.
   convert::HealDisplay(application);
+  // So is a HybridDesignMode that a check killed while it held another value
+  // left behind (a call only when the check's note says so).
+  std::optional<DesignModeHeal> healed;
+  try {
+    healed = HealDesignMode(application, note);
+  } catch (const host::Error&) {
+    // A CATIA that is gone: the check's next call says so, and the note stays.
+  }
   int32_t answer = app::kAnswerCancel;
   try {
     answer = dialogs.show(
@@ -137,6 +148,7 @@ CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSin
 
   ReportInput input;
   input.environment = environment;
+  input.designModeHeal = healed;
   // Declared before the results, which hold its objects.
   host::sim::Session simulated;
   StepsResult expected;
@@ -147,12 +159,15 @@ CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSin
     const UserState user = Record(application);
     // The expectation: the same steps on the simulated CATIA, first.
     MirrorUserState(simulated, user);
+    MirrorSettings(simulated, input.settings);
     CallMeter simulated_meter(clock);
     const host::Ref simulated_application =
         simulated_meter.wrap(simulated.attach(host::kApplicationClass));
-    expected = RunSteps(simulated_application, Record(simulated_application), simulated_meter);
+    MemoryDesignModeNote simulated_note;
+    expected = RunSteps(simulated_application, Record(simulated_application), simulated_meter,
+                        simulated_note);
     input.expected = &expected;
-    observed = RunSteps(application, user, meter);
+    observed = RunSteps(application, user, meter, note);
     input.observed = &observed;
     if (!observed.connectionLost) MatchDeviations(user, expected, observed, clock, input);
   } catch (const host::Error& error) {

@@ -7,6 +7,7 @@
 
 #include "app/dialogs.h"
 #include "app/main.h"
+#include "check/design_mode.h"
 #include "check/report.h"
 
 // The site check: Gliederwerk tried on the site's own CATIA. It builds a
@@ -37,9 +38,12 @@ struct CheckResult {
 int32_t PointCount();
 
 // One whole check: attach, heal, info box, the two runs (the simulated
-// CATIA's first, then CATIA's), the report and the closing box. `clock`
-// answers milliseconds since any fixed moment.
+// CATIA's first, then CATIA's), the report and the closing box. `note` is
+// the check's own note of the user's HybridDesignMode, kept while CATIA
+// holds another value; the heal puts the value of a note left behind back.
+// `clock` answers milliseconds since any fixed moment.
 CheckResult Main(const app::AttachHost& attach, app::Dialogs& dialogs, ReportSink& sink,
-                 const Environment& environment, const std::function<double()>& clock);
+                 DesignModeNote& note, const Environment& environment,
+                 const std::function<double()>& clock);
 
 }  // namespace check

@@ -159,11 +159,11 @@ UserState Record(const Ref& application) {
 }
 
 StepsResult RunSteps(const Ref& application, const UserState& user, CallMeter& meter,
-                     std::optional<size_t> only) {
+                     DesignModeNote& note, std::optional<size_t> only) {
   StepsResult result;
   const std::vector<Point>& points = Points();
   result.seen.resize(points.size());
-  ProbeEnv env{application, meter, {}};
+  ProbeEnv env{application, meter, {}, note, {}};
   const std::vector<std::u16string> users = NamesOf(user.documents);
   // The documents the check made, in the order it saw them appear.
   std::vector<std::u16string> made;
@@ -202,9 +202,11 @@ StepsResult RunSteps(const Ref& application, const UserState& user, CallMeter& m
     result.connectionLost = true;
     result.faults.push_back(texts::ErrorText(error.number(), error.description()));
     result.conversion = env.conversion;
+    result.designModes = env.designModes;
     return result;
   }
   result.conversion = env.conversion;
+  result.designModes = env.designModes;
   Cleanup cleanup(application, user, result);
   try {
     cleanup.closeOwn(made);

@@ -49,6 +49,8 @@ struct StepsResult {
   // reached (the connection was lost before).
   std::vector<std::optional<std::u16string>> seen;
   ConversionRecord conversion;
+  // What the probes did with HybridDesignMode, in order.
+  std::vector<DesignModeSwitch> designModes;
   // Errors outside the probes: in the cleanup, and a lost connection.
   std::vector<std::u16string> faults;
   bool connectionLost = false;
@@ -63,8 +65,9 @@ struct StepsResult {
 // closes every document that was not open in `user` with the file alerts
 // off, gives the user's settings back and activates the user's window again.
 // With `only`, the conversion and that point alone (by its index in
-// Points()); the others are not reached.
+// Points()); the others are not reached. `note` keeps the user's
+// HybridDesignMode while a probe holds another value (check/design_mode.h).
 StepsResult RunSteps(const host::Ref& application, const UserState& user, CallMeter& meter,
-                     std::optional<size_t> only = std::nullopt);
+                     DesignModeNote& note, std::optional<size_t> only = std::nullopt);
 
 }  // namespace check

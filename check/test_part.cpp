@@ -20,16 +20,24 @@ void AddOpenBody(const host::Ref& open_bodies, const host::Ref& factory, const T
 
 }  // namespace
 
-host::Ref BuildTestPart(const host::Ref& application) {
+host::Ref BuildTestPart(const host::Ref& application, DesignModeNote& note,
+                        std::vector<DesignModeSwitch>& switches) {
   const host::Ref document = host::Add(host::Documents(application), host::document_kind::kPart);
   const host::Ref part = host::PartOf(document);
   const host::Ref factory = host::ShapeFactoryOf(part);
+  // The bodies first, all of them, so that the site's own HybridDesignMode
+  // is back before anything else is made.
+  std::vector<host::Ref> bodies;
+  WithDesignMode(application, note, DesignModeSwitch::For::kTestPart, false, switches, [&] {
+    for (size_t i = 0; i < std::size(kTestBodies); ++i)
+      bodies.push_back(host::AddItem(host::BodiesOf(part)));
+  });
   int32_t next_coordinate = 10;
-  for (const TestBody& wanted : kTestBodies) {
-    const host::Ref body = host::AddItem(host::BodiesOf(part));
-    host::SetName(body, wanted.name);
+  for (size_t i = 0; i < std::size(kTestBodies); ++i) {
+    const TestBody& wanted = kTestBodies[i];
+    host::SetName(bodies[i], wanted.name);
     for (const TestOpenBody& open_body : wanted.open_bodies)
-      AddOpenBody(host::HybridBodies(body), factory, open_body, next_coordinate);
+      AddOpenBody(host::HybridBodies(bodies[i]), factory, open_body, next_coordinate);
   }
   AddOpenBody(host::HybridBodies(part), factory, kTestOpenBodyInPart, next_coordinate);
   host::UpdatePart(part);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
+#include "check/design_mode.h"
 #include "host/object.h"
 
 namespace check {
@@ -31,6 +33,11 @@ inline constexpr TestOpenBody kTestOpenBodyInPart = {u"Konstruktion", 1};
 // Makes the test part through CATIA's documented members (Documents.Add,
 // Part.Bodies, Bodies.Add, Name, HybridBodies.Add, HybridShapeFactory,
 // AddNewPointCoord, AppendHybridShape, Part.Update) and returns its document.
-host::Ref BuildTestPart(const host::Ref& application);
+// Its bodies are standard bodies, as those of the parts that Gliederwerk
+// converts: HybridDesignMode is held off for their Bodies.Add calls alone
+// (noted in `note`), and what was done is appended to `switches`. The part's
+// main body is made as the site's options make it.
+host::Ref BuildTestPart(const host::Ref& application, DesignModeNote& note,
+                        std::vector<DesignModeSwitch>& switches);
 
 }  // namespace check

@@ -48,6 +48,36 @@ inline constexpr std::u16string_view kPartInfrastructureSettings =
 inline constexpr std::u16string_view kCacheSettings = u"Cache";
 inline constexpr std::u16string_view kControllerMissing = u"nicht lesbar";
 inline constexpr std::u16string_view kValueUnreadable = u"nicht lesbar";
+// The settings section's lines on HybridDesignMode, which the check sets for
+// its own Bodies.Add calls alone and puts back; "ja" and "nein" in quotes.
+inline constexpr std::u16string_view kDesignModeHeading =
+    u"HybridDesignMode w\u00e4hrend der Pr\u00fcfung (nur im Speicher von CATIA ge\u00e4ndert, "
+    u"nie gespeichert)";
+inline constexpr std::u16string_view kDesignModeForTestPart =
+    u"f\u00fcr die K\u00f6rper des Testteils";
+inline constexpr std::u16string_view kDesignModeForHybridBody =
+    u"f\u00fcr den hybriden K\u00f6rper (Punkt hybridBody)";
+// {0} the value found.
+inline constexpr std::u16string_view kDesignModeUnchanged =
+    u"war schon \u201e{0}\u201c, nicht ge\u00e4ndert";
+// {0} the value set, {1} the user's value, {2} the value read back.
+inline constexpr std::u16string_view kDesignModeBack =
+    u"auf \u201e{0}\u201c gesetzt, danach wieder auf \u201e{1}\u201c; zur\u00fcckgelesen: "
+    u"\u201e{2}\u201c";
+inline constexpr std::u16string_view kDesignModeNotBack =
+    u"auf \u201e{0}\u201c gesetzt, nicht wieder auf \u201e{1}\u201c; die Pr\u00fcfung setzt den "
+    u"Wert bei ihrem n\u00e4chsten Start zur\u00fcck";
+inline constexpr std::u16string_view kDesignModeNotSet =
+    u"lie\u00df sich nicht auf \u201e{0}\u201c setzen";
+inline constexpr std::u16string_view kDesignModeUnread = u"nicht lesbar, nicht ge\u00e4ndert";
+// A check before this one had changed the value and not put it back; {0} the
+// value the start put back.
+inline constexpr std::u16string_view kDesignModeHealed =
+    u"beim Start: Eine abgebrochene Pr\u00fcfung hatte den Wert ge\u00e4ndert; wieder auf "
+    u"\u201e{0}\u201c gesetzt";
+inline constexpr std::u16string_view kDesignModeNotHealed =
+    u"beim Start: Eine abgebrochene Pr\u00fcfung hatte den Wert ge\u00e4ndert; er lie\u00df sich "
+    u"nicht zur\u00fccksetzen, die Pr\u00fcfung versucht es bei ihrem n\u00e4chsten Start wieder";
 inline constexpr std::u16string_view kAsExpected = u"wie erwartet";
 inline constexpr std::u16string_view kDiffers = u"weicht ab";
 inline constexpr std::u16string_view kExpected = u"erwartet";

@@ -24,6 +24,9 @@ PastedContent ReadBackPaste(const host::Ref& part, const OpenBodiesBefore& befor
   // Where a paste onto a part lands is CATIA's choice: none directly in the
   // part may mean one in its main body, its in-work object.
   const host::Ref in_main_body = host::HybridBodies(host::MainBodyOf(part));
+  // A main body made with hybrid design holds no open bodies: its
+  // HybridBodies answers Nothing, so none arrived there.
+  if (!in_main_body) return content;
   content.openBodies = host::Count(in_main_body);
   if (content.openBodies == 1)
     content.elements = host::Count(host::HybridShapes(host::Item(in_main_body, 1)));

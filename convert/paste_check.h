@@ -38,11 +38,12 @@ struct PastedContent {
 };
 
 // Reads back the part that a paste went into, `before` read right before
-// that paste: the Count of the kept collection, and when it holds exactly one
-// more, its last Item, that open body's HybridShapes and their Count. When it
-// holds no more, the paste may have landed in the main body: Part.MainBody,
+// its first paste: the Count of the kept collection, and when it holds exactly
+// one more, its last Item, that open body's HybridShapes and their Count. When
+// it holds no more, the paste may have landed in the main body: Part.MainBody,
 // its HybridBodies and their Count, and when that is 1, Item(1), HybridShapes
-// and Count. Nothing more is asked for.
+// and Count. A main body made with hybrid design answers Nothing for its
+// HybridBodies: no open body arrived there. Nothing more is asked for.
 PastedContent ReadBackPaste(const host::Ref& part, const OpenBodiesBefore& before);
 
 // A paste that the run cannot trust: what the read-back found.

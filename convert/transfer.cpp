@@ -16,9 +16,14 @@
 // may have put open bodies into the new part, so the paste must add exactly
 // one. When it added none directly in the part, the paste may have landed in
 // the part's main body: Part.MainBody, HybridBodies and Count, and for one
-// open body there Item(1), HybridShapes and Count. A lost paste is copied
+// open body there Item(1), HybridShapes and Count; a hybrid main body answers
+// Nothing for HybridBodies, and the look ends there. A lost paste is copied
 // and pasted once more with the calls of the first time, the part child's
-// creation and the progress put before it aside, and read back again.
+// creation and the progress put before it aside, and read back again against
+// what the part child held before the first paste. The retry's read of the
+// part's open bodies before its paste, after its copy, is also the look for a
+// first paste that arrived late: when one has arrived, the retry neither
+// selects the part nor pastes, and the read-back checks that one.
 
 #include "convert/transfer.h"
 
@@ -68,8 +73,14 @@ struct PasteTarget {
 
 // Pastes the copy into the part of the part child named context.partChildName
 // through the product document's selection, and returns that part, the paste
-// target, with what it held before, for the check.
-PasteTarget PasteIntoPartChild(ConversionContext& context) {
+// target, with what it held right before, for the check.
+//
+// For a retry, `first_paste` is what the part held before the first paste. A
+// paste that answered as done may arrive late: when an open body has arrived
+// directly in the part since then, the retry does not paste again, so that
+// the part child does not end with two copies.
+PasteTarget PasteIntoPartChild(ConversionContext& context,
+                               const OpenBodiesBefore* first_paste = nullptr) {
   // The root product's parent is fetched anew for every open body and kept in
   // the context until the next one replaces it.
   context.rootParent = host::As(host::ParentOf(context.rootProduct), host::kind::kProductDocument);
@@ -79,6 +90,7 @@ PasteTarget PasteIntoPartChild(ConversionContext& context) {
     const host::Ref selection = host::SelectionOf(context.rootParent);
     target.part = FindPasteTarget(context.productDocument, context.partChildName);
     target.before = ReadBeforePaste(target.part);
+    if (first_paste != nullptr && target.before.count > first_paste->count) return target;
     host::SelectionAdd(selection, host::As(target.part, host::kind::kAnyObject));
   }
   context.display.showProgress(*context.place);
@@ -114,12 +126,15 @@ void TransferOpenBody(ConversionContext& context, std::u16string_view body_name,
   // The paste target is found by name, so the new child is not asked for.
   host::AddProductChild(context.componentProducts, host::document_kind::kPart,
                         context.partChildName, host::Answer::kDropped);
-  PasteTarget target = PasteIntoPartChild(context);
-  PastedContent pasted = ReadBackPaste(target.part, target.before);
+  const PasteTarget first = PasteIntoPartChild(context);
+  PastedContent pasted = ReadBackPaste(first.part, first.before);
   if (pasted.openBodies == 0) {
     CopyOpenBody(context, position, last_body);
-    target = PasteIntoPartChild(context);
-    pasted = ReadBackPaste(target.part, target.before);
+    // Whether or not the retry pastes, what arrived counts against the part
+    // child's content before the first paste: a late first paste and the
+    // retry's own are two copies, found wrong, never one.
+    const PasteTarget retry = PasteIntoPartChild(context, &first.before);
+    pasted = ReadBackPaste(retry.part, first.before);
   }
   if (const auto wrong = WrongPaste(pasted, elements))
     throw PasteNotTrusted({*wrong, open_body_name, context.partChildName, elements, pasted});
@@ -153,7 +168,10 @@ TransferEnd TransferBodies(ConversionContext& context) {
   for (int32_t body_index = 1; body_index <= body_count; ++body_index) {
     context.currentBody = host::Item(context.bodies, body_index);
     const std::u16string body_name = Trim(host::Name(context.currentBody));
-    const int32_t open_body_count = host::Count(host::HybridBodies(context.currentBody));
+    // A body made with hybrid design holds no geometrical sets, and its
+    // HybridBodies answers Nothing: a body without open bodies, as any other.
+    const host::Ref open_bodies = host::HybridBodies(context.currentBody);
+    const int32_t open_body_count = open_bodies ? host::Count(open_bodies) : 0;
     if (open_body_count <= 0) continue;
 
     if (stop_here()) return TransferEnd::kStopped;

@@ -59,9 +59,11 @@ inline constexpr std::u16string_view kAxisSystems = u"AxisSystems";
 inline constexpr std::u16string_view kCreateReferenceFromObject = u"CreateReferenceFromObject";
 inline constexpr std::u16string_view kAddNewPointCoordWithReference =
     u"AddNewPointCoordWithReference";
-// Read, never written, by Gliederwerk after its info box and by the site
+// Read, never written, by Gliederwerk after its info box; read by the site
 // check: Application.SettingControllers, its Item(name), and the values of the
-// part infrastructure's controller and of the cache's.
+// part infrastructure's controller and of the cache's. The site check alone
+// writes one of them, HybridDesignMode, around its own Bodies.Add calls, and
+// puts the user's value back; nothing ever saves the settings.
 inline constexpr std::u16string_view kSettingControllers = u"SettingControllers";
 inline constexpr std::u16string_view kNewWithAxisSystem = u"NewWithAxisSystem";
 inline constexpr std::u16string_view kNewWithGS = u"NewWithGS";
@@ -69,6 +71,8 @@ inline constexpr std::u16string_view kNewWithOGS = u"NewWithOGS";
 inline constexpr std::u16string_view kNewWith3DSupport = u"NewWith3DSupport";
 inline constexpr std::u16string_view kNewWithPanel = u"NewWithPanel";
 inline constexpr std::u16string_view kHybridDesignMode = u"HybridDesignMode";
+// "Keep link with selected object".
+inline constexpr std::u16string_view kLinkedExternalReferences = u"LinkedExternalReferences";
 inline constexpr std::u16string_view kActivationMode = u"ActivationMode";
 // Called by the launcher macro (app/catia/Gliederwerk.CATScript), which starts
 // the program from a CATIA toolbar button; the program itself never calls them.
@@ -129,6 +133,7 @@ inline constexpr std::u16string_view kAll[] = {
     kNewWith3DSupport,
     kNewWithPanel,
     kHybridDesignMode,
+    kLinkedExternalReferences,
     kActivationMode,
     kSystemService,
     kExecuteBackgroundProcessus,
@@ -137,8 +142,9 @@ inline constexpr std::u16string_view kAll[] = {
 // The part infrastructure controller's boolean values (PartInfrastructureSettingAtt),
 // in the order of Tools > Options > Infrastructure > Part Infrastructure.
 inline constexpr std::u16string_view kPartInfrastructureValues[] = {
-    kNewWithAxisSystem, kNewWithGS,    kNewWithOGS,
-    kNewWith3DSupport,  kNewWithPanel, kHybridDesignMode,
+    kNewWithAxisSystem,        kNewWithGS,    kNewWithOGS,
+    kNewWith3DSupport,         kNewWithPanel, kHybridDesignMode,
+    kLinkedExternalReferences,
 };
 
 }  // namespace host::member

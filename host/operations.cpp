@@ -197,6 +197,9 @@ Ref SettingControllerOf(const Ref& application, std::u16string_view name) {
 Value SettingValue(const Ref& controller, std::u16string_view member) {
   return Get(controller, member);
 }
+void SetSettingValue(const Ref& controller, std::u16string_view member, bool value) {
+  Put(controller, member, value);
+}
 bool NewWithPanel(const Ref& part_infrastructure) {
   return ToBoolean(Get(part_infrastructure, member::kNewWithPanel));
 }

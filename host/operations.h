@@ -140,13 +140,16 @@ Ref ReferenceTo(const Ref& part, const Ref& object);
 // point placed relative to the referenced point.
 Ref AddPointOn(const Ref& factory, int32_t x, int32_t y, int32_t z, const Ref& reference);
 
-// CATIA's settings, read and never written.
+// CATIA's settings, read; the site check writes HybridDesignMode alone.
 // Application.SettingControllers.Item(name): the setting controller of that
 // name (host::setting_controller).
 Ref SettingControllerOf(const Ref& application, std::u16string_view name);
 // A controller's value by its member name (for the part infrastructure's,
 // one of member::kPartInfrastructureValues), as CATIA answers it.
 Value SettingValue(const Ref& controller, std::u16string_view member);
+// A controller's value put: it changes in CATIA's memory only (nothing here
+// calls Commit or SaveRepository, which would write the user's settings).
+void SetSettingValue(const Ref& controller, std::u16string_view member, bool value);
 // PartInfrastructureSettingAtt.NewWithPanel: whether CATIA shows its
 // "New Part" panel for every new part.
 bool NewWithPanel(const Ref& part_infrastructure);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "check/design_mode.h"
 #include "check/probes.h"
 #include "check/report.h"
 #include "check/steps.h"
@@ -172,8 +173,9 @@ TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
   // The meter reads the clock from the conversion's start to its end only.
   std::vector<double> reads;
   check::CallMeter meter([&] { return reads.emplace_back(clock.now); });
+  check::MemoryDesignModeNote note;
   check::ProbeEnv env{
-      meter.wrap(Slow::Wrap(session.attach(host::kApplicationClass), clock)), meter, {}};
+      meter.wrap(Slow::Wrap(session.attach(host::kApplicationClass), clock)), meter, {}, note, {}};
   check::Observation seen;
   check::Points().front().run(env, seen);
   const check::ConversionRecord& conversion = env.conversion;

@@ -475,8 +475,11 @@ TEST(MainTest, APanelForEveryNewPartIsAskedAboutBeforeAnythingIsMade) {
   Session reference;
   LoadSample(reference);
   UserSettings(reference);
-  // Every option on but the panel: no box, and the same conversion.
+  // Every option on but the panel: no box, and the same conversion. But
+  // HybridDesignMode, which makes the new parts' main bodies hybrid bodies
+  // and so the documents differ from the panel's run.
   reference.application().setPartInfrastructure(AllBut(host::member::kNewWithPanel, true));
+  reference.application().setHybridDesignMode(false);
   const auto plain = RunMain(reference);
   ASSERT_EQ(plain.result.outcome, Outcome::kConverted);
   ASSERT_EQ(plain.boxes.size(), 1u);

@@ -125,7 +125,7 @@ TEST(FixtureTest, APartChildWhoseDocumentNameIsTakenKeepsADefaultName) {
       "part": {"bodies": [], "openBodies": []}})"));
   EXPECT_EQ(documents[6], ojson::parse(R"({"name": "Part2.CATPart", "type": "PartDocument",
       "partNumber": "AS_K", "window": null, "selection": [], "part": {"bodies":
-      [{"name": "PartBody", "openBodies": []}],
+      [{"name": "PartBody", "hybrid": true}],
       "openBodies": [{"name": "K", "elements": ["Skizze.1"]}]}})"));
   EXPECT_EQ(DumpAgain(dump), dump);
 }
@@ -215,26 +215,34 @@ TEST(FixtureTest, ApplicationSettingsAndMembersLoadAndDump) {
 }
 
 // The setting controllers' values: what the controller answers through
-// SettingControllers.Item, by default every value false and the cache off; a
-// controller set to null is not there; a dump writes only what differs.
+// SettingControllers.Item, by default every value false but HybridDesignMode,
+// and the cache off; a controller set to null is not there; a dump writes only
+// what differs.
 TEST(FixtureTest, SettingControllersLoadAnswerAndDump) {
   const struct {
     const char* application;
-    const char* answers;  // NewWithPanel, NewWithGS, ActivationMode: y, n, or - for no controller
-    const char* dump;     // the application's dump beyond its two settings
+    // NewWithPanel, NewWithGS, HybridDesignMode, ActivationMode: y, n, or - for
+    // no controller
+    const char* answers;
+    const char* dump;  // the application's dump beyond its two settings
   } cases[] = {
-      {"{}", "nnn", "{}"},
-      {R"({"partInfrastructure": {"NewWithPanel": true}})", "ynn",
+      {"{}", "nnyn", "{}"},
+      {R"({"partInfrastructure": {"NewWithPanel": true}})", "ynyn",
        R"({"partInfrastructure": {"NewWithAxisSystem": false, "NewWithGS": false,
            "NewWithOGS": false, "NewWith3DSupport": false, "NewWithPanel": true,
-           "HybridDesignMode": false}})"},
+           "HybridDesignMode": true, "LinkedExternalReferences": false}})"},
       {R"({"partInfrastructure": {"NewWithGS": true, "NewWithPanel": false},
           "cache": {"ActivationMode": true}})",
-       "nyy",
+       "nyyy",
        R"({"partInfrastructure": {"NewWithAxisSystem": false, "NewWithGS": true,
            "NewWithOGS": false, "NewWith3DSupport": false, "NewWithPanel": false,
-           "HybridDesignMode": false}, "cache": {"ActivationMode": true}})"},
-      {R"({"partInfrastructure": null, "cache": null})", "---",
+           "HybridDesignMode": true, "LinkedExternalReferences": false},
+           "cache": {"ActivationMode": true}})"},
+      {R"({"partInfrastructure": {"HybridDesignMode": false}})", "nnnn",
+       R"({"partInfrastructure": {"NewWithAxisSystem": false, "NewWithGS": false,
+           "NewWithOGS": false, "NewWith3DSupport": false, "NewWithPanel": false,
+           "HybridDesignMode": false, "LinkedExternalReferences": false}})"},
+      {R"({"partInfrastructure": null, "cache": null})", "----",
        R"({"partInfrastructure": null, "cache": null})"},
   };
   for (const auto& c : cases) {
@@ -255,6 +263,8 @@ TEST(FixtureTest, SettingControllersLoadAnswerAndDump) {
     std::string answers;
     answers += answer(host::setting_controller::kPartInfrastructure, host::member::kNewWithPanel);
     answers += answer(host::setting_controller::kPartInfrastructure, host::member::kNewWithGS);
+    answers +=
+        answer(host::setting_controller::kPartInfrastructure, host::member::kHybridDesignMode);
     answers += answer(host::setting_controller::kCache, host::member::kActivationMode);
     EXPECT_EQ(answers, c.answers) << text;
     ojson dump = DumpSession(session)["application"];
@@ -271,6 +281,27 @@ TEST(FixtureTest, SettingControllersLoadAnswerAndDump) {
             std::string::npos);
   EXPECT_NE(Refusal(R"({"application": {"cache": {"Activation": true}}})").find("unknown key"),
             std::string::npos);
+}
+
+// A body made with hybrid design on loads as such: its HybridBodies answers
+// Nothing, its neighbours keep their open bodies, and a dump writes it back
+// as it loads.
+TEST(FixtureTest, AHybridBodyAnswersNothingAndDumpsBack) {
+  Session session;
+  LoadFixtureText(session, R"({"documents": [{"name": "W.CATPart", "type": "PartDocument",
+      "part": {"bodies": [{"name": "PartBody", "hybrid": true},
+                          {"name": "AS_Platte", "hybrid": false,
+                           "openBodies": [{"name": "Kontur", "elements": ["Punkt"]}]}]}}]})",
+                  "f.json");
+  const host::Ref bodies =
+      BodiesOf(PartOf(ActiveDocument(session.attach(host::kApplicationClass))));
+  EXPECT_FALSE(HybridBodies(Item(bodies, 1)));
+  EXPECT_EQ(Count(HybridBodies(Item(bodies, 2))), 1);
+  const ojson dump = DumpSession(session);
+  EXPECT_EQ(dump["documents"][0]["part"]["bodies"][0],
+            ojson::parse(R"({"name": "PartBody", "hybrid": true})"));
+  EXPECT_FALSE(dump["documents"][0]["part"]["bodies"][1].contains("hybrid"));
+  EXPECT_EQ(DumpAgain(dump), dump);
 }
 
 // Each document's window: by default one of its own, never arranged nor
@@ -548,7 +579,8 @@ TEST(FixtureTest, FaultsOfEveryKindActInOneProcess) {
 // The clipboard's failures act at the call-th Paste, counted over every Paste
 // call: a lost copy pastes nothing, answers as done and leaves nothing to
 // paste again; an empty paste brings the open body without its elements and
-// keeps the copy, so the next Paste brings it whole.
+// keeps the copy, so the next Paste brings it whole; a late paste arrives at
+// the next Copy.
 TEST(FixtureTest, ClipboardFaultsActAtTheirPaste) {
   Session session;
   LoadFixtureText(session, R"({"activeDocument": "w.CATPart",
@@ -556,7 +588,8 @@ TEST(FixtureTest, ClipboardFaultsActAtTheirPaste) {
                        {"name": "AS_A", "openBodies": [{"name": "K", "elements": ["e1", "e2"]}]}]}},
                     {"name": "Ziel.CATPart", "type": "PartDocument"}],
       "faults": [{"member": "Paste", "call": 1, "pastes": "nothing"},
-                 {"member": "Paste", "call": 3, "pastes": "empty"}]})",
+                 {"member": "Paste", "call": 3, "pastes": "empty"},
+                 {"member": "Paste", "call": 5, "pastes": "late"}]})",
                   "f.json");
   const Ref application = session.attach(kApplicationClass);
   const Ref document = ActiveDocument(application);
@@ -587,6 +620,12 @@ TEST(FixtureTest, ClipboardFaultsActAtTheirPaste) {
   paste();
   EXPECT_EQ(pasted(), ojson::parse(R"([{"name": "K", "elements": []},
                                        {"name": "K", "elements": ["e1", "e2"]}])"));
+  // A late paste puts nothing at first; its copy arrives at the next Copy.
+  paste();
+  EXPECT_EQ(pasted().size(), 2u);
+  copy();
+  EXPECT_EQ(pasted().size(), 3u);
+  EXPECT_EQ(pasted().back(), ojson::parse(R"({"name": "K", "elements": ["e1", "e2"]})"));
 }
 
 // However long or deep the input, a message is one short line: a name is cut
@@ -655,6 +694,13 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
       {R"({"documents": [{"name": "a", "type": "PartDocument", "part": {"bodies": [{"name": 3}]}}]})",
        "bad.json: documents[0].part.bodies[0].name: expected a text"},
       {R"({"documnets": []})", "bad.json: documnets: unknown key"},
+      // A body made with hybrid design on cannot hold open bodies.
+      {R"({"documents": [{"name": "a", "type": "PartDocument", "part": {"bodies": [
+          {"name": "PartBody", "hybrid": true, "openBodies": [{"name": "Kontur"}]}]}}]})",
+       "bad.json: documents[0].part.bodies[0].openBodies: a hybrid body holds no open bodies"},
+      {R"({"documents": [{"name": "a", "type": "PartDocument", "part": {"bodies": [
+          {"name": "PartBody", "hybrid": "ja"}]}}]})",
+       "bad.json: documents[0].part.bodies[0].hybrid: expected true or false"},
       {R"({"activeDocument": "nirgends.CATPart"})", "bad.json: activeDocument: no document"},
       {R"({"faults": [{"member": "Paste", "number": 1}]})",
        "bad.json: faults[0]: missing \"call\""},
@@ -709,7 +755,7 @@ TEST(FixtureTest, RefusesBadFilesNamingFileAndPlace) {
       {R"({"faults": [{"call": 1, "pastes": "empty", "member": "Copy"}]})",
        "bad.json: faults[0]: a \"pastes\" fault is one of Paste"},
       {R"({"faults": [{"call": 1, "pastes": "half", "member": "Paste"}]})",
-       "bad.json: faults[0].pastes: \"nothing\" or \"empty\", not \"half\""},
+       "bad.json: faults[0].pastes: \"nothing\", \"empty\" or \"late\", not \"half\""},
       {R"({"faults": [{"call": 1, "pastes": true, "member": "Paste"}]})",
        "bad.json: faults[0].pastes: expected a text"},
       {R"({"faults": [{"call": 1, "pastes": "empty", "member": "Paste", "description": "x"}]})",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <variant>
 
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace host;
+using host::sim::Document;
 using host::sim::DumpSession;
 using host::sim::Fault;
 using host::sim::HybridBody;
@@ -276,6 +278,47 @@ TEST(SimDocumentsTest, AddMakesTheNewDocumentActive) {
     EXPECT_EQ(ActiveDocument(application).get(), added.get()) << ToUtf8(kind);
   }
   EXPECT_EQ(Count(Documents(application)), 4);
+}
+
+// HybridDesignMode decides, at each call, whether Bodies.Add and the main
+// body of a new part (Documents.Add, AddNewComponent) are hybrid bodies, whose
+// HybridBodies answers Nothing; a put on the controller changes it for the
+// calls that follow. Each round starts with one value and puts the other.
+TEST(SimHybridDesignTest, NewBodiesFollowTheModeAtTheirCall) {
+  for (const bool first : {true, false}) {
+    Session session;
+    AddPart(session, u"W.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+    session.application().setHybridDesignMode(first);
+    const Ref application = session.attach(kApplicationClass);
+    const Ref bodies = BodiesOf(PartOf(ActiveDocument(application)));
+    const Ref products = ChildProducts(RootProductOf(Add(Documents(application), u"Product")));
+    // Whether each way of making a body makes a hybrid one, and the fixture's
+    // body stays standard either way.
+    const auto made = [&](std::u16string_view number) {
+      std::string hybrid;
+      const Ref added = AddItem(bodies);
+      hybrid += HybridBodies(added) ? 'n' : 'y';
+      const Ref new_part = PartOf(Add(Documents(application), u"Part"));
+      hybrid += HybridBodies(MainBodyOf(new_part)) ? 'n' : 'y';
+      AddProductChild(products, u"Part", number);
+      const Document* child = session.findDocument(std::u16string(number) + u".CATPart");
+      const auto* child_part = dynamic_cast<const PartDocument*>(child);
+      if (child_part == nullptr) return std::string("no part child");
+      hybrid += const_cast<PartDocument*>(child_part)->part().mainBody()->hybrid() ? 'y' : 'n';
+      hybrid += HybridBodies(Item(bodies, 1)) ? 'n' : 'y';
+      return hybrid;
+    };
+    const std::string expect_first = first ? "yyyn" : "nnnn";
+    const std::string expect_then = first ? "nnnn" : "yyyn";
+    EXPECT_EQ(made(u"T1"), expect_first) << first;
+    const Ref controller =
+        SettingControllerOf(application, setting_controller::kPartInfrastructure);
+    const std::array<Value, 1> put{Value(!first)};
+    controller->invoke(member::kHybridDesignMode, CallKind::kPut, put, Answer::kDropped);
+    EXPECT_EQ(std::get<bool>(SettingValue(controller, member::kHybridDesignMode)), !first);
+    EXPECT_EQ(made(u"T2"), expect_then) << first;
+    EXPECT_EQ(Count(HybridBodies(Item(bodies, 1))), 1) << first;
+  }
 }
 
 // A result the caller drops is not handed out: the call does its work, and

@@ -137,7 +137,8 @@ CheckRun RunCheck(Session& session, std::vector<app::Reply> replies = {app::Repl
       return Intercepting::Wrap(session.attach(name), shared);
     };
   }
-  CheckRun run{check::Main(attach, dialogs, sink, environment, [&now] { return now += 0.5; }),
+  check::MemoryDesignModeNote note;
+  CheckRun run{check::Main(attach, dialogs, sink, note, environment, [&now] { return now += 0.5; }),
                dialogs.shown()};
   return run;
 }
@@ -277,6 +278,12 @@ TEST(SiteCheckTest, EachDeviationMakesItsPointDifferAndNoOther) {
     ASSERT_NE(row, std::end(host::sim::kDeviationKeys)) << point.deviation;
     Session session;
     LoadUserSession(session, {{std::string(row->key), std::string(row->value)}});
+    // pasteLands acts on a standard main body only: the new parts that the
+    // check pastes into get one with hybrid design off. (The probe's parts
+    // come from Documents.Add and AddNewComponent, not from the Bodies.Add
+    // calls that the check holds hybrid design off for.)
+    if (row->deviation == host::sim::Deviation::kPasteLandsMainBody)
+      session.application().setHybridDesignMode(false);
     const CheckRun run = RunCheck(session);
     ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << point.deviation;
     EXPECT_EQ(Differing(run), std::vector<std::string>{std::string(point.id)}) << point.deviation;
@@ -626,7 +633,8 @@ std::u16string Observed(Session& session, std::string_view id, Intercepting::Han
     application = Intercepting::Wrap(application,
                                      std::make_shared<Intercepting::Handler>(std::move(handler)));
   check::CallMeter meter([] { return 0.0; });
-  check::ProbeEnv env{meter.wrap(application), meter, {}};
+  check::MemoryDesignModeNote note;
+  check::ProbeEnv env{meter.wrap(application), meter, {}, note, {}};
   check::Observation seen;
   point->run(env, seen);
   return seen.text();
@@ -709,6 +717,8 @@ TEST(SiteCheckTest, APointNotesEachAnswerOfACatiaThatDiffersInItsRow) {
   for (const auto& c : cases) {
     Session session;
     LoadUserSession(session, c.deviations);
+    // pasteLands acts on a standard main body only, as above.
+    if (c.deviations.contains("pasteLands")) session.application().setHybridDesignMode(false);
     EXPECT_EQ(host::ToUtf8(Observed(session, c.id, c.handler ? c.handler(session) : nullptr)),
               host::ToUtf8(c.observed))
         << c.name;
@@ -784,7 +794,8 @@ TEST(SiteCheckTest, AUserDocumentThatWentIsReported) {
   const host::Ref application = meter.wrap(session.attach(host::kApplicationClass));
   check::UserState user = check::Record(application);
   user.documents.push_back({u"Verschwunden.CATPart", u"PartDocument"});
-  const check::StepsResult result = check::RunSteps(application, user, meter);
+  check::MemoryDesignModeNote note;
+  const check::StepsResult result = check::RunSteps(application, user, meter, note);
   EXPECT_EQ(result.missing, std::vector<std::u16string>{u"Verschwunden.CATPart"});
   EXPECT_EQ(result.stillOpen, std::vector<std::u16string>{});
 
@@ -943,13 +954,16 @@ TEST(SiteCheckTest, TheReportNamesThePartOptionsAndTheCacheAndItsJsonLoadsThem) 
     host::sim::LoadFixtureText(loaded, run.result.report->json, "report");
     EXPECT_EQ(loaded.application().partInfrastructure(), std::optional(site));
     EXPECT_EQ(loaded.application().cacheActivation(), std::optional(true));
-    // Nothing of the controllers was written.
+    // Nothing of the controllers was written but HybridDesignMode, which the
+    // check holds for its own Bodies.Add calls and puts back.
     for (const auto& call : session.calls()) {
       if (call.on == host::kind::kPartInfrastructureSettingAtt ||
           call.on == host::kind::kCacheSettingAtt) {
-        EXPECT_TRUE(call.args.empty()) << host::ToUtf8(call.member);
+        EXPECT_TRUE(call.args.empty() || call.member == host::member::kHybridDesignMode)
+            << host::ToUtf8(call.member);
       }
     }
+    EXPECT_EQ(session.application().partInfrastructure(), std::optional(site));
   }
   // A CATIA without the part infrastructure's controller, whose cache value
   // cannot be read: each said, the rest read; the JSON loads without the

@@ -11,6 +11,7 @@
 #include "app/win/run_lock.h"
 #include "app/win/win32_dialogs.h"
 #include "check/site_check.h"
+#include "check/win/design_mode_note.h"
 #include "check/win/report_files.h"
 #include "gliederwerk_version.h"
 #include "host/com/attach.h"
@@ -34,6 +35,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const check::Environment environment{host::FromUtf8(GLIEDERWERK_VERSION_TEXT),
                                        check::WindowsVersion(), check::ShownTime(started)};
   check::DocumentsFolderSink sink(started);
+  check::FileDesignModeNote note;
   const auto origin = std::chrono::steady_clock::now();
   const auto clock = [origin] {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - origin)
@@ -43,6 +45,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // with the missing-host box.
   const host::com::Apartment apartment;
   const host::com::MessageFilterScope message_filter;
-  check::Main(host::com::AttachHost, dialogs, sink, environment, clock);
+  check::Main(host::com::AttachHost, dialogs, sink, note, environment, clock);
   return 0;
 }

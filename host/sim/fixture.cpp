@@ -111,10 +111,17 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
     for (size_t i = 0; i < bodies->size(); ++i) {
       const std::string at = IndexPlace(bodies_at, i);
       const json& entry = reader.object((*bodies)[i], at);
-      reader.keys(entry, at, {"name", "openBodies"});
+      reader.keys(entry, at, {"name", "hybrid", "openBodies"});
       Body& body = part.bodies().add(reader.requiredText(entry, at, "name"));
       if (const json* open_bodies = reader.optional(entry, "openBodies"))
         LoadOpenBodies(reader, *open_bodies, KeyPlace(at, "openBodies"), body.hybridBodies());
+      // A body made with hybrid design on holds no geometrical sets.
+      if (const json* hybrid = reader.optional(entry, "hybrid")) {
+        const bool on = reader.boolean(*hybrid, KeyPlace(at, "hybrid"));
+        if (on && !body.hybridBodies().items().empty())
+          reader.fail(KeyPlace(at, "openBodies"), "a hybrid body holds no open bodies");
+        body.setHybrid(on);
+      }
     }
   }
   if (const json* open_bodies = reader.optional(value, "openBodies"))
@@ -122,7 +129,8 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
 }
 
 // The part infrastructure controller: null for none, or its values by their
-// member names, each false unless given.
+// member names, each our model's default unless given (HybridDesignMode
+// true, the others false).
 void LoadPartInfrastructure(const Reader& reader, const json& value, const std::string& place,
                             Application& application) {
   if (value.is_null()) {
@@ -131,7 +139,7 @@ void LoadPartInfrastructure(const Reader& reader, const json& value, const std::
   }
   reader.object(value, place);
   const auto& names = member::kPartInfrastructureValues;
-  Application::PartInfrastructure values{};
+  Application::PartInfrastructure values = Application::DefaultPartInfrastructure();
   for (const auto& [key, entry] : value.items()) {
     const auto found = std::find_if(std::begin(names), std::end(names),
                                     [&](std::u16string_view name) { return ToUtf8(name) == key; });
@@ -410,6 +418,7 @@ std::u16string LoadFaultMember(const Reader& reader, const json& value, const st
 constexpr std::pair<std::string_view, Fault::Kind> kPasteFaults[] = {
     {"nothing", Fault::Kind::kPastesNothing},
     {"empty", Fault::Kind::kPastesEmpty},
+    {"late", Fault::Kind::kPastesLate},
 };
 
 // A fault is exactly one of an error (a number), a busy server, an exit or a
@@ -450,7 +459,8 @@ Fault LoadFault(const Reader& reader, const json& value, const std::string& plac
     const auto found = std::find_if(std::begin(kPasteFaults), std::end(kPasteFaults),
                                     [&what](const auto& known) { return known.first == what; });
     if (found == std::end(kPasteFaults))
-      reader.fail(KeyPlace(place, "pastes"), "\"nothing\" or \"empty\", not " + Quoted(what));
+      reader.fail(KeyPlace(place, "pastes"),
+                  "\"nothing\", \"empty\" or \"late\", not " + Quoted(what));
     fault.kind = found->second;
   } else if (exit != nullptr) {
     if (!reader.boolean(*exit, KeyPlace(place, "exit")))
@@ -624,7 +634,7 @@ ojson DumpApplication(const Application& application) {
   const auto& values = application.partInfrastructure();
   if (!values) {
     dump["partInfrastructure"] = nullptr;
-  } else if (*values != Application::PartInfrastructure{}) {
+  } else if (*values != Application::DefaultPartInfrastructure()) {
     ojson set = ojson::object();
     for (size_t i = 0; i < values->size(); ++i)
       set[Utf8(member::kPartInfrastructureValues[i])] = (*values)[i];
@@ -778,8 +788,10 @@ nlohmann::ordered_json DumpSession(const Session& session) {
     if (part_document != nullptr) {
       ojson bodies = ojson::array();
       for (Body* body : part_document->part().bodies().items())
-        bodies.push_back(
-            {{"name", Utf8(body->name())}, {"openBodies", DumpOpenBodies(body->hybridBodies())}});
+        bodies.push_back(body->hybrid()
+                             ? ojson{{"name", Utf8(body->name())}, {"hybrid", true}}
+                             : ojson{{"name", Utf8(body->name())},
+                                     {"openBodies", DumpOpenBodies(body->hybridBodies())}});
       entry["part"] = {{"bodies", std::move(bodies)},
                        {"openBodies", DumpOpenBodies(part_document->part().hybridBodies())}};
     } else if (auto* product_document = dynamic_cast<ProductDocument*>(document)) {

@@ -37,10 +37,15 @@
 //                           "CATMmuPartInfrastructureSettingCtrl")) answers, by
 //                           their member names (kPartInfrastructureValues in
 //                           host/members.h): {"NewWithPanel": true, ...}, each
-//                           false unless given; null for a CATIA without the
-//                           controller. Without it, the controller exists
-//                           with every value false. The values are answered
-//                           only: no new part holds more for them
+//                           its default unless given (HybridDesignMode true,
+//                           CATIA's default environment; the others false);
+//                           null for a CATIA without the controller. Without
+//                           it, the controller exists with the defaults.
+//                           HybridDesignMode takes
+//                           effect (Bodies.Add and every new part's main body
+//                           make hybrid bodies while it is on); the other
+//                           values are answered only: no new part holds more
+//                           for them
 //     "cache"               the cache's controller ("CATSysCacheSettingCtrl"):
 //                           {"ActivationMode": true or false (the default)};
 //                           null for a CATIA without it
@@ -62,7 +67,10 @@
 //     "part": {             a part document's bodies and the open bodies that
 //       "bodies": [{"name", "openBodies": [{"name", "elements": [texts]}]}],
 //       "openBodies": [...] lie directly in the part
-//     }
+//     }                     A body with "hybrid": true was made with hybrid
+//                           design on: it holds no open bodies (a fixture that
+//                           gives it some is refused) and its HybridBodies
+//                           answers Nothing; the others are standard bodies
 //     "product": {          a product document's root product:
 //       "partNumber"        by default the document's name without its extension
 //       "document"          its own document's name, or null
@@ -90,7 +98,10 @@
 //                           but pastes nothing, as when the clipboard lost the
 //                           copy, and leaves the clipboard empty;
 //     "pastes": "empty"     with "member": "Paste": the call pastes the open
-//                           bodies without their elements
+//                           bodies without their elements;
+//     "pastes": "late"      with "member": "Paste": the call answers as done
+//                           and pastes nothing at first; its copy arrives in
+//                           its target at the run's next Selection.Copy
 //   } ]
 //   "arrangeCalls"        the styles Windows.Arrange was called with in an
 //                           earlier run
@@ -158,7 +169,9 @@
 //                           read by people and passed over by the session
 //
 // A new part that a run makes holds its main body, "PartBody" (kMainBodyName),
-// and no open body; Part.MainBody answers a part's first body.
+// a hybrid body while HybridDesignMode is on (by default), and no open body;
+// the bodies a fixture gives are standard bodies unless they say
+// "hybrid": true. Part.MainBody answers a part's first body.
 //
 // The active window is the active document's window. Documents.Add opens a
 // window for the document it makes and makes both active, as CATIA's

@@ -195,6 +195,34 @@ std::u16string Application::statusBarShown() const {
   return status_bar_;
 }
 
+namespace {
+
+// HybridDesignMode's place among the part infrastructure's values.
+constexpr size_t HybridDesignModeIndex() {
+  const auto& names = member::kPartInfrastructureValues;
+  for (size_t i = 0; i < std::size(names); ++i)
+    if (names[i] == member::kHybridDesignMode) return i;
+  return std::size(names);
+}
+constexpr size_t kHybridDesignModeIndex = HybridDesignModeIndex();
+static_assert(kHybridDesignModeIndex < std::size(member::kPartInfrastructureValues));
+
+}  // namespace
+
+Application::PartInfrastructure Application::DefaultPartInfrastructure() {
+  PartInfrastructure values{};
+  values[kHybridDesignModeIndex] = true;
+  return values;
+}
+
+bool Application::hybridDesignMode() const {
+  return part_infrastructure_ && (*part_infrastructure_)[kHybridDesignModeIndex];
+}
+
+void Application::setHybridDesignMode(bool on) {
+  if (part_infrastructure_) (*part_infrastructure_)[kHybridDesignModeIndex] = on;
+}
+
 void Application::selectionCalled() {
   if (!session().deviates(Deviation::kSelectionKeepsStatusBar)) prompt_shown_ = true;
 }
@@ -540,6 +568,11 @@ void Body::rename(std::u16string name) {
   owner_.renamed();
 }
 
+void Body::setHybrid(bool hybrid) {
+  assert(!hybrid || hybrid_bodies_->items().empty());
+  hybrid_ = hybrid;
+}
+
 Value Body::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   if (kind == CallKind::kPut && Is(member, member::kName)) {
     ExpectCount(args, 1);
@@ -548,10 +581,23 @@ Value Body::call(std::u16string_view member, CallKind kind, std::span<const Valu
   }
   if (IsRead(kind) && args.empty()) {
     if (Is(member, member::kName)) return name_;
-    if (Is(member, member::kHybridBodies)) return RefTo(*hybrid_bodies_);
+    // A hybrid body cannot hold geometrical sets (the Part Design guide);
+    // public automation code finds its HybridBodies to be Nothing.
+    if (Is(member, member::kHybridBodies)) return hybrid_ ? Ref() : RefTo(*hybrid_bodies_);
     if (Is(member, member::kParent)) return RefTo(owner_);
   }
   return Node::call(member, kind, args);
+}
+
+Value Bodies::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  // CAA's notes: a new body is a standard or a hybrid body according to the
+  // HybridDesignMode setting, read at the time of the call.
+  if (IsRead(kind) && Is(member, member::kAdd) && args.empty()) {
+    Body& body = add(NewItemName(kNewItemPrefix, items().size() + 1));
+    body.setHybrid(session().application().hybridDesignMode());
+    return RefTo(body);
+  }
+  return ListNode::call(member, kind, args);
 }
 
 HybridBody::HybridBody(Session& session, std::u16string name, HybridBodies& owner)
@@ -715,6 +761,37 @@ Value Products::call(std::u16string_view member, CallKind kind, std::span<const 
 
 // --- Selection --------------------------------------------------------------------
 
+namespace {
+
+// Pastes `copies` into `landing` as Selection.Paste does, and returns the
+// open bodies pasted; `empty` leaves out their elements (a clipboard fault).
+std::vector<Node*> PasteCopies(Session& session, HybridBodies& landing,
+                               const std::vector<OpenBodyCopy>& copies, bool empty) {
+  std::vector<Node*> pasted_bodies;
+  for (const OpenBodyCopy& copy : copies) {
+    const auto& held = landing.items();
+    const bool repeat = std::any_of(held.begin(), held.end(), [&](const HybridBody* open_body) {
+      return open_body->name() == copy.name;
+    });
+    const bool renames = repeat && session.deviates(Deviation::kPasteRenamesRepeat);
+    HybridBody& pasted = landing.add(renames ? copy.name + u".1" : copy.name);
+    pasted_bodies.push_back(&pasted);
+    if (empty) continue;
+    // Our model: an element whose input lay outside the copy arrives as
+    // any other; a session that deviates so leaves it out.
+    for (const std::u16string& element : copy.elements) {
+      const auto& outside = copy.outsideInputs;
+      if (session.deviates(Deviation::kPasteDropsExternal) &&
+          std::find(outside.begin(), outside.end(), element) != outside.end())
+        continue;
+      pasted.elements().push_back(element);
+    }
+  }
+  return pasted_bodies;
+}
+
+}  // namespace
+
 Value Selection::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
   // Public macro code reads the status bar right after Selection.Clear to
   // learn CATIA's language from its prompt; that Add, Copy and Paste show it
@@ -733,6 +810,10 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
       return {};
     }
     if (Is(member, member::kCopy) && args.empty()) {
+      // A late paste arrives in its target now (our model of a clipboard
+      // that hands the copy over after the paste answered).
+      for (const LatePaste& late : std::exchange(session().latePastes(), {}))
+        PasteCopies(session(), *late.landing, late.copies, false);
       if (items_.empty()) throw MethodFailed(member, u"the selection is empty");
       std::vector<OpenBodyCopy> copies;
       for (Node* item : items_) {
@@ -772,31 +853,21 @@ Value Selection::call(std::u16string_view member, CallKind kind, std::span<const
         return {};
       }
       // Our model: directly into the part; in a session that deviates so, into
-      // its main body (its in-work object), when it has one.
+      // its main body (its in-work object), when it has one that can hold
+      // open bodies (a standard body, not a hybrid one).
       Body* main_body = part->mainBody();
-      HybridBodies& landing = session().deviates(Deviation::kPasteLandsMainBody) && main_body
-                                  ? main_body->hybridBodies()
-                                  : part->hybridBodies();
-      std::vector<Node*> pasted_bodies;
-      for (const OpenBodyCopy& copy : session().clipboard()) {
-        const auto& held = landing.items();
-        const bool repeat = std::any_of(held.begin(), held.end(), [&](const HybridBody* open_body) {
-          return open_body->name() == copy.name;
-        });
-        const bool renames = repeat && session().deviates(Deviation::kPasteRenamesRepeat);
-        HybridBody& pasted = landing.add(renames ? copy.name + u".1" : copy.name);
-        pasted_bodies.push_back(&pasted);
-        if (fault == Fault::Kind::kPastesEmpty) continue;
-        // Our model: an element whose input lay outside the copy arrives as
-        // any other; a session that deviates so leaves it out.
-        for (const std::u16string& element : copy.elements) {
-          const auto& outside = copy.outsideInputs;
-          if (session().deviates(Deviation::kPasteDropsExternal) &&
-              std::find(outside.begin(), outside.end(), element) != outside.end())
-            continue;
-          pasted.elements().push_back(element);
-        }
+      HybridBodies& landing =
+          session().deviates(Deviation::kPasteLandsMainBody) && main_body && !main_body->hybrid()
+              ? main_body->hybridBodies()
+              : part->hybridBodies();
+      // A late paste puts nothing now; its copy arrives at the next Copy,
+      // where it was to land, and the clipboard keeps it meanwhile.
+      if (fault == Fault::Kind::kPastesLate) {
+        session().latePastes().push_back({&landing, session().clipboard()});
+        return {};
       }
+      std::vector<Node*> pasted_bodies = PasteCopies(session(), landing, session().clipboard(),
+                                                     fault == Fault::Kind::kPastesEmpty);
       // What was pasted is selected, as public code reads it with
       // Selection.Item2(1) right after a paste; a session that deviates so
       // keeps the target selected.

@@ -170,14 +170,24 @@ class Application final : public Node {
   // The part infrastructure controller's values (PartInfrastructureSettingAtt),
   // in the order of member::kPartInfrastructureValues; empty for a CATIA
   // whose SettingControllers has no such controller. By default it exists
-  // and every value is false.
+  // with the values of DefaultPartInfrastructure.
   using PartInfrastructure = std::array<bool, std::size(member::kPartInfrastructureValues)>;
+  // Our model's defaults: HybridDesignMode on, as CATIA's documentation calls
+  // hybrid design the default environment (since V5R14); every other value
+  // off.
+  static PartInfrastructure DefaultPartInfrastructure();
   const std::optional<PartInfrastructure>& partInfrastructure() const {
     return part_infrastructure_;
   }
   void setPartInfrastructure(std::optional<PartInfrastructure> values) {
     part_infrastructure_ = values;
   }
+  // The controller's HybridDesignMode: whether Bodies.Add and every new
+  // part's main body make hybrid bodies. False for a CATIA without the
+  // controller (our model). The put changes the controller's value; it does
+  // nothing for a CATIA without the controller.
+  bool hybridDesignMode() const;
+  void setHybridDesignMode(bool on);
   // The cache controller's ActivationMode; empty for a CATIA without that
   // controller. Our model: it exists, and the cache is off (false).
   const std::optional<bool>& cacheActivation() const { return cache_activation_; }
@@ -201,7 +211,7 @@ class Application final : public Node {
   SystemService* system_service_;
   SystemConfiguration* system_configuration_;
   SettingControllers* setting_controllers_;
-  std::optional<PartInfrastructure> part_infrastructure_ = PartInfrastructure{};
+  std::optional<PartInfrastructure> part_infrastructure_ = DefaultPartInfrastructure();
   std::optional<bool> cache_activation_ = false;
   bool refresh_display_ = true;
   std::u16string status_bar_;
@@ -335,6 +345,11 @@ class Body final : public Node {
   const std::u16string& name() const { return name_; }
   HybridBodies& hybridBodies() { return *hybrid_bodies_; }
   void rename(std::u16string name);
+  // A body made with hybrid design on: it holds no open bodies, and its
+  // HybridBodies answers Nothing. REQUIRES for setHybrid(true): it holds no
+  // open bodies.
+  bool hybrid() const { return hybrid_; }
+  void setHybrid(bool hybrid);
 
  protected:
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
@@ -343,6 +358,7 @@ class Body final : public Node {
   std::u16string name_;
   Bodies& owner_;
   HybridBodies* hybrid_bodies_;
+  bool hybrid_ = false;
 };
 
 class Bodies final : public ListNode<Bodies, Body> {
@@ -350,6 +366,10 @@ class Bodies final : public ListNode<Bodies, Body> {
   static constexpr std::u16string_view kNewItemPrefix = u"Body.";
   using ListNode::ListNode;
   std::u16string_view type() const override { return kind::kBodies; }
+
+ protected:
+  // Add makes a hybrid body while the application's HybridDesignMode is on.
+  Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 };
 
 class Part final : public Node {

@@ -160,7 +160,12 @@ Document& Session::createDocument(std::u16string_view kind, std::u16string_view 
   }
   if (!part) return addDocument<ProductDocument>(std::move(name), std::move(number));
   PartDocument& created = addDocument<PartDocument>(std::move(name), std::move(number));
-  created.part().bodies().add(std::u16string(kMainBodyName));
+  // Its main body is made as Bodies.Add makes one: a hybrid body while
+  // HybridDesignMode is on.
+  created.part()
+      .bodies()
+      .add(std::u16string(kMainBodyName))
+      .setHybrid(application_->hybridDesignMode());
   if (deviates(Deviation::kNewPartGeometricalSet))
     created.part().hybridBodies().add(NewItemName(HybridBodies::kNewItemPrefix, 1));
   return created;
@@ -191,6 +196,7 @@ void Session::beginCall(Node& on, std::u16string_view member, CallKind,
                     u"The object invoked has disconnected from its clients.");
       case Fault::Kind::kPastesNothing:
       case Fault::Kind::kPastesEmpty:
+      case Fault::Kind::kPastesLate:
         paste_fault_ = fault.kind;
         break;
     }

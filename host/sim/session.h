@@ -30,6 +30,7 @@ class ProductDocument;
 class Product;
 class Part;
 class HybridBody;
+class HybridBodies;
 class Window;
 
 // An argument as the call log keeps it: an integer, a text, or an object by
@@ -55,13 +56,21 @@ struct OpenBodyCopy {
   std::vector<std::u16string> outsideInputs;
 };
 
+// A paste that answered as done and arrives later (Fault::Kind::kPastesLate):
+// where its copies land, and the copies.
+struct LatePaste {
+  HybridBodies* landing = nullptr;
+  std::vector<OpenBodyCopy> copies;
+};
+
 // A fault planned for the run. `call` counts from 1: the call-th call of
 // `member`, or without a member the call-th member call of the run.
 struct Fault {
-  // kPastesNothing and kPastesEmpty are the clipboard's failures, for a Paste:
-  // the call answers as done, but the copy was lost and nothing is pasted, or
-  // the open body arrives without its elements.
-  enum class Kind { kError, kBusy, kExit, kPastesNothing, kPastesEmpty };
+  // kPastesNothing, kPastesEmpty and kPastesLate are the clipboard's
+  // failures, for a Paste: the call answers as done, but the copy was lost and
+  // nothing is pasted, or the open body arrives without its elements, or it
+  // arrives in its target only at the run's next Selection.Copy.
+  enum class Kind { kError, kBusy, kExit, kPastesNothing, kPastesEmpty, kPastesLate };
   Kind kind = Kind::kError;
   std::optional<std::u16string> member;
   int64_t call = 0;
@@ -243,7 +252,8 @@ class Session {
   void referenceGiven() { --live_references_; }
   // A new document as Documents.Add (no part number) or AddNewComponent
   // create it, named after its part number when that name is free; it has no
-  // window. A new part holds its main body (kMainBodyName) and no open body,
+  // window. A new part holds its main body (kMainBodyName), a hybrid body
+  // while the application's HybridDesignMode is on, and no open body,
   // or, in a session that deviates so, one empty open body directly in the
   // part, named as HybridBodies.Add names the first ("Geometrical Set.1").
   Document& createDocument(std::u16string_view kind, std::u16string_view part_number);
@@ -268,6 +278,8 @@ class Session {
   Product* assemblyRoot(Product& product) const;
   void recordArrange(int32_t code) { arrange_calls_.push_back(code); }
   std::vector<OpenBodyCopy>& clipboard() { return clipboard_; }
+  // The pastes that answered as done and have not arrived yet, in order.
+  std::vector<LatePaste>& latePastes() { return late_pastes_; }
   // Null when the session starts no programs.
   ProcessStarter* processStarter() const { return process_starter_; }
 
@@ -285,6 +297,7 @@ class Session {
 
   std::unordered_multimap<std::u16string, Product*> products_by_number_;
   std::vector<OpenBodyCopy> clipboard_;
+  std::vector<LatePaste> late_pastes_;
 
   std::vector<CallRecord> calls_;
   std::unordered_set<std::u16string> interned_;

@@ -478,6 +478,83 @@ def new_part_geometrical_set(ctx: Context) -> Run:
     return r
 
 
+def hybrid_fixture(ctx: Context, name: str, faults: list[dict]) -> Path:
+    """The sample whose PartBody was made with hybrid design (it holds no
+    geometrical sets, and its HybridBodies answers Nothing), on a CATIA with
+    hybrid design on, so that every new part's main body is a hybrid body too."""
+    fixture = json.loads(SAMPLE.read_text(encoding="utf-8"))
+    bodies = fixture["documents"][0]["part"]["bodies"]
+    assert bodies[0]["name"] == "PartBody" and bodies[0]["openBodies"] == []
+    bodies[0] = {"name": "PartBody", "hybrid": True}
+    fixture["application"] = {"partInfrastructure": {"HybridDesignMode": True}}
+    fixture["faults"] = faults
+    path = ctx.out / (name + ".fixture.json")
+    path.write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
+    return path
+
+
+def hybrid_part_body(ctx: Context) -> Run:
+    """A part whose PartBody is a hybrid body, beside the standard bodies that hold
+    the open bodies: its Nothing crosses COM as a body without open bodies, no
+    component for it, no box but the info box, the same product as the sample's."""
+    fixture = hybrid_fixture(ctx, "hybrid-part-body", [])
+    sim = ctx.sim_report(fixture, ["ok"])
+    sample = ctx.sim_report(SAMPLE, ["ok"])
+    r = run(ctx, "hybrid-part-body", fixture, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        # The product as the sample's, whose main body is a standard body
+        # without open bodies: the run's new documents, all but their main bodies.
+        def made(session: dict) -> list[dict]:
+            documents = json.loads(json.dumps(session["documents"][1:]))
+            for document in documents:
+                if document["type"] == "PartDocument":
+                    document["part"]["bodies"] = [b["name"] for b in document["part"]["bodies"]]
+            return documents
+        r.check(made(r.report["session"]) == made(sample["session"]),
+                "the product differs from the sample's")
+        main_bodies = [d["part"]["bodies"] for d in r.report["session"]["documents"][1:]
+                       if d["type"] == "PartDocument"]
+        r.check(len(main_bodies) == 7 and all(b == [{"name": "PartBody", "hybrid": True}]
+                                              for b in main_bodies),
+                "the new parts' main bodies: %r" % main_bodies)
+    expect_no_live_references(r)
+    return r
+
+
+def hybrid_new_parts_pastes(ctx: Context) -> Run:
+    """With hybrid design on, the third Paste loses its copy and the sixth arrives
+    only at the next Copy: each is looked for in the part child's hybrid main body
+    (Nothing), the lost one pasted once more, the late one found after the retry's
+    copy and not pasted again; no box but the info box, the same session as a run
+    without the faults."""
+    fixture = hybrid_fixture(ctx, "hybrid-new-parts-pastes", [
+        {"member": "Paste", "call": 3, "pastes": "nothing"},
+        {"member": "Paste", "call": 6, "pastes": "late"}])
+    sim = ctx.sim_report(fixture, ["ok"])
+    clean = ctx.sim_report(hybrid_fixture(ctx, "hybrid-new-parts-clean", []), ["ok"])
+    r = run(ctx, "hybrid-new-parts-pastes", fixture, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        r.check(r.report["session"] == clean["session"],
+                "session differs from a run without the faults")
+        members = [c["member"] for c in r.report["calls"]]
+        r.check(members.count("Paste") == 8, "Paste calls: %d, 7 open bodies and one retry"
+                % members.count("Paste"))
+        r.check(members.count("Copy") == 9, "Copy calls: %d, 7 open bodies and two retries"
+                % members.count("Copy"))
+        r.check(members.count("MainBody") == 2, "MainBody calls: %d, one per fault"
+                % members.count("MainBody"))
+    expect_no_live_references(r)
+    return r
+
+
 # The report of the second Paste, which brings Bohrungen without its three elements.
 PASTE_EMPTY_DESCRIPTION = ("Beschreibung: Der offene Körper „Bohrungen“ wurde in "
                            "„AS_Platte_Bohrungen“ eingefügt, dort stimmt aber die Anzahl der "
@@ -1613,6 +1690,138 @@ def site_check_killed(ctx: Context) -> Run:
     return r
 
 
+# The check's note of the user's HybridDesignMode while it holds another value
+# (%LOCALAPPDATA%\\Gliederwerk), as the prefix's drive C: holds it.
+DESIGN_MODE_NOTE = "users/*/AppData/Local/Gliederwerk/Pruefung-HybridDesignMode.txt"
+
+
+def design_mode_puts(calls: list[dict]) -> list[tuple[int, bool]]:
+    """The puts of HybridDesignMode among the served calls: index and value."""
+    return [(i, c["args"][0]) for i, c in enumerate(calls)
+            if c["on"] == "PartInfrastructureSettingAtt" and c["member"] == "HybridDesignMode"
+            and c["args"]]
+
+
+def site_check_hybrid(ctx: Context) -> Run:
+    """The site check against a fake CATIA with hybrid design on, as CATIA's
+    default is: every point as expected, HybridDesignMode put off right before
+    the test part's Bodies.Add calls and back on right after them, never
+    saved, the report saying so, the hybridBody point, and no note left."""
+    name = "site-check-hybrid"
+    fixture = fixture_with_faults(ctx, name, [], application={
+        "statusBar": "Bereit", "partInfrastructure": {"HybridDesignMode": True}})
+    before = ctx.sim_report(fixture, [])["session"]
+    r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
+    expect_clean_run(r)
+    points = check_points(r)
+    expect_box(r, 2, CHECK_TITLE, "information", ["OK"],
+               contains=["Alle %d Punkte wie erwartet" % points])
+    expect_no_more_boxes(r, 2)
+    lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
+    if len(lines) == 3:
+        text_file = drive_c_path(lines[2])
+        json_file = text_file.with_suffix(".json")
+        r.check(text_file.exists() and json_file.exists(), "report files missing: %s" % text_file)
+        if text_file.exists() and json_file.exists():
+            text = text_file.read_bytes().decode("utf-8-sig")
+            for part in ["    HybridDesignMode: ja\r\n    LinkedExternalReferences: nein\r\n",
+                         "    für die Körper des Testteils: auf „nein“ gesetzt, danach wieder "
+                         "auf „ja“; zurückgelesen: „ja“\r\n",
+                         "    für den hybriden Körper (Punkt hybridBody): war schon „ja“, "
+                         "nicht geändert\r\n",
+                         "     HybridBodies des hybriden Körpers: Nothing\r\n"]:
+                r.check(part in text, "report lacks %r" % part)
+            written = json.loads(json_file.read_text(encoding="utf-8"))
+            statuses = {p["id"]: p["status"] for p in written["check"]["points"]}
+            r.check(statuses.get("hybridBody") == "asExpected"
+                    and set(statuses.values()) == {"asExpected"},
+                    "points: %r" % statuses)
+            r.check(written.get("application", {}).get("partInfrastructure", {})
+                    .get("HybridDesignMode") is True,
+                    "the JSON's settings: %r" % written.get("application"))
+            saved = ctx.out / name / "report"
+            saved.mkdir(exist_ok=True)
+            shutil.copyfile(text_file, saved / text_file.name)
+            shutil.copyfile(json_file, saved / json_file.name)
+            text_file.unlink()
+            json_file.unlink()
+    else:
+        r.check(False, "closing box lines %r" % lines)
+    if expect_server_report(r):
+        calls = r.report["calls"]
+        puts = design_mode_puts(calls)
+        r.check([value for _, value in puts] == [False, True], "the puts: %r" % puts)
+        if len(puts) == 2:
+            between = [(c["on"], c["member"]) for c in calls[puts[0][0] + 1:puts[1][0]]]
+            r.check(between == [("Part", "Bodies"), ("Bodies", "Add")] * 5,
+                    "the calls while it was off: %r" % between)
+        others = {c["member"] for c in calls if c["on"] == "PartInfrastructureSettingAtt"}
+        r.check(others <= {"NewWithAxisSystem", "NewWithGS", "NewWithOGS", "NewWith3DSupport",
+                           "NewWithPanel", "HybridDesignMode", "LinkedExternalReferences"},
+                "other calls on the controller: %r" % others)
+        after = r.report["session"]
+        r.check(after.get("application", {}).get("partInfrastructure")
+                == before.get("application", {}).get("partInfrastructure"),
+                "the part options after the check: %r, before %r"
+                % (after.get("application"), before.get("application")))
+        r.check(session_outline(after) == session_outline(before),
+                "the fake's session after the check: %r" % session_outline(after))
+    r.check(not list(drive_c().glob(DESIGN_MODE_NOTE)), "the check left its note")
+    expect_no_live_references(r)
+    return r
+
+
+def site_check_killed_hybrid(ctx: Context) -> Run:
+    """The site check killed while it holds HybridDesignMode off for its test
+    part's bodies: it has left its note, and the next start, answered Cancel,
+    puts the user's value back before its info box and removes the note."""
+    name = "site-check-killed-hybrid"
+    fixture = fixture_with_faults(ctx, name, [], application={
+        "statusBar": "Bereit", "partInfrastructure": {"HybridDesignMode": True}})
+    whole = run(ctx, name + "-whole", fixture, ["OK", "OK"], exe=ctx.check_exe,
+                box_timeout_s=240.0)
+    if whole.report is None or whole.failures or not whole.result["ok"]:
+        whole.failures.append("the check alone: %s" % "; ".join(whole.result["errors"]))
+        return whole
+    calls = whole.report["calls"]
+    puts = design_mode_puts(calls)
+    if not puts or puts[0][1] is not False:
+        whole.failures.append("the whole check put no False first: %r" % puts)
+        return whole
+    # The kill comes at the call after the put of False (from 1): a Bodies.Add.
+    pause_at = puts[0][0] + 2
+    r = run(ctx, name, fixture, ["OK"], exe=ctx.check_exe,
+            server_args=["--pause-at-call", str(pause_at)], at_pause="kill",
+            next_answers=["Cancel"], pause_timeout_s=240.0)
+    r.check(r.result["ok"], "run: %s" % "; ".join(r.result["errors"]))
+    pause = r.result.get("pause") or {}
+    r.check(pause.get("paused") is True and pause.get("killed_exit_code") == -signal.SIGKILL,
+            "the check was not killed while paused: %r" % pause)
+    following = r.result.get("next") or {"boxes": []}
+    next_boxes = [entry["box"] for entry in following["boxes"]]
+    expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"], boxes=next_boxes,
+               what="next start's box")
+    if expect_server_report(r):
+        served = r.report["calls"]
+        r.check(served[:pause_at] == calls[:pause_at],
+                "the killed check's calls differ from the whole check's first %d" % pause_at)
+        r.check(served[pause_at:] == [
+            {"on": "Application", "member": "RefreshDisplay", "args": []},
+            {"on": "Application", "member": "StatusBar", "args": []},
+            {"on": "Application", "member": "DisplayFileAlerts", "args": []},
+            {"on": "Application", "member": "SettingControllers", "args": []},
+            {"on": "SettingControllers", "member": "Item",
+             "args": ["CATMmuPartInfrastructureSettingCtrl"]},
+            {"on": "PartInfrastructureSettingAtt", "member": "HybridDesignMode", "args": [True]},
+            {"on": "PartInfrastructureSettingAtt", "member": "HybridDesignMode", "args": []},
+        ], "the next start's calls: %r" % served[pause_at:])
+        infrastructure = r.report["session"].get("application", {}).get("partInfrastructure")
+        r.check(infrastructure is None or infrastructure.get("HybridDesignMode") is True,
+                "the part options after the heal: %r" % infrastructure)
+    r.check(not list(drive_c().glob(DESIGN_MODE_NOTE)), "the next start left the note")
+    return r
+
+
 def site_check_lock(first_is_check: bool) -> Callable[[Context], Run]:
     """The one-run lock holds between the two programs: while one waits at its
     info box, the other shows only Gliederwerk's already-running box and ends
@@ -1690,12 +1899,16 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "paste-lost-recovered": paste_lost_recovered,
     "paste-empty-reported": paste_empty_reported,
     "new-part-geometrical-set": new_part_geometrical_set,
+    "hybrid-part-body": hybrid_part_body,
+    "hybrid-new-parts-pastes": hybrid_new_parts_pastes,
     "server-exit": server_exit,
     "busy-server": busy_server,
     "type-probe": type_probe,
     "site-check": site_check,
     "site-check-killed": site_check_killed,
     "site-check-model-1": site_check_model_1,
+    "site-check-hybrid": site_check_hybrid,
+    "site-check-killed-hybrid": site_check_killed_hybrid,
     "site-check-paste-empty": site_check_spoiled_paste("empty"),
     "site-check-paste-lost-twice": site_check_spoiled_paste("lost-twice"),
     "site-check-lock-gliederwerk-first": site_check_lock(first_is_check=False),

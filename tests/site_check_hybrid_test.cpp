@@ -1,0 +1,361 @@
+// The site check and CATIA's hybrid design: HybridDesignMode held at the
+// value the check's own Bodies.Add calls need and put back at once, never
+// saved, a note of the user's value for a check killed meanwhile, and the
+// hybridBody point.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/design_mode.h"
+#include "check/probes.h"
+#include "check/site_check.h"
+#include "host/error.h"
+#include "host/members.h"
+#include "host/sim/fixture.h"
+#include "host/sim/objects.h"
+#include "host/sim/session.h"
+#include "host/text.h"
+#include "samples/sample_session.h"
+#include "session_builder.h"
+#include "tools/sim/scripted_dialogs.h"
+
+namespace {
+
+using host::sim::Fault;
+using host::sim::Session;
+using Json = nlohmann::json;
+
+constexpr int32_t kFaultNumber = static_cast<int32_t>(0x80041234);
+
+class MemorySink final : public check::ReportSink {
+ public:
+  std::u16string write(const check::Report& report) override {
+    written.push_back(report);
+    return u"C:\\Bericht.txt";
+  }
+  std::vector<check::Report> written;
+};
+
+// A note that also keeps when it was written and removed: the session's
+// call count at that moment.
+class SpyNote final : public check::DesignModeNote {
+ public:
+  explicit SpyNote(const Session& session, std::optional<bool> noted = std::nullopt)
+      : session_(session), value(noted) {}
+  std::optional<bool> read() override { return value; }
+  void write(bool user_value) override {
+    value = user_value;
+    writes.push_back(session_.callCount());
+  }
+  void remove() override {
+    value.reset();
+    removes.push_back(session_.callCount());
+  }
+
+ private:
+  const Session& session_;
+
+ public:
+  std::optional<bool> value;
+  std::vector<int64_t> writes;
+  std::vector<int64_t> removes;
+};
+
+// The sample part open as the user's, beside a product of the user's, with
+// the user's HybridDesignMode.
+void LoadUserSession(Session& session, bool hybrid_design) {
+  Json fixture = Json::parse(samples::kSampleSession);
+  fixture["documents"].push_back({{"name", "Baugruppe.CATProduct"}, {"type", "ProductDocument"}});
+  fixture["application"] = {{"statusBar", "Bereit"}};
+  host::sim::LoadFixtureText(session, fixture.dump(), "fixture");
+  session.application().setHybridDesignMode(hybrid_design);
+}
+
+struct CheckRun {
+  check::CheckResult result;
+  std::vector<app::ScriptedDialogs::Shown> boxes;
+  Json json() const { return Json::parse(result.report->json); }
+};
+
+CheckRun RunCheck(Session& session, check::DesignModeNote& note,
+                  std::vector<app::Reply> replies = {app::Reply::kOk}) {
+  app::ScriptedDialogs dialogs(std::move(replies));
+  MemorySink sink;
+  double now = 0;
+  CheckRun run{
+      check::Main(testing_support::AttachTo(session), dialogs, sink, note,
+                  {u"1.0.0", u"10.0.19045", u"19.12.2026 08:30:00"}, [&now] { return now += 0.5; }),
+      dialogs.shown()};
+  return run;
+}
+
+std::vector<std::string> Differing(const Json& report) {
+  std::vector<std::string> ids;
+  for (const auto& point : report["check"]["points"])
+    if (point["status"] != "asExpected") ids.push_back(point["id"]);
+  return ids;
+}
+
+Json PointNamed(const Json& report, const std::string& id) {
+  for (const auto& point : report["check"]["points"])
+    if (point["id"] == id) return point;
+  return nullptr;
+}
+
+bool IsPartOption(std::u16string_view member) {
+  const auto& names = host::member::kPartInfrastructureValues;
+  return std::find(std::begin(names), std::end(names), member) != std::end(names);
+}
+
+// The puts of HybridDesignMode in the session's log: at which call (its
+// index in calls()) and with which value.
+std::vector<std::pair<size_t, bool>> DesignModePuts(const Session& session) {
+  std::vector<std::pair<size_t, bool>> puts;
+  const auto& calls = session.calls();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const auto& call = calls[i];
+    if (call.on == host::kind::kPartInfrastructureSettingAtt &&
+        call.member == host::member::kHybridDesignMode && !call.args.empty())
+      puts.emplace_back(i, std::get<bool>(call.args[0]));
+  }
+  return puts;
+}
+
+// The calls strictly between two positions of the log, as "Type.Member".
+std::vector<std::string> CallsBetween(const Session& session, size_t first, size_t last) {
+  std::vector<std::string> between;
+  for (size_t i = first + 1; i < last; ++i)
+    between.push_back(host::ToUtf8(session.calls()[i].on) + "." +
+                      host::ToUtf8(session.calls()[i].member));
+  return between;
+}
+
+std::vector<std::string> Repeated(const std::vector<std::string>& calls, size_t times) {
+  std::vector<std::string> all;
+  for (size_t i = 0; i < times; ++i) all.insert(all.end(), calls.begin(), calls.end());
+  return all;
+}
+
+// What the conversion point reads back on a session whose HybridDesignMode
+// is off: the test part's product, every body with open bodies converted.
+std::string ProductWithHybridDesignOff() {
+  Session session;
+  LoadUserSession(session, false);
+  SpyNote note(session);
+  const CheckRun run = RunCheck(session, note);
+  return PointNamed(run.json(), "conversion")["observed"];
+}
+
+// With hybrid design on at the site, as CATIA's default is, and off: every
+// point as expected, the test part converted as with hybrid design off, the
+// value held at what the check's own Bodies.Add calls need for those calls
+// alone, put back, read back, the note written before and removed after,
+// nothing saved, and the report saying so.
+TEST(SiteCheckHybridTest, HybridDesignModeIsHeldForTheChecksOwnBodiesAloneAndPutBack) {
+  const std::string product = ProductWithHybridDesignOff();
+  ASSERT_NE(product.find("AS_Pruefplatte_Kontur \u2192 Kontur (2)"), std::string::npos) << product;
+  const std::vector<std::string> body_add = {"Part.Bodies", "Bodies.Add"};
+  const struct {
+    bool user;
+    size_t testPartBodies;  // the Bodies.Add calls inside the first hold
+    const char* lines;      // the settings section's lines on HybridDesignMode
+  } cases[] = {
+      {true, 5,
+       "\u2013 HybridDesignMode w\u00e4hrend der Pr\u00fcfung (nur im Speicher von CATIA "
+       "ge\u00e4ndert, nie gespeichert):\r\n"
+       "    f\u00fcr die K\u00f6rper des Testteils: auf \u201enein\u201c gesetzt, danach wieder "
+       "auf \u201eja\u201c; zur\u00fcckgelesen: \u201eja\u201c\r\n"
+       "    f\u00fcr den hybriden K\u00f6rper (Punkt hybridBody): war schon \u201eja\u201c, nicht "
+       "ge\u00e4ndert\r\n"},
+      {false, 1,
+       "\u2013 HybridDesignMode w\u00e4hrend der Pr\u00fcfung (nur im Speicher von CATIA "
+       "ge\u00e4ndert, nie gespeichert):\r\n"
+       "    f\u00fcr die K\u00f6rper des Testteils: war schon \u201enein\u201c, nicht "
+       "ge\u00e4ndert\r\n"
+       "    f\u00fcr den hybriden K\u00f6rper (Punkt hybridBody): auf \u201eja\u201c gesetzt, "
+       "danach wieder auf \u201enein\u201c; zur\u00fcckgelesen: \u201enein\u201c\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.user ? "hybrid design on" : "hybrid design off";
+    Session session;
+    LoadUserSession(session, c.user);
+    SpyNote note(session);
+    const CheckRun run = RunCheck(session, note);
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << name;
+    const Json report = run.json();
+    EXPECT_EQ(Differing(report), std::vector<std::string>{}) << name;
+    // Once Gliederwerk takes a hybrid body's Nothing as no open bodies, the
+    // conversion point here reads back `product`.
+    EXPECT_EQ(report["check"]["faults"], Json::array()) << name;
+
+    // The option is back, and nothing is noted any more.
+    EXPECT_EQ(session.application().hybridDesignMode(), c.user) << name;
+    EXPECT_EQ(note.value, std::nullopt) << name;
+
+    // On the controller: reads of the options and puts of HybridDesignMode,
+    // nothing else (no Commit, no SaveRepository).
+    for (const auto& call : session.calls()) {
+      if (call.on != host::kind::kPartInfrastructureSettingAtt) continue;
+      EXPECT_TRUE(IsPartOption(call.member)) << name << ": " << host::ToUtf8(call.member);
+      if (!call.args.empty()) {
+        EXPECT_EQ(call.member, host::member::kHybridDesignMode) << name;
+      }
+    }
+    // One hold, the held value put right before the Bodies.Add calls and the
+    // user's right after them; the note written right before the first put.
+    const auto puts = DesignModePuts(session);
+    ASSERT_EQ(puts.size(), 2u) << name;
+    EXPECT_EQ(puts[0].second, !c.user) << name;
+    EXPECT_EQ(puts[1].second, c.user) << name;
+    EXPECT_EQ(CallsBetween(session, puts[0].first, puts[1].first),
+              Repeated(body_add, c.testPartBodies))
+        << name;
+    ASSERT_EQ(note.writes.size(), 1u) << name;
+    EXPECT_EQ(note.writes[0], static_cast<int64_t>(puts[0].first)) << name;
+    ASSERT_EQ(note.removes.size(), 1u) << name;
+    EXPECT_GT(note.removes[0], static_cast<int64_t>(puts[1].first + 1)) << name;
+
+    // The hybrid body: Nothing for its open bodies, and a conversion that
+    // makes the skeleton and no component for it.
+    const Json hybrid = PointNamed(report, "hybridBody");
+    EXPECT_EQ(hybrid["status"], "asExpected") << name;
+    EXPECT_TRUE(hybrid["observed"].get<std::string>().starts_with(
+        "HybridBodies des hybriden K\u00f6rpers: Nothing\n"))
+        << name;
+
+    const std::string& text = run.result.report->text;
+    EXPECT_NE(text.find(c.lines), std::string::npos) << name << "\n" << text;
+    EXPECT_NE(text.find("    HybridDesignMode: " + std::string(c.user ? "ja" : "nein") +
+                        "\r\n    LinkedExternalReferences: nein\r\n"),
+              std::string::npos)
+        << text;
+    const Json& switches = report["check"]["hybridDesignMode"]["switches"];
+    ASSERT_EQ(switches.size(), 2u) << name;
+    EXPECT_EQ(switches[0]["for"], "testPart") << name;
+    EXPECT_EQ(switches[0]["changed"], c.user) << name;
+    EXPECT_EQ(switches[1]["for"], "hybridBody") << name;
+    EXPECT_EQ(switches[1]["changed"], !c.user) << name;
+    for (const auto& record : switches) EXPECT_EQ(record["back"], true) << name;
+    EXPECT_EQ(report["check"]["hybridDesignMode"]["healedAtStart"], nullptr) << name;
+
+    // The JSON loads as a session with the site's own value.
+    EXPECT_EQ(report["application"]["partInfrastructure"]["HybridDesignMode"], c.user) << name;
+    Session loaded;
+    host::sim::LoadFixtureText(loaded, run.result.report->json, "report");
+    EXPECT_EQ(loaded.application().hybridDesignMode(), c.user) << name;
+  }
+}
+
+// A fault at each call of the holds and at each Bodies call, with hybrid
+// design on and off: the user's value is back, the report names the fault,
+// and a note is left only with the user's value.
+TEST(SiteCheckHybridTest, AFaultAtEachCallOfTheHoldsIsPutBackAndNamed) {
+  for (const bool user : {true, false}) {
+    Session reference;
+    LoadUserSession(reference, user);
+    SpyNote reference_note(reference);
+    RunCheck(reference, reference_note);
+    std::vector<int64_t> positions;
+    for (size_t i = 0; i < reference.calls().size(); ++i) {
+      const auto& call = reference.calls()[i];
+      // The holds' own calls, and the Bodies.Add calls they hold the value for.
+      if (call.on == host::kind::kPartInfrastructureSettingAtt ||
+          call.on == host::kind::kSettingControllers || call.on == host::kind::kBodies)
+        positions.push_back(static_cast<int64_t>(i + 1));
+    }
+    ASSERT_GE(positions.size(), 8u);
+    for (const int64_t k : positions) {
+      const std::string name =
+          std::string(user ? "on" : "off") + ", call " + std::to_string(k) + " (" +
+          host::ToUtf8(reference.calls()[static_cast<size_t>(k - 1)].member) + ")";
+      Session session;
+      LoadUserSession(session, user);
+      session.addFault({Fault::Kind::kError, std::nullopt, k, kFaultNumber, u"Testfehler", 0});
+      SpyNote note(session);
+      const CheckRun run = RunCheck(session, note);
+      ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << name;
+      EXPECT_EQ(session.application().hybridDesignMode(), user) << name;
+      EXPECT_TRUE(!note.value || *note.value == user) << name;
+      EXPECT_NE(run.result.report->text.find("0x80041234"), std::string::npos) << name;
+    }
+  }
+}
+
+// A check killed while it held the value leaves its note and CATIA's value
+// changed: the next start puts the value back before its info box, even when
+// the user then cancels, and removes the note; a value that cannot be put
+// back keeps the note for the start after.
+TEST(SiteCheckHybridTest, TheNextStartPutsBackWhatAKilledCheckLeft) {
+  const struct {
+    const char* name;
+    bool noted;     // the user's value in the note
+    bool left;      // the value the killed check left in CATIA
+    bool putFails;  // the heal's put fails
+  } cases[] = {
+      {"off left, on noted", true, false, false},
+      {"on left, off noted", false, true, false},
+      {"the put fails", true, false, true},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadUserSession(session, c.left);
+    if (c.putFails)
+      session.addFault({Fault::Kind::kError, std::u16string(host::member::kHybridDesignMode), 1,
+                        kFaultNumber, u"gesperrt", 0});
+    SpyNote note(session, c.noted);
+    const CheckRun cancelled = RunCheck(session, note, {app::Reply::kCancel});
+    EXPECT_EQ(cancelled.result.outcome, check::Outcome::kCancelled) << c.name;
+    EXPECT_EQ(session.application().hybridDesignMode(), c.putFails ? c.left : c.noted) << c.name;
+    EXPECT_EQ(note.value, c.putFails ? std::optional(c.noted) : std::nullopt) << c.name;
+    for (const auto& call : session.calls()) {
+      if (call.on == host::kind::kPartInfrastructureSettingAtt && !call.args.empty()) {
+        EXPECT_EQ(std::get<bool>(call.args[0]), c.noted) << c.name;
+      }
+    }
+  }
+  // A whole check after a kill says in its report what its start put back.
+  Session session;
+  LoadUserSession(session, false);
+  SpyNote note(session, true);
+  const CheckRun run = RunCheck(session, note);
+  ASSERT_EQ(run.result.outcome, check::Outcome::kChecked);
+  EXPECT_TRUE(session.application().hybridDesignMode());
+  EXPECT_EQ(note.value, std::nullopt);
+  const Json report = run.json();
+  EXPECT_EQ(Differing(report), std::vector<std::string>{});
+  EXPECT_EQ(report["application"]["partInfrastructure"]["HybridDesignMode"], true);
+  EXPECT_NE(run.result.report->text.find(
+                "    beim Start: Eine abgebrochene Pr\u00fcfung hatte den Wert ge\u00e4ndert; "
+                "wieder auf \u201eja\u201c gesetzt\r\n"),
+            std::string::npos)
+      << run.result.report->text;
+  EXPECT_EQ(report["check"]["hybridDesignMode"]["healedAtStart"]["back"], true);
+}
+
+// A CATIA without the part infrastructure's controller (older than hybrid
+// design) gets no put: the bodies are made as it makes them, and the report
+// says that the value could not be read.
+TEST(SiteCheckHybridTest, WithoutTheControllerNothingIsHeld) {
+  Session session;
+  LoadUserSession(session, false);
+  session.application().setPartInfrastructure(std::nullopt);
+  SpyNote note(session);
+  const CheckRun run = RunCheck(session, note);
+  ASSERT_EQ(run.result.outcome, check::Outcome::kChecked);
+  const Json report = run.json();
+  EXPECT_EQ(Differing(report), std::vector<std::string>{});
+  EXPECT_TRUE(note.writes.empty());
+  EXPECT_TRUE(DesignModePuts(session).empty());
+  EXPECT_NE(run.result.report->text.find(
+                "    f\u00fcr die K\u00f6rper des Testteils: nicht lesbar, nicht ge\u00e4ndert ("
+                "Fehler 0x80004005: "),
+            std::string::npos)
+      << run.result.report->text;
+}
+
+}  // namespace
