@@ -45,6 +45,9 @@ struct Row {
   Ends ends;
   Layout layout;
   const char* differs;  // what else the run does otherwise than in a clean run
+  // HybridDesignMode in the run: on, our model's default, but where the
+  // deviation acts on a standard main body only.
+  bool hybrid_design = true;
 };
 
 // One row for each deviation key.
@@ -72,7 +75,7 @@ constexpr Row kRows[] = {
     {"newPart", Ends::kAsClean, Layout::kAfterDefaultSet,
      "each part child keeps its empty geometrical set before the copy"},
     {"pasteLands", Ends::kAsClean, Layout::kInMainBody,
-     "each part child holds its copy in PartBody"},
+     "each part child holds its copy in PartBody, a standard body", false},
     {"statusBarAfterSelection", Ends::kAsClean, Layout::kAlone,
      "the progress is put right before each slow call, where the prompt does not replace it"},
     {"selectionAfterPaste", Ends::kAsClean, Layout::kAlone,
@@ -80,6 +83,11 @@ constexpr Row kRows[] = {
     {"pasteExternal", Ends::kAsClean, Layout::kAlone,
      "nothing: no element of the sample lies on an element outside its open body"},
 };
+
+// The sample converted on a CATIA like our model but for its part options:
+// HybridDesignMode off.
+constexpr Row kHybridDesignOff = {"", Ends::kAsClean, Layout::kAlone,
+                                  "each part child's main body is a standard body", false};
 
 // The keys and values of host/sim/README.md's deviation table, in order.
 std::vector<std::pair<std::string, std::string>> ReadmeDeviations() {
@@ -114,7 +122,7 @@ const Json& Document(const Json& dump, const std::string& name) {
 
 // The product that a run made: its tree by part numbers, and for each part
 // child the open bodies it holds, directly in the part and in its main body,
-// and the names of its bodies.
+// the names of its bodies and whether its main body is a hybrid body.
 Json ProductOf(const Json& dump, const Json& product) {
   Json children = Json::array();
   for (const auto& child : product["children"]) children.push_back(ProductOf(dump, child));
@@ -127,7 +135,9 @@ Json ProductOf(const Json& dump, const Json& product) {
       for (const auto& body : part["bodies"]) bodies.push_back(body["name"]);
       made["bodies"] = std::move(bodies);
       made["openBodies"] = part["openBodies"];
-      made["inMainBody"] = part["bodies"].empty() ? Json::array() : part["bodies"][0]["openBodies"];
+      const Json main_body = part["bodies"].empty() ? Json::object() : part["bodies"][0];
+      made["inMainBody"] = main_body.value("openBodies", Json::array());
+      made["hybridMainBody"] = main_body.value("hybrid", false);
     }
   }
   return made;
@@ -137,10 +147,12 @@ Json ProductOf(const Json& dump) {
   return ProductOf(dump, Document(dump, "Product1.CATProduct")["product"]);
 }
 
-// The clean run's product with each part child's copy where `layout` puts it.
-Json Expected(Json product, Layout layout) {
-  for (auto& child : product["children"]) child = Expected(child, layout);
+// The clean run's product with each part child's copy where `layout` puts it,
+// its main body a hybrid body with `hybrid_design`.
+Json Expected(Json product, Layout layout, bool hybrid_design) {
+  for (auto& child : product["children"]) child = Expected(child, layout, hybrid_design);
   if (!product.contains("openBodies")) return product;
+  product["hybridMainBody"] = hybrid_design;
   const Json copy = product["openBodies"];
   if (layout == Layout::kAfterDefaultSet) {
     product["openBodies"] =
@@ -180,15 +192,20 @@ TEST(DeviationsTest, TheSampleConvertsAsCleanOrEndsWithAReport) {
   const Json clean = ProductOf(host::sim::DumpSession(clean_session));
   ASSERT_EQ(PartChildren(clean), 7u);
 
-  for (const Row& row : kRows) {
-    const std::string key(row.key);
-    const auto* deviation =
-        std::find_if(std::begin(host::sim::kDeviationKeys), std::end(host::sim::kDeviationKeys),
-                     [&](const host::sim::DeviationKey& known) { return known.key == row.key; });
-    ASSERT_NE(deviation, std::end(host::sim::kDeviationKeys)) << key;
+  std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+  rows.push_back(kHybridDesignOff);
+  for (const Row& row : rows) {
+    const std::string key = row.key.empty() ? "HybridDesignMode off" : std::string(row.key);
     Session session;
     host::sim::LoadFixtureText(session, samples::kSampleSession, "sample");
-    session.setDeviation(deviation->deviation);
+    if (!row.key.empty()) {
+      const auto* deviation =
+          std::find_if(std::begin(host::sim::kDeviationKeys), std::end(host::sim::kDeviationKeys),
+                       [&](const host::sim::DeviationKey& known) { return known.key == row.key; });
+      ASSERT_NE(deviation, std::end(host::sim::kDeviationKeys)) << key;
+      session.setDeviation(deviation->deviation);
+    }
+    session.application().setHybridDesignMode(row.hybrid_design);
     const auto run = RunMain(session);
     const Json dump = host::sim::DumpSession(session);
     EXPECT_EQ(session.liveReferences(), 0) << key;
@@ -203,7 +220,8 @@ TEST(DeviationsTest, TheSampleConvertsAsCleanOrEndsWithAReport) {
       case Ends::kAsClean:
         EXPECT_EQ(run.result.outcome, app::Outcome::kConverted) << key << ": " << row.differs;
         EXPECT_EQ(run.boxes.size(), 1u) << key;
-        EXPECT_EQ(ProductOf(dump), Expected(clean, row.layout)) << key << ": " << row.differs;
+        EXPECT_EQ(ProductOf(dump), Expected(clean, row.layout, row.hybrid_design))
+            << key << ": " << row.differs;
         break;
       case Ends::kReported:
         EXPECT_EQ(run.result.outcome, app::Outcome::kFailed) << key << ": " << row.differs;

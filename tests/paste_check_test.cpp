@@ -71,8 +71,20 @@ Clean CleanRun(const Json& fixture) {
   return {host::sim::DumpSession(session), CallNames(session)};
 }
 
+// Turns hybrid design off in `fixture`: the parts the run makes get a
+// standard main body, which holds open bodies.
+Json WithoutHybridDesign(Json fixture) {
+  fixture["application"]["partInfrastructure"] = {{"HybridDesignMode", false}};
+  return fixture;
+}
+
+bool HybridDesign(const Json& fixture) {
+  return !fixture.contains("application") ||
+         fixture["application"]["partInfrastructure"].value("HybridDesignMode", true);
+}
+
 // The sample without its last body, which holds no open body, on a CATIA
-// whose Copy keeps the selection.
+// whose Copy keeps the selection, without hybrid design.
 Json SampleEndingInAnOpenBody() {
   Json fixture = Sample();
   Json& bodies = fixture["documents"][0]["part"]["bodies"];
@@ -80,7 +92,7 @@ Json SampleEndingInAnOpenBody() {
   bodies.erase(bodies.size() - 1);
   EXPECT_NE(bodies.back()["openBodies"], Json::array());
   fixture["deviations"] = {{"copy", "keepsSelection"}};
-  return fixture;
+  return WithoutHybridDesign(fixture);
 }
 
 void ALostPasteAtEveryOpenBodyOf(const Json& fixture) {
@@ -100,18 +112,19 @@ void ALostPasteAtEveryOpenBodyOf(const Json& fixture) {
 
     // The calls are the clean run's, with the retry inserted after the first
     // read-back found no new open body, neither in the part nor in its main
-    // body: the open body's copy and paste calls again (from the first
-    // selection of the part document after its elements were counted, up to
-    // the read-back), without AddNewComponent and the progress before it,
-    // then the whole read-back.
+    // body (a hybrid one answers Nothing, which is not counted): the open
+    // body's copy and paste calls again (from the first selection of the part
+    // document after its elements were counted, up to the read-back), without
+    // AddNewComponent and the progress before it, then the whole read-back.
     const size_t paste = Find(clean.calls, "Selection.Paste", k);
     const size_t check = Find(clean.calls, "Selection.Clear", 1, paste) + 1;
     size_t copy = paste;
     while (clean.calls[copy] != "HybridShapes.Count") --copy;
     std::vector<std::string> expected(clean.calls.begin(),
                                       clean.calls.begin() + static_cast<long>(check) + 1);
-    for (const char* main_body : {"Part.MainBody", "Body.HybridBodies", "HybridBodies.Count"})
+    for (const char* main_body : {"Part.MainBody", "Body.HybridBodies"})
       expected.push_back(main_body);
+    if (!HybridDesign(fixture)) expected.push_back("HybridBodies.Count");
     for (size_t i = copy + 1; i < check; ++i) {
       const bool creation = clean.calls[i] == "Products.AddNewComponent" ||
                             clean.calls[i + 1] == "Products.AddNewComponent";
@@ -133,7 +146,9 @@ void ALostPasteAtEveryOpenBodyOf(const Json& fixture) {
 // its copy as the first copy does.
 TEST(PasteCheckTest, ALostPasteAtEveryOpenBodyIsTriedOnceMore) {
   for (const Json& fixture : {Sample(), SampleEndingInAnOpenBody()}) {
-    SCOPED_TRACE(fixture.contains("deviations") ? "the last body holds open bodies" : "sample");
+    SCOPED_TRACE(fixture.contains("deviations")
+                     ? "the last body holds open bodies, no hybrid design"
+                     : "sample");
     ALostPasteAtEveryOpenBodyOf(fixture);
   }
 }
@@ -171,7 +186,8 @@ void ExpectEndedAfterTheCheck(const Session& session, const testing_support::Run
 
 // A copy lost twice at one open body ends the run with the report, naming
 // that place; the part children made before keep what was pasted into them,
-// and the one that stayed empty stays too.
+// and the one that stayed empty stays too. The last call of the check is the
+// look into the part child's hybrid main body.
 TEST(PasteCheckTest, TwoLossesAtOneOpenBodyAreReported) {
   const Clean clean = CleanRun(Sample());
   Session session;
@@ -184,7 +200,7 @@ TEST(PasteCheckTest, TwoLossesAtOneOpenBodyAreReported) {
              u"Der offene K\u00f6rper \u201eK\u00fchlung\u201c wurde zweimal in "
              u"\u201eDS_Einsatz_K\u00fchlung\u201c eingef\u00fcgt, ist aber beide Male nicht "
              u"angekommen."),
-      "HybridBodies.Count");
+      "Body.HybridBodies");
   ASSERT_TRUE(run.result.pasteFinding.has_value());
   EXPECT_EQ(
       *run.result.pasteFinding,
@@ -254,10 +270,11 @@ TEST(PasteCheckTest, AnOpenBodyWithoutElementsPastedEmptyIsRight) {
 }
 
 // A site whose new parts hold a geometrical set, or whose pastes land in the
-// part's main body, or both: the check counts what each paste added and
-// finds it where it landed, so the run converts, recovers from a lost paste
-// as anywhere else and reports two losses and an empty paste. The open body
-// that CATIA made with the part stays.
+// part's main body (a standard one: hybrid design off), or both: the check
+// counts what each paste added and finds it where it landed, so the run
+// converts, recovers from a lost paste as anywhere else and reports two
+// losses and an empty paste. The open body that CATIA made with the part
+// stays.
 TEST(PasteCheckTest, WithADefaultOpenBodyOrAMainBodyLandingLossesAreRecoveredOrReported) {
   using host::sim::Deviation;
   const struct {
@@ -283,6 +300,7 @@ TEST(PasteCheckTest, WithADefaultOpenBodyOrAMainBodyLandingLossesAreRecoveredOrR
   for (const auto& c : cases) {
     Json fixture = Sample();
     for (const auto& [key, value] : c.deviations) fixture["deviations"][key] = value;
+    if (!c.main_body.empty()) fixture = WithoutHybridDesign(fixture);
     const Clean clean = CleanRun(fixture);
     const Json& kontur = [&]() -> const Json& {
       for (const auto& document : clean.dump["documents"])
@@ -291,7 +309,10 @@ TEST(PasteCheckTest, WithADefaultOpenBodyOrAMainBodyLandingLossesAreRecoveredOrR
       return none;
     }();
     EXPECT_EQ(kontur["openBodies"], c.direct) << c.name;
-    EXPECT_EQ(kontur["bodies"], Json::array({{{"name", "PartBody"}, {"openBodies", c.main_body}}}))
+    EXPECT_EQ(kontur["bodies"],
+              c.main_body.empty()
+                  ? Json::parse(R"([{"name": "PartBody", "hybrid": true}])")
+                  : Json::array({{{"name", "PartBody"}, {"openBodies", c.main_body}}}))
         << c.name;
 
     for (int64_t k = 1; k <= 7; ++k) {

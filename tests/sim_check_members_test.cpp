@@ -46,6 +46,8 @@ std::vector<std::string> DocumentNames(const Session& session) {
 
 TEST(SimCheckMembersTest, APartIsBuiltThroughBodiesOpenBodiesAndPoints) {
   Session session;
+  // Standard bodies, which hold open bodies: hybrid design off.
+  session.application().setHybridDesignMode(false);
   const Ref application = session.attach(kApplicationClass);
   const Ref document = Add(Documents(application), document_kind::kPart);
   const Ref part = PartOf(document);
@@ -197,6 +199,8 @@ TEST(SimCheckMembersTest, NewPartsPastesAndThePromptFollowTheirDeviations) {
     session.setDeviation(Deviation::kNewPartGeometricalSet, deviates);
     session.setDeviation(Deviation::kPasteLandsMainBody, deviates);
     session.setDeviation(Deviation::kStatusBarAfterSelection, deviates);
+    // New parts with a standard main body, on which pasteLands acts.
+    session.application().setHybridDesignMode(false);
     const Ref application = session.attach(kApplicationClass);
     const Ref own = ActiveDocument(application);
     const Ref product = MakeProduct(application);

@@ -125,7 +125,7 @@ TEST(FixtureTest, APartChildWhoseDocumentNameIsTakenKeepsADefaultName) {
       "part": {"bodies": [], "openBodies": []}})"));
   EXPECT_EQ(documents[6], ojson::parse(R"({"name": "Part2.CATPart", "type": "PartDocument",
       "partNumber": "AS_K", "window": null, "selection": [], "part": {"bodies":
-      [{"name": "PartBody", "openBodies": []}],
+      [{"name": "PartBody", "hybrid": true}],
       "openBodies": [{"name": "K", "elements": ["Skizze.1"]}]}})"));
   EXPECT_EQ(DumpAgain(dump), dump);
 }
@@ -215,27 +215,34 @@ TEST(FixtureTest, ApplicationSettingsAndMembersLoadAndDump) {
 }
 
 // The setting controllers' values: what the controller answers through
-// SettingControllers.Item, by default every value false and the cache off; a
-// controller set to null is not there; a dump writes only what differs.
+// SettingControllers.Item, by default every value false but HybridDesignMode,
+// and the cache off; a controller set to null is not there; a dump writes only
+// what differs.
 TEST(FixtureTest, SettingControllersLoadAnswerAndDump) {
   const struct {
     const char* application;
-    const char* answers;  // NewWithPanel, NewWithGS, ActivationMode: y, n, or - for no controller
-    const char* dump;     // the application's dump beyond its two settings
+    // NewWithPanel, NewWithGS, HybridDesignMode, ActivationMode: y, n, or - for
+    // no controller
+    const char* answers;
+    const char* dump;  // the application's dump beyond its two settings
   } cases[] = {
-      {"{}", "nnn", "{}"},
-      {R"({"partInfrastructure": {"NewWithPanel": true}})", "ynn",
+      {"{}", "nnyn", "{}"},
+      {R"({"partInfrastructure": {"NewWithPanel": true}})", "ynyn",
        R"({"partInfrastructure": {"NewWithAxisSystem": false, "NewWithGS": false,
            "NewWithOGS": false, "NewWith3DSupport": false, "NewWithPanel": true,
-           "HybridDesignMode": false, "LinkedExternalReferences": false}})"},
+           "HybridDesignMode": true, "LinkedExternalReferences": false}})"},
       {R"({"partInfrastructure": {"NewWithGS": true, "NewWithPanel": false},
           "cache": {"ActivationMode": true}})",
-       "nyy",
+       "nyyy",
        R"({"partInfrastructure": {"NewWithAxisSystem": false, "NewWithGS": true,
            "NewWithOGS": false, "NewWith3DSupport": false, "NewWithPanel": false,
-           "HybridDesignMode": false, "LinkedExternalReferences": false},
+           "HybridDesignMode": true, "LinkedExternalReferences": false},
            "cache": {"ActivationMode": true}})"},
-      {R"({"partInfrastructure": null, "cache": null})", "---",
+      {R"({"partInfrastructure": {"HybridDesignMode": false}})", "nnnn",
+       R"({"partInfrastructure": {"NewWithAxisSystem": false, "NewWithGS": false,
+           "NewWithOGS": false, "NewWith3DSupport": false, "NewWithPanel": false,
+           "HybridDesignMode": false, "LinkedExternalReferences": false}})"},
+      {R"({"partInfrastructure": null, "cache": null})", "----",
        R"({"partInfrastructure": null, "cache": null})"},
   };
   for (const auto& c : cases) {
@@ -256,6 +263,8 @@ TEST(FixtureTest, SettingControllersLoadAnswerAndDump) {
     std::string answers;
     answers += answer(host::setting_controller::kPartInfrastructure, host::member::kNewWithPanel);
     answers += answer(host::setting_controller::kPartInfrastructure, host::member::kNewWithGS);
+    answers +=
+        answer(host::setting_controller::kPartInfrastructure, host::member::kHybridDesignMode);
     answers += answer(host::setting_controller::kCache, host::member::kActivationMode);
     EXPECT_EQ(answers, c.answers) << text;
     ojson dump = DumpSession(session)["application"];

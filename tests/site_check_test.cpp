@@ -213,6 +213,12 @@ TEST(SiteCheckTest, EachDeviationMakesItsPointDifferAndNoOther) {
     ASSERT_NE(row, std::end(host::sim::kDeviationKeys)) << point.deviation;
     Session session;
     LoadUserSession(session, {{std::string(row->key), std::string(row->value)}});
+    // pasteLands acts on a standard main body only: the new parts that the
+    // check pastes into get one with hybrid design off. (The probe's parts
+    // come from Documents.Add and AddNewComponent, not from the Bodies.Add
+    // calls that the check holds hybrid design off for.)
+    if (row->deviation == host::sim::Deviation::kPasteLandsMainBody)
+      session.application().setHybridDesignMode(false);
     const CheckRun run = RunCheck(session);
     ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << point.deviation;
     EXPECT_EQ(Differing(run), std::vector<std::string>{std::string(point.id)}) << point.deviation;

@@ -129,7 +129,8 @@ void LoadPart(const Reader& reader, const json& value, const std::string& place,
 }
 
 // The part infrastructure controller: null for none, or its values by their
-// member names, each false unless given.
+// member names, each our model's default unless given (HybridDesignMode
+// true, the others false).
 void LoadPartInfrastructure(const Reader& reader, const json& value, const std::string& place,
                             Application& application) {
   if (value.is_null()) {
@@ -138,7 +139,7 @@ void LoadPartInfrastructure(const Reader& reader, const json& value, const std::
   }
   reader.object(value, place);
   const auto& names = member::kPartInfrastructureValues;
-  Application::PartInfrastructure values{};
+  Application::PartInfrastructure values = Application::DefaultPartInfrastructure();
   for (const auto& [key, entry] : value.items()) {
     const auto found = std::find_if(std::begin(names), std::end(names),
                                     [&](std::u16string_view name) { return ToUtf8(name) == key; });
@@ -590,7 +591,7 @@ ojson DumpApplication(const Application& application) {
   const auto& values = application.partInfrastructure();
   if (!values) {
     dump["partInfrastructure"] = nullptr;
-  } else if (*values != Application::PartInfrastructure{}) {
+  } else if (*values != Application::DefaultPartInfrastructure()) {
     ojson set = ojson::object();
     for (size_t i = 0; i < values->size(); ++i)
       set[Utf8(member::kPartInfrastructureValues[i])] = (*values)[i];

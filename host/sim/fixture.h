@@ -37,9 +37,11 @@
 //                           "CATMmuPartInfrastructureSettingCtrl")) answers, by
 //                           their member names (kPartInfrastructureValues in
 //                           host/members.h): {"NewWithPanel": true, ...}, each
-//                           false unless given; null for a CATIA without the
-//                           controller. Without it, the controller exists
-//                           with every value false. HybridDesignMode takes
+//                           its default unless given (HybridDesignMode true,
+//                           CATIA's default environment; the others false);
+//                           null for a CATIA without the controller. Without
+//                           it, the controller exists with the defaults.
+//                           HybridDesignMode takes
 //                           effect (Bodies.Add and every new part's main body
 //                           make hybrid bodies while it is on); the other
 //                           values are answered only: no new part holds more
@@ -150,8 +152,9 @@
 //                           read by people and passed over by the session
 //
 // A new part that a run makes holds its main body, "PartBody" (kMainBodyName),
-// a hybrid body while HybridDesignMode is on, and no open body; Part.MainBody
-// answers a part's first body.
+// a hybrid body while HybridDesignMode is on (by default), and no open body;
+// the bodies a fixture gives are standard bodies unless they say
+// "hybrid": true. Part.MainBody answers a part's first body.
 //
 // The active window is the active document's window. Documents.Add opens a
 // window for the document it makes and makes both active, as CATIA's

@@ -209,6 +209,12 @@ static_assert(kHybridDesignModeIndex < std::size(member::kPartInfrastructureValu
 
 }  // namespace
 
+Application::PartInfrastructure Application::DefaultPartInfrastructure() {
+  PartInfrastructure values{};
+  values[kHybridDesignModeIndex] = true;
+  return values;
+}
+
 bool Application::hybridDesignMode() const {
   return part_infrastructure_ && (*part_infrastructure_)[kHybridDesignModeIndex];
 }

@@ -170,8 +170,12 @@ class Application final : public Node {
   // The part infrastructure controller's values (PartInfrastructureSettingAtt),
   // in the order of member::kPartInfrastructureValues; empty for a CATIA
   // whose SettingControllers has no such controller. By default it exists
-  // and every value is false.
+  // with the values of DefaultPartInfrastructure.
   using PartInfrastructure = std::array<bool, std::size(member::kPartInfrastructureValues)>;
+  // Our model's defaults: HybridDesignMode on, as CATIA's documentation calls
+  // hybrid design the default environment (since V5R14); every other value
+  // off.
+  static PartInfrastructure DefaultPartInfrastructure();
   const std::optional<PartInfrastructure>& partInfrastructure() const {
     return part_infrastructure_;
   }
@@ -207,7 +211,7 @@ class Application final : public Node {
   SystemService* system_service_;
   SystemConfiguration* system_configuration_;
   SettingControllers* setting_controllers_;
-  std::optional<PartInfrastructure> part_infrastructure_ = PartInfrastructure{};
+  std::optional<PartInfrastructure> part_infrastructure_ = DefaultPartInfrastructure();
   std::optional<bool> cache_activation_ = false;
   bool refresh_display_ = true;
   std::u16string status_bar_;

@@ -478,6 +478,83 @@ def new_part_geometrical_set(ctx: Context) -> Run:
     return r
 
 
+def hybrid_fixture(ctx: Context, name: str, faults: list[dict]) -> Path:
+    """The sample whose PartBody was made with hybrid design (it holds no
+    geometrical sets, and its HybridBodies answers Nothing), on a CATIA with
+    hybrid design on, so that every new part's main body is a hybrid body too."""
+    fixture = json.loads(SAMPLE.read_text(encoding="utf-8"))
+    bodies = fixture["documents"][0]["part"]["bodies"]
+    assert bodies[0]["name"] == "PartBody" and bodies[0]["openBodies"] == []
+    bodies[0] = {"name": "PartBody", "hybrid": True}
+    fixture["application"] = {"partInfrastructure": {"HybridDesignMode": True}}
+    fixture["faults"] = faults
+    path = ctx.out / (name + ".fixture.json")
+    path.write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
+    return path
+
+
+def hybrid_part_body(ctx: Context) -> Run:
+    """A part whose PartBody is a hybrid body, beside the standard bodies that hold
+    the open bodies: its Nothing crosses COM as a body without open bodies, no
+    component for it, no box but the info box, the same product as the sample's."""
+    fixture = hybrid_fixture(ctx, "hybrid-part-body", [])
+    sim = ctx.sim_report(fixture, ["ok"])
+    sample = ctx.sim_report(SAMPLE, ["ok"])
+    r = run(ctx, "hybrid-part-body", fixture, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        # The product as the sample's, whose main body is a standard body
+        # without open bodies: the run's new documents, all but their main bodies.
+        def made(session: dict) -> list[dict]:
+            documents = json.loads(json.dumps(session["documents"][1:]))
+            for document in documents:
+                if document["type"] == "PartDocument":
+                    document["part"]["bodies"] = [b["name"] for b in document["part"]["bodies"]]
+            return documents
+        r.check(made(r.report["session"]) == made(sample["session"]),
+                "the product differs from the sample's")
+        main_bodies = [d["part"]["bodies"] for d in r.report["session"]["documents"][1:]
+                       if d["type"] == "PartDocument"]
+        r.check(len(main_bodies) == 7 and all(b == [{"name": "PartBody", "hybrid": True}]
+                                              for b in main_bodies),
+                "the new parts' main bodies: %r" % main_bodies)
+    expect_no_live_references(r)
+    return r
+
+
+def hybrid_new_parts_pastes(ctx: Context) -> Run:
+    """With hybrid design on, the third Paste loses its copy and the sixth arrives
+    only at the next Copy: each is looked for in the part child's hybrid main body
+    (Nothing), the lost one pasted once more, the late one found after the retry's
+    copy and not pasted again; no box but the info box, the same session as a run
+    without the faults."""
+    fixture = hybrid_fixture(ctx, "hybrid-new-parts-pastes", [
+        {"member": "Paste", "call": 3, "pastes": "nothing"},
+        {"member": "Paste", "call": 6, "pastes": "late"}])
+    sim = ctx.sim_report(fixture, ["ok"])
+    clean = ctx.sim_report(hybrid_fixture(ctx, "hybrid-new-parts-clean", []), ["ok"])
+    r = run(ctx, "hybrid-new-parts-pastes", fixture, ["OK"])
+    expect_clean_run(r)
+    expect_info_box(r, sim)
+    expect_no_more_boxes(r, 1)
+    expect_same_as_in_process(r, sim)
+    if r.report is not None:
+        r.check(r.report["session"] == clean["session"],
+                "session differs from a run without the faults")
+        members = [c["member"] for c in r.report["calls"]]
+        r.check(members.count("Paste") == 8, "Paste calls: %d, 7 open bodies and one retry"
+                % members.count("Paste"))
+        r.check(members.count("Copy") == 9, "Copy calls: %d, 7 open bodies and two retries"
+                % members.count("Copy"))
+        r.check(members.count("MainBody") == 2, "MainBody calls: %d, one per fault"
+                % members.count("MainBody"))
+    expect_no_live_references(r)
+    return r
+
+
 # The report of the second Paste, which brings Bohrungen without its three elements.
 PASTE_EMPTY_DESCRIPTION = ("Beschreibung: Der offene Körper „Bohrungen“ wurde in "
                            "„AS_Platte_Bohrungen“ eingefügt, kam dort aber mit einer anderen Zahl "
@@ -1659,6 +1736,8 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "paste-lost-recovered": paste_lost_recovered,
     "paste-empty-reported": paste_empty_reported,
     "new-part-geometrical-set": new_part_geometrical_set,
+    "hybrid-part-body": hybrid_part_body,
+    "hybrid-new-parts-pastes": hybrid_new_parts_pastes,
     "server-exit": server_exit,
     "busy-server": busy_server,
     "type-probe": type_probe,
