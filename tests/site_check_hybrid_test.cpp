@@ -189,8 +189,9 @@ TEST(SiteCheckHybridTest, HybridDesignModeIsHeldForTheChecksOwnBodiesAloneAndPut
     ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << name;
     const Json report = run.json();
     EXPECT_EQ(Differing(report), std::vector<std::string>{}) << name;
-    // Once Gliederwerk takes a hybrid body's Nothing as no open bodies, the
-    // conversion point here reads back `product`.
+    // The test part's main body is made as the site makes it, a hybrid body
+    // where hybrid design is on, and gets no component.
+    EXPECT_EQ(PointNamed(report, "conversion")["observed"], product) << name;
     EXPECT_EQ(report["check"]["faults"], Json::array()) << name;
 
     // The option is back, and nothing is noted any more.
@@ -224,8 +225,12 @@ TEST(SiteCheckHybridTest, HybridDesignModeIsHeldForTheChecksOwnBodiesAloneAndPut
     // makes the skeleton and no component for it.
     const Json hybrid = PointNamed(report, "hybridBody");
     EXPECT_EQ(hybrid["status"], "asExpected") << name;
-    EXPECT_TRUE(hybrid["observed"].get<std::string>().starts_with(
-        "HybridBodies des hybriden K\u00f6rpers: Nothing\n"))
+    EXPECT_EQ(hybrid["observed"].get<std::string>(),
+              "HybridBodies des hybriden K\u00f6rpers: Nothing\n"
+              "Produkt der Umwandlung: Part<n>\n"
+              "  Auswerferseite\n"
+              "  D\u00fcsenseite\n"
+              "  Sonstiges")
         << name;
 
     const std::string& text = run.result.report->text;

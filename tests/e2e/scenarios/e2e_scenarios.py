@@ -1729,7 +1729,13 @@ def site_check_hybrid(ctx: Context) -> Run:
                          "auf „ja“; zurückgelesen: „ja“\r\n",
                          "    für den hybriden Körper (Punkt hybridBody): war schon „ja“, "
                          "nicht geändert\r\n",
-                         "     HybridBodies des hybriden Körpers: Nothing\r\n"]:
+                         "     HybridBodies des hybriden Körpers: Nothing\r\n",
+                         # The hybrid body of its own, skipped by the conversion.
+                         "     Produkt der Umwandlung: Part<n>\r\n       Auswerferseite\r\n"
+                         "       Düsenseite\r\n       Sonstiges\r\n",
+                         # The test part's standard bodies, converted beside its
+                         # hybrid main body.
+                         "AS_Pruefplatte_Kontur → Kontur (2)\r\n"]:
                 r.check(part in text, "report lacks %r" % part)
             written = json.loads(json_file.read_text(encoding="utf-8"))
             statuses = {p["id"]: p["status"] for p in written["check"]["points"]}
