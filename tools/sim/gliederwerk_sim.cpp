@@ -225,7 +225,6 @@ int main(int argc, char** argv) {
   if (options->json) {
     std::cout << tools::RunReport(result, boxes, session).dump(2) << "\n";
   } else {
-    // The tree as a whole: a name may hold a NUL.
     std::cout << "Result: " << tools::OutcomeName(result.outcome) << "\n\n"
               << tools::SessionTree(session);
   }
