@@ -105,7 +105,7 @@ class RunnerTest(unittest.TestCase):
                  "documents": [{"name": "b.CATProduct", "type": "ProductDocument"}]}
         never = sample_with(faults=[{"call": 99999, "member": "Paste", "number": 5},
                                     {"call": 1, "member": "Paste", "pastes": "nothing"},
-                                    {"call": 88888, "number": 6}])
+                                    {"call": 88888, "number": 6}, {"call": 5, "busy": 2}])
         german_words = ["Ergebnis", "aktiv)", "Eingabe"]
 
         def a_source_changes():
@@ -137,6 +137,10 @@ class RunnerTest(unittest.TestCase):
             ("help on answers from a file", ["--help"], "", None, 0,
              ["from a pipe or\na file one line per box", "At the end\nof input every further "
               "box is closed", "Output redirected to a file gets the\nboxes too"], [], []),
+            ("UTF-8 with a byte order mark, as Notepad saves it",
+             [self.fixture(b'\xef\xbb\xbf{"running": false, "documents": [{"name": "\xc3\x84.CATPart", '
+                           b'"type": "PartDocument"}]}'), "--answers", "ok"], "", None, 0,
+             ["Result: host-missing\n\nÄ.CATPart  (PartDocument, active)\n"], [], ["UTF-8"]),
             # 6. The first run-sample says that it builds; one with nothing new does not.
             ("first run-sample", [script, "--answers", "cancel"], "", elsewhere, 0,
              ["Result: cancelled"],
@@ -164,7 +168,9 @@ class RunnerTest(unittest.TestCase):
              ["gliederwerk-sim: faults[0] did not fire: it is for call 99999 of Paste, and the "
               "run made 8 Paste calls\n",
               "gliederwerk-sim: faults[2] did not fire: it is for member call 88888, and the run "
-              "made "], ["faults[1]"]),
+              "made ",
+              "gliederwerk-sim: faults[3] reached member call 5, but a busy fault is acted out "
+              "only by the fake CATIA server\n"], ["faults[1]"]),
             # 5. A fixture that is not UTF-8.
             ("Windows-1252", [self.fixture(b'{"documents": [\n  {"name": "A\xe4.CATPart"}]}')],
              "", None, 2, [],
@@ -416,6 +422,13 @@ class RunnerTest(unittest.TestCase):
             ([self.fixture(b'{"documents": [{"name": "\xc0\xae", "type": "PartDocument"}]}')],
              "not UTF-8: a fixture must be UTF-8; the first bad byte is 0xC0, at line 1, "
              "column 26 (byte offset 25)"),
+            # Malformed UTF-8 that a lax reader would take: an overlong "/", a
+            # surrogate, a character above U+10FFFF, a sequence cut off by the end.
+            ([self.fixture(b'{"a": "\xe0\x80\xaf"}')], "first bad byte is 0xE0, at line 1, column 8"),
+            ([self.fixture(b'{"a": "\xed\xa0\x80"}')], "first bad byte is 0xED, at line 1, column 8"),
+            ([self.fixture(b'{"a": "\xf4\x90\x80\x80"}')], "first bad byte is 0xF4, at line 1, column 8"),
+            ([self.fixture(b'{"\xc3\xa4": 1}\n\xe2\x82')], "first bad byte is 0xE2, at line 2, column 1 "
+                                                       "(byte offset 10)"),
             ([self.fixture({"application": {"refreshDisplay": "aus"}})],
              "application.refreshDisplay: expected true or false"),
             ([self.fixture({"application": {"members": ["Refresh"]}})],
