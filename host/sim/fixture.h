@@ -190,7 +190,8 @@
 // document's (however many documents lie between), and nests at most
 // kMaxProductLevels levels, counted through the documents it holds.
 //
-// A fixture file is a regular file of at most kMaxFixtureBytes.
+// A fixture file is a regular file of at most kMaxFixtureBytes, in UTF-8 (a
+// byte order mark may begin it). Examples lie in samples/.
 namespace host::sim {
 
 inline constexpr size_t kMaxProductLevels = 100;

@@ -1,5 +1,6 @@
 #include "host/sim/fixture_json.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,9 +133,82 @@ class Builder final : public json::json_sax_t {
   std::vector<Level> levels_;
 };
 
+// The offset of the first byte that does not begin well-formed UTF-8
+// (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF), or
+// of the first NUL byte, which no JSON text holds but UTF-16 holds in most
+// characters; npos when there is none.
+size_t FirstBadByte(std::string_view text) {
+  const auto byte = [text](size_t at) { return static_cast<unsigned char>(text[at]); };
+  size_t at = 0;
+  while (at < text.size()) {
+    const unsigned char lead = byte(at);
+    if (lead == 0) return at;
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+      return at;
+    }
+    for (size_t i = 1; i < length; ++i) {
+      if (at + i == text.size()) return at;
+      const unsigned char next = byte(at + i);
+      if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return at;
+    }
+    at += length;
+  }
+  return std::string_view::npos;
+}
+
+// Refuses text that is not UTF-8, saying where its first bad byte is: line
+// and column (in characters) from 1, and the byte's offset from 0. The
+// message names no place of the JSON, which is not read yet.
+void RequireUtf8(std::string_view text, std::string_view source) {
+  const bool utf16 = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+  const size_t bad = utf16 ? 0 : FirstBadByte(text);
+  if (bad == std::string_view::npos) return;
+  if (utf16)
+    throw FixtureError(std::string(source) + ": " +
+                       "not UTF-8 but UTF-16 (it begins with UTF-16's byte order mark): a "
+                       "fixture must be UTF-8");
+  size_t line = 1;
+  size_t column = 1;
+  for (size_t i = 0; i < bad; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  char shown[5];
+  std::snprintf(shown, sizeof shown, "0x%02X", static_cast<unsigned char>(text[bad]));
+  std::string message = "not UTF-8: a fixture must be UTF-8; the first bad byte is " +
+                        std::string(shown) + ", at line " + std::to_string(line) + ", column " +
+                        std::to_string(column) + " (byte offset " + std::to_string(bad) + ")";
+  message += text[bad] == '\0' ? ": a NUL byte, as UTF-16 has in most characters"
+                               : ": is the file in Windows-1252 or another code page?";
+  throw FixtureError(std::string(source) + ": " + message);
+}
+
 }  // namespace
 
 json ParseFixtureJson(std::string_view text, std::string_view source) {
+  RequireUtf8(text, source);
   Builder builder(source);
   json::sax_parse(text.begin(), text.end(), &builder);
   return builder.take();

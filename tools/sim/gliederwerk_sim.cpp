@@ -3,12 +3,13 @@
 //   gliederwerk-sim [FIXTURE.json] [--answers LIST] [--stop-after K] [--json]
 //
 // Without a fixture it runs on the bundled sample session. The boxes are
-// shown in the terminal, or answered from LIST (a comma list of ok, cancel
-// and close). With --stop-after K a stop is asked for from the moment K open
-// bodies have been transferred, as a second start of Gliederwerk.exe asks.
-// Afterwards it prints the session as a tree, or with --json one JSON report
-// of the run. Its own messages are English; the boxes are the program's, in
-// German.
+// shown in the terminal and answered there, or answered from LIST (a comma
+// list of ok, cancel and close) and printed with their answers. With
+// --stop-after K a stop is asked for from the moment K open bodies have been
+// transferred, as a second start of Gliederwerk.exe asks. Afterwards it
+// prints the result and the session as a tree, or with --json one JSON report
+// of the run. A planned fault that never fired is named on standard error.
+// Its own words are English; the boxes are the program's, in German.
 
 #include <algorithm>
 #include <cstdint>
@@ -72,12 +73,40 @@ constexpr Option kOptions[] = {
        options.stopAfter = static_cast<int32_t>(k);
        return std::nullopt;
      }},
-    {"--json", "", "print one JSON report of the run instead of the tree",
+    {"--json", "", "print one JSON report of the run instead of the boxes and the tree",
      [](Options& options, const char*) -> std::optional<std::string> {
        options.json = true;
        return std::nullopt;
      }},
 };
+
+// What --help says after the options.
+constexpr const char* kAbout = R"(
+Runs Gliederwerk once against the simulated CATIA, then prints every box it
+showed with its answer, the result, and the session afterwards as a tree
+(its symbols: ▣ a product that is a document of its own, ▢ a product in
+another product's document, ■ a body, ◇ an open body with its elements).
+
+The boxes: without --answers each box is answered from standard input. On a
+terminal one key answers it (Enter: OK, Esc or a: Abbrechen); from a pipe or
+a file one line per box (empty: OK; a, cancel or Esc: Abbrechen). At the end
+of input every further box is closed as with Esc, so input from /dev/null
+closes the info box and cancels the run. Output redirected to a file gets the
+boxes too, and the runner still waits for their keys: to run without a
+person, give --answers.
+
+The fixture: a session of the simulated CATIA in JSON, in UTF-8: its
+documents, parts, bodies and open bodies, planned "faults" (a call that fails,
+a paste that is lost) and "deviations" (the ways a CATIA may differ from our
+model). Its format is described at the top of host/sim/fixture.h; examples
+lie in samples/ (werkzeug.json is the bundled sample). A fault that never
+fired is named on standard error and, with --json, under "faultsNotFired".
+
+Exit codes: 0 the run ended as the program ends a run (converted, cancelled,
+stopped, CATIA missing, the wrong active document); 1 an error ended it (the
+error report was shown); 2 the command line or the fixture was refused (the
+reason on standard error).
+)";
 
 void Usage(std::FILE* out) {
   std::string usage = "Usage: gliederwerk-sim [FIXTURE.json]";
@@ -93,7 +122,8 @@ void Usage(std::FILE* out) {
     call.resize(std::max(call.size() + 2, size_t{16}), ' ');
     lines += "  " + call + std::string(option.help) + "\n";
   }
-  std::fprintf(out, "%s\n%s", usage.c_str(), lines.c_str());
+  lines += "  --help          this text\n";
+  std::fprintf(out, "%s\n%s%s", usage.c_str(), lines.c_str(), kAbout);
 }
 
 // The runner's own complaint about its command line; the usage follows.
@@ -133,6 +163,25 @@ std::optional<Options> Parse(int argc, char** argv) {
   return options;
 }
 
+// Prints each box that the scripted answers answer, as the terminal draws it.
+class PrintedDialogs : public app::Dialogs {
+ public:
+  PrintedDialogs(app::ScriptedDialogs& scripted, std::FILE* out) : scripted_(scripted), out_(out) {}
+  int32_t show(const app::Box& box) override {
+    const int32_t answer = scripted_.show(box);
+    app::DrawBox(out_, box);
+    const auto reply = scripted_.lastReply();
+    app::DrawAnswer(out_, answer,
+                    reply ? "--answers: " + std::string(app::ReplyWord(*reply))
+                          : std::string("closed: --answers ran out"));
+    return answer;
+  }
+
+ private:
+  app::ScriptedDialogs& scripted_;
+  std::FILE* out_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,8 +207,11 @@ int main(int argc, char** argv) {
   // go to standard error.
   app::TerminalDialogs terminal(stdin, options->json ? stderr : stdout);
   app::ScriptedDialogs scripted(options->answers.value_or(std::vector<app::Reply>{}));
+  PrintedDialogs printed(scripted, stdout);
   app::RecordingDialogs recorded(terminal);
-  app::Dialogs& dialogs = options->answers ? static_cast<app::Dialogs&>(scripted) : recorded;
+  app::Dialogs& dialogs = !options->answers ? static_cast<app::Dialogs&>(recorded)
+                          : options->json   ? static_cast<app::Dialogs&>(scripted)
+                                            : printed;
 
   tools::StopAfter stop_requests(session, options->stopAfter);
   const app::RunResult result =
@@ -167,11 +219,14 @@ int main(int argc, char** argv) {
                 dialogs, stop_requests);
   const auto& boxes = options->answers ? scripted.shown() : recorded.shown();
 
+  std::fflush(stdout);
+  for (const std::string& note : tools::FaultNotes(session))
+    std::fprintf(stderr, "gliederwerk-sim: %s\n", note.c_str());
   if (options->json) {
     std::cout << tools::RunReport(result, boxes, session).dump(2) << "\n";
   } else {
-    std::printf("\nErgebnis: %s\n\n%s", std::string(tools::OutcomeName(result.outcome)).c_str(),
-                tools::SessionTree(session).c_str());
+    std::cout << "Result: " << tools::OutcomeName(result.outcome) << "\n\n"
+              << tools::SessionTree(session);
   }
   return result.outcome == app::Outcome::kFailed ? kExitFailed : kExitOk;
 }

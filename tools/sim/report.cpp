@@ -1,7 +1,10 @@
 #include "tools/sim/report.h"
 
+#include <algorithm>
+
 #include "host/sim/fixture.h"
 #include "host/text.h"
+#include "tools/sim/tree.h"
 
 namespace tools {
 
@@ -35,6 +38,49 @@ std::string_view PasteFindingName(convert::PasteFinding::Kind kind) {
   return "elements";
 }
 
+std::vector<FaultNotFired> FaultsNotFired(const host::sim::Session& session) {
+  // A fault fires at the call-th call that it counts (Session::beginCall),
+  // and every call is in the log.
+  const auto& calls = session.calls();
+  std::vector<FaultNotFired> missed;
+  const auto& faults = session.faults();
+  for (size_t i = 0; i < faults.size(); ++i) {
+    const host::sim::Fault& fault = faults[i];
+    const int64_t made =
+        fault.member ? std::count_if(calls.begin(), calls.end(),
+                                     [&](const auto& call) { return call.member == *fault.member; })
+                     : static_cast<int64_t>(calls.size());
+    if (made < fault.call) missed.push_back({i, made});
+  }
+  return missed;
+}
+
+std::vector<std::string> FaultNotes(const host::sim::Session& session) {
+  std::vector<std::string> notes;
+  const auto missed = FaultsNotFired(session);
+  const auto& faults = session.faults();
+  for (size_t i = 0; i < faults.size(); ++i) {
+    const host::sim::Fault& fault = faults[i];
+    const std::string place = "faults[" + std::to_string(i) + "]";
+    const auto not_fired = std::find_if(missed.begin(), missed.end(),
+                                        [i](const FaultNotFired& m) { return m.index == i; });
+    if (not_fired != missed.end()) {
+      const std::string calls =
+          fault.member ? Printable(*fault.member) + " calls" : std::string("member calls");
+      const std::string which =
+          fault.member ? "call " + std::to_string(fault.call) + " of " + Printable(*fault.member)
+                       : "member call " + std::to_string(fault.call);
+      notes.push_back(place + " did not fire: it is for " + which + ", and the run made " +
+                      std::to_string(not_fired->callsMade) + " " + calls);
+    } else if (fault.kind == host::sim::Fault::Kind::kBusy) {
+      // Only a server rejects a call as busy: in process the call is served.
+      notes.push_back(place + " reached member call " + std::to_string(fault.call) +
+                      ", but a busy fault is acted out only by the fake CATIA server");
+    }
+  }
+  return notes;
+}
+
 nlohmann::ordered_json RunReport(const app::RunResult& result,
                                  const std::vector<app::ScriptedDialogs::Shown>& boxes,
                                  const host::sim::Session& session) {
@@ -56,10 +102,21 @@ nlohmann::ordered_json RunReport(const app::RunResult& result,
         {"partChild", host::ToUtf8(found.partChild)},  {"copiedElements", found.copiedElements},
         {"pastedOpenBodies", found.pasted.openBodies}, {"pastedElements", found.pasted.elements}};
   }
+  nlohmann::ordered_json not_fired = nlohmann::ordered_json::array();
+  for (const FaultNotFired& missed : FaultsNotFired(session)) {
+    const host::sim::Fault& fault = session.faults()[missed.index];
+    not_fired.push_back(
+        {{"fault", missed.index},
+         {"member", fault.member ? nlohmann::ordered_json(host::ToUtf8(*fault.member))
+                                 : nlohmann::ordered_json(nullptr)},
+         {"call", fault.call},
+         {"callsMade", missed.callsMade}});
+  }
   return {{"outcome", OutcomeName(result.outcome)},
           {"boxes", std::move(shown)},
           {"error", std::move(error)},
           {"pasteFinding", std::move(finding)},
+          {"faultsNotFired", std::move(not_fired)},
           {"calls", host::sim::DumpCalls(session.calls())},
           {"liveReferences", session.liveReferences()},
           {"session", host::sim::DumpSession(session)}};

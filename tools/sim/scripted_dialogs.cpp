@@ -5,6 +5,18 @@
 
 namespace app {
 
+std::string_view ReplyWord(Reply reply) {
+  switch (reply) {
+    case Reply::kOk:
+      return "ok";
+    case Reply::kCancel:
+      return "cancel";
+    case Reply::kClose:
+      break;
+  }
+  return "close";
+}
+
 std::vector<Reply> ParseReplies(std::string_view list) {
   std::vector<Reply> replies;
   if (list.empty()) return replies;
@@ -12,13 +24,10 @@ std::vector<Reply> ParseReplies(std::string_view list) {
   while (true) {
     const size_t comma = list.find(',', start);
     const std::string_view word = list.substr(start, comma - start);
-    if (word == "ok") {
-      replies.push_back(Reply::kOk);
-    } else if (word == "cancel") {
-      replies.push_back(Reply::kCancel);
-    } else if (word == "close") {
-      replies.push_back(Reply::kClose);
-    } else {
+    const size_t before = replies.size();
+    for (const Reply reply : {Reply::kOk, Reply::kCancel, Reply::kClose})
+      if (word == ReplyWord(reply)) replies.push_back(reply);
+    if (replies.size() == before) {
       throw std::invalid_argument("unknown answer \"" + std::string(word) +
                                   "\" (expected ok, cancel or close)");
     }
@@ -40,7 +49,8 @@ int32_t AnswerFor(Reply reply, int32_t box_style) {
 }
 
 int32_t ScriptedDialogs::show(const Box& box) {
-  const Reply reply = next_ < replies_.size() ? replies_[next_++] : Reply::kClose;
+  last_ = next_ < replies_.size() ? std::optional(replies_[next_++]) : std::nullopt;
+  const Reply reply = last_.value_or(Reply::kClose);
   const int32_t answer = AnswerFor(reply, box.style);
   shown_.push_back({box, answer});
   return answer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,9 @@ enum class Reply { kOk, kCancel, kClose };
 // Parses a comma list of "ok", "cancel" and "close". Throws
 // std::invalid_argument naming the first word it does not know.
 std::vector<Reply> ParseReplies(std::string_view list);
+
+// The word of ParseReplies for a reply: "ok", "cancel" or "close".
+std::string_view ReplyWord(Reply reply);
 
 // The answer code a box gives for a reply: OK 1; Cancel 2 where the box has
 // a Cancel button; closing (also Escape) as the system's box answers it.
@@ -30,10 +34,13 @@ class ScriptedDialogs : public Dialogs {
   explicit ScriptedDialogs(std::vector<Reply> replies = {}) : replies_(std::move(replies)) {}
   int32_t show(const Box& box) override;
   const std::vector<Shown>& shown() const { return shown_; }
+  // The reply that answered the last box; empty when the list had run out.
+  std::optional<Reply> lastReply() const { return last_; }
 
  private:
   std::vector<Reply> replies_;
   size_t next_ = 0;
+  std::optional<Reply> last_;
   std::vector<Shown> shown_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/texts.h"
 #include "host/text.h"
+#include "tools/sim/tree.h"
 
 namespace app {
 namespace {
@@ -30,29 +31,6 @@ std::u16string_view IconName(int32_t box_style) {
   }
 }
 
-void Draw(std::FILE* out, const Box& box) {
-  std::string text = host::ToUtf8(box.text);
-  for (char& c : text)
-    if (c == '\r') c = '\n';
-  const std::u16string_view icon = IconName(box.style);
-  std::fprintf(out, "\n┌─ %s\n", host::ToUtf8(box.title).c_str());
-  if (!icon.empty()) std::fprintf(out, "│ [%s]\n", host::ToUtf8(icon).c_str());
-  std::fprintf(out, "│\n");
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = text.find('\n', start);
-    std::fprintf(out, "│ %s\n", text.substr(start, end - start).c_str());
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  std::fprintf(out, "│\n└─ [ %s ]", host::ToUtf8(texts::kButtonOk).c_str());
-  if (HasCancel(box.style))
-    std::fprintf(out, "  [ %s ]", host::ToUtf8(texts::kButtonCancel).c_str());
-  std::fprintf(out, "   (Eingabe: %s%s)\n", host::ToUtf8(texts::kButtonOk).c_str(),
-               HasCancel(box.style) ? ", Esc: Abbrechen" : "");
-  std::fflush(out);
-}
-
 // Reads one key from a terminal without waiting for a line. Returns EOF at
 // end of input.
 int ReadKey(std::FILE* in) {
@@ -71,7 +49,47 @@ int ReadKey(std::FILE* in) {
   return key;
 }
 
+void Write(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+// The keys that answer a box, as the prompt after its buttons names them.
+std::string_view Keys(int32_t box_style) {
+  return HasCancel(box_style) ? "Enter: OK, Esc or a: Abbrechen" : "Enter: OK";
+}
+
 }  // namespace
+
+void DrawBox(std::FILE* out, const Box& box) {
+  const std::u16string_view icon = IconName(box.style);
+  Write(out, "┌─ " + tools::Printable(box.title) + "\n");
+  if (!icon.empty()) Write(out, "│ [" + host::ToUtf8(icon) + "]\n");
+  Write(out, "│\n");
+  const std::u16string_view text = box.text;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find_first_of(u"\r\n", start);
+    Write(out, "│ " + tools::Printable(text.substr(start, end - start)) + "\n");
+    if (end == std::u16string_view::npos) break;
+    start = end + 1;
+  }
+  std::string buttons = "│\n└─ [ " + host::ToUtf8(texts::kButtonOk) + " ]";
+  if (HasCancel(box.style)) buttons += "  [ " + host::ToUtf8(texts::kButtonCancel) + " ]";
+  Write(out, buttons + "   (" + std::string(Keys(box.style)) + ")\n");
+  std::fflush(out);
+}
+
+void DrawAnswer(std::FILE* out, int32_t answer, std::string_view how) {
+  std::string line = "→ ";
+  if (answer == kAnswerOk) {
+    line += host::ToUtf8(texts::kButtonOk);
+  } else if (answer == kAnswerCancel) {
+    line += host::ToUtf8(texts::kButtonCancel);
+  } else {
+    line += "answer " + std::to_string(answer);
+  }
+  if (!how.empty()) line += " (" + std::string(how) + ")";
+  Write(out, line + "\n\n");
+  std::fflush(out);
+}
 
 int32_t AnswerForLine(std::string_view line, int32_t box_style) {
   const auto is = [line](std::string_view word) {
@@ -86,13 +104,13 @@ int32_t AnswerForLine(std::string_view line, int32_t box_style) {
 }
 
 int32_t TerminalDialogs::show(const Box& box) {
-  Draw(out_, box);
+  DrawBox(out_, box);
   const bool terminal = isatty(fileno(in_)) != 0;
   while (true) {
     std::string line;
     if (terminal) {
       const int key = ReadKey(in_);
-      if (key == EOF) return CloseAnswer(box.style);
+      if (key == EOF) return closed(box);
       if (key == '\n' || key == '\r') {
         line.clear();
       } else {
@@ -101,19 +119,21 @@ int32_t TerminalDialogs::show(const Box& box) {
     } else {
       int c = 0;
       while ((c = std::fgetc(in_)) != EOF && c != '\n') line += static_cast<char>(c);
-      if (c == EOF && line.empty()) return CloseAnswer(box.style);
+      if (c == EOF && line.empty()) return closed(box);
       if (!line.empty() && line.back() == '\r') line.pop_back();
     }
     if (const int32_t answer = AnswerForLine(line, box.style); answer != 0) {
-      std::fprintf(
-          out_, "→ %s\n",
-          host::ToUtf8(answer == kAnswerOk ? texts::kButtonOk : texts::kButtonCancel).c_str());
+      DrawAnswer(out_, answer, "");
       return answer;
     }
-    std::fprintf(
-        out_, "? %s\n",
-        HasCancel(box.style) ? "Eingabe = OK, a = Abbrechen, Esc = Abbrechen" : "Eingabe = OK");
+    Write(out_, "? " + std::string(Keys(box.style)) + "\n");
   }
+}
+
+int32_t TerminalDialogs::closed(const Box& box) {
+  const int32_t answer = CloseAnswer(box.style);
+  DrawAnswer(out_, answer, "closed: end of input");
+  return answer;
 }
 
 }  // namespace app

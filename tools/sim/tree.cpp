@@ -1,5 +1,6 @@
 #include "tools/sim/tree.h"
 
+#include <cstdio>
 #include <unordered_set>
 
 #include "host/sim/objects.h"
@@ -8,7 +9,6 @@
 namespace tools {
 namespace {
 
-using host::ToUtf8;
 using host::sim::Document;
 using host::sim::HybridBodies;
 using host::sim::Part;
@@ -33,9 +33,9 @@ class TreeWriter {
       const bool last = i + 1 == items.size() && !more_after;
       std::string elements;
       for (const auto& element : items[i]->elements())
-        elements += (elements.empty() ? "" : ", ") + ToUtf8(element);
+        elements += (elements.empty() ? "" : ", ") + Printable(element);
       line(prefix, last,
-           "◇ " + ToUtf8(items[i]->name()) + (elements.empty() ? "" : "  (" + elements + ")"));
+           "◇ " + Printable(items[i]->name()) + (elements.empty() ? "" : "  (" + elements + ")"));
     }
   }
 
@@ -44,7 +44,7 @@ class TreeWriter {
     const bool loose = !part.hybridBodies().items().empty();
     for (size_t i = 0; i < bodies.size(); ++i) {
       const bool last = i + 1 == bodies.size() && !loose;
-      line(prefix, last, "■ " + ToUtf8(bodies[i]->name()));
+      line(prefix, last, "■ " + Printable(bodies[i]->name()));
       openBodies(bodies[i]->hybridBodies(), child(prefix, last), false);
     }
     openBodies(part.hybridBodies(), prefix, false);
@@ -57,8 +57,8 @@ class TreeWriter {
       const Product& child_product = *children[i];
       Document* document = child_product.document();
       const bool own = document != nullptr && document->product() == &child_product;
-      std::string label = ToUtf8(child_product.partNumber());
-      if (own) label += "  [" + ToUtf8(document->name()) + "]";
+      std::string label = Printable(child_product.partNumber());
+      if (own) label += "  [" + Printable(document->name()) + "]";
       line(prefix, last, (own ? "▣ " : "▢ ") + label);
       const std::string below = child(prefix, last);
       if (auto* part_document = dynamic_cast<PartDocument*>(own ? document : nullptr))
@@ -73,6 +73,27 @@ class TreeWriter {
 
 }  // namespace
 
+std::string Printable(std::u16string_view text) {
+  std::u16string plain;
+  std::string out;
+  const auto flush = [&] {
+    out += host::ToUtf8(plain);
+    plain.clear();
+  };
+  for (const char16_t c : text) {
+    if (c >= 0x20 && c != 0x7F) {
+      plain += c;
+      continue;
+    }
+    flush();
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+    out += escape;
+  }
+  flush();
+  return out;
+}
+
 std::string SessionTree(const host::sim::Session& session) {
   // Documents that a product holds are drawn where they are held.
   std::unordered_set<const Document*> held;
@@ -85,12 +106,12 @@ std::string SessionTree(const host::sim::Session& session) {
   for (Document* document : session.documents()) {
     if (held.count(document) != 0) continue;
     const bool active = document == session.activeDocument();
-    out += ToUtf8(document->name()) + "  (" + ToUtf8(document->type()) + (active ? ", aktiv" : "") +
-           ")\n";
+    out += Printable(document->name()) + "  (" + Printable(document->type()) +
+           (active ? ", active" : "") + ")\n";
     if (auto* part_document = dynamic_cast<PartDocument*>(document)) {
       tree.part(part_document->part(), "");
     } else if (auto* product_document = dynamic_cast<ProductDocument*>(document)) {
-      tree.line("", true, "▣ " + ToUtf8(product_document->root().partNumber()));
+      tree.line("", true, "▣ " + Printable(product_document->root().partNumber()));
       tree.product(product_document->root(), "   ");
     }
     out += tree.take();

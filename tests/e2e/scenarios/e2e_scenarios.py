@@ -1965,6 +1965,9 @@ def main(argv: list[str] | None = None) -> int:
     ctx.dist = Path(a.dist).resolve() if a.dist else None
     status = 0
     for name in a.scenario:
+        # The reason of a skip, for scripts/run-tests to print beside it.
+        skip_note = ctx.out / (name + ".skipped")
+        skip_note.unlink(missing_ok=True)
         r = SCENARIOS[name](ctx)
         expect_german_captions(r)
         second_boxes = [entry["box"] for entry in r.second()["boxes"]]
@@ -1978,6 +1981,7 @@ def main(argv: list[str] | None = None) -> int:
             status = 1
         elif skip:
             print("%s: SKIPPED: %s" % (name, skip))
+            skip_note.write_text(skip + "\n", encoding="utf-8")
             status = status or SKIPPED
         else:
             print("%s: passed" % name)
