@@ -1400,6 +1400,15 @@ def user_documents() -> Path:
     return users[0] / "Documents"
 
 
+# The closing box's first line: every point as expected, or how many differ.
+def check_all_expected(points: int) -> str:
+    return "Alle %d Punkte sind wie erwartet." % points
+
+
+def check_differing(differing: int, points: int) -> str:
+    return "%d von %d Punkten weichen ab." % (differing, points)
+
+
 def site_check(ctx: Context) -> Run:
     """The site check against the fake CATIA: every point as expected, the
     report in the user's Documents folder, its JSON a fixture of the session
@@ -1427,7 +1436,7 @@ def site_check(ctx: Context) -> Run:
     expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"],
                contains=["Sie prüft %d Punkte im Verhalten von CATIA." % points,
                          "Ihre eigenen Dokumente bleiben unberührt."])
-    first_line = "Alle %d Punkte sind wie erwartet." % points
+    first_line = check_all_expected(points)
     expect_box(r, 2, CHECK_TITLE, "information", ["OK"], contains=[first_line])
     expect_no_more_boxes(r, 2)
     lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
@@ -1552,7 +1561,7 @@ def site_check_spoiled_paste(kind: str) -> Callable[[Context], Run]:
                         and set(statuses.values()) == {"asExpected"},
                         "points not as expected: %r" % {k: v for k, v in statuses.items()
                                                         if v != "asExpected"})
-                r.check(lines[0] == "1 von %d Punkten weichen ab." % len(points),
+                r.check(lines[0] == check_differing(1, len(points)),
                         "closing box's first line %r, %d points" % (lines[0], len(points)))
                 r.check("     " + finding + "\r\n" in text, "report lacks %r" % finding)
                 r.check("Alle Dokumente der Prüfung sind geschlossen" in text,
@@ -1616,7 +1625,7 @@ def site_check_model_1(ctx: Context) -> Run:
             points = written["check"]["points"]
             differing = {p["id"] for p in points if p["status"] != "asExpected"}
             r.check(differing == MODEL_1_POINTS, "points not as expected: %r" % differing)
-            r.check(lines[0] == "2 von %d Punkten weichen ab." % len(points),
+            r.check(lines[0] == check_differing(2, len(points)),
                     "closing box's first line %r, %d points" % (lines[0], len(points)))
             r.check(written.get("model") == 2 and written.get("deviations") == MODEL_1_DEVIATIONS,
                     "the JSON's model %r and deviations %r"
@@ -1715,7 +1724,7 @@ def site_check_hybrid(ctx: Context) -> Run:
     expect_clean_run(r)
     points = check_points(r)
     expect_box(r, 2, CHECK_TITLE, "information", ["OK"],
-               contains=["Alle %d Punkte wie erwartet" % points])
+               contains=[check_all_expected(points)])
     expect_no_more_boxes(r, 2)
     lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
     if len(lines) == 3:
