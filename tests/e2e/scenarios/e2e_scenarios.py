@@ -1656,22 +1656,35 @@ def site_check_model_1(ctx: Context) -> Run:
     return r
 
 
-def site_check_killed(ctx: Context) -> Run:
-    """The site check killed while it closes its documents, with CATIA's file
-    alerts off: the next start heals them before its info box, answered
-    Cancel."""
-    name = "site-check-killed"
-    fixture = fixture_with_faults(ctx, name, [], application={"statusBar": "Bereit"})
+# The first calls of a start after a killed check: the heal of the display
+# settings, which ends with the file alerts read.
+CHECK_HEAL_READS = [
+    {"on": "Application", "member": "RefreshDisplay", "args": []},
+    {"on": "Application", "member": "StatusBar", "args": []},
+    {"on": "Application", "member": "DisplayFileAlerts", "args": []},
+]
+
+
+def run_killed_check(ctx: Context, name: str, fixture: Path,
+                     kill_after: Callable[[list[dict], Run], int | None],
+                     heal: list[dict]) -> tuple[Run, dict | None]:
+    """Runs the check once whole on `fixture`, then again, killed at the call
+    after the one that `kill_after` picks from the whole check's calls (from
+    0; None: it has noted why on the whole run); the next start, answered
+    Cancel, shows the info box after making the calls CHECK_HEAL_READS and
+    then `heal`. Answers the killed run and the fake's session after the next
+    start (None when there is no server report)."""
     whole = run(ctx, name + "-whole", fixture, ["OK", "OK"], exe=ctx.check_exe,
                 box_timeout_s=240.0)
     if whole.report is None or whole.failures or not whole.result["ok"]:
         whole.failures.append("the check alone: %s" % "; ".join(whole.result["errors"]))
-        return whole
+        return whole, None
     calls = whole.report["calls"]
-    off = [i for i, c in enumerate(calls)
-           if c["member"] == "DisplayFileAlerts" and c["args"] == [False]]
-    # The cleanup's is the last; the kill comes at the call after it (from 1).
-    pause_at = off[-1] + 2
+    last = kill_after(calls, whole)
+    if last is None:
+        return whole, None
+    # The pause counts calls from 1: the call after `last`.
+    pause_at = last + 2
     r = run(ctx, name, fixture, ["OK"], exe=ctx.check_exe,
             server_args=["--pause-at-call", str(pause_at)], at_pause="kill",
             next_answers=["Cancel"], pause_timeout_s=240.0)
@@ -1683,17 +1696,33 @@ def site_check_killed(ctx: Context) -> Run:
     next_boxes = [entry["box"] for entry in following["boxes"]]
     expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"], boxes=next_boxes,
                what="next start's box")
-    if expect_server_report(r):
-        served = r.report["calls"]
-        r.check(served[:pause_at] == calls[:pause_at],
-                "the killed check's calls differ from the whole check's first %d" % pause_at)
-        r.check(served[pause_at:] == [
-            {"on": "Application", "member": "RefreshDisplay", "args": []},
-            {"on": "Application", "member": "StatusBar", "args": []},
-            {"on": "Application", "member": "DisplayFileAlerts", "args": []},
-            {"on": "Application", "member": "DisplayFileAlerts", "args": [True]},
-        ], "the next start's calls: %r" % served[pause_at:])
-        application = r.report["session"].get("application", {})
+    if not expect_server_report(r):
+        return r, None
+    served = r.report["calls"]
+    r.check(served[:pause_at] == calls[:pause_at],
+            "the killed check's calls differ from the whole check's first %d" % pause_at)
+    r.check(served[pause_at:] == CHECK_HEAL_READS + heal,
+            "the next start's calls: %r" % served[pause_at:])
+    return r, r.report["session"]
+
+
+def site_check_killed(ctx: Context) -> Run:
+    """The site check killed while it closes its documents, with CATIA's file
+    alerts off: the next start heals them before its info box, answered
+    Cancel."""
+    name = "site-check-killed"
+    fixture = fixture_with_faults(ctx, name, [], application={"statusBar": "Bereit"})
+
+    def cleanup_alerts_off(calls: list[dict], _: Run) -> int:
+        # The cleanup's is the last.
+        return [i for i, c in enumerate(calls)
+                if c["member"] == "DisplayFileAlerts" and c["args"] == [False]][-1]
+
+    r, session = run_killed_check(
+        ctx, name, fixture, cleanup_alerts_off,
+        [{"on": "Application", "member": "DisplayFileAlerts", "args": [True]}])
+    if session is not None:
+        application = session.get("application", {})
         r.check(application.get("displayFileAlerts", True) is True,
                 "the file alerts after the heal: %r" % application)
     return r
@@ -1793,44 +1822,24 @@ def site_check_killed_hybrid(ctx: Context) -> Run:
     name = "site-check-killed-hybrid"
     fixture = fixture_with_faults(ctx, name, [], application={
         "statusBar": "Bereit", "partInfrastructure": {"HybridDesignMode": True}})
-    whole = run(ctx, name + "-whole", fixture, ["OK", "OK"], exe=ctx.check_exe,
-                box_timeout_s=240.0)
-    if whole.report is None or whole.failures or not whole.result["ok"]:
-        whole.failures.append("the check alone: %s" % "; ".join(whole.result["errors"]))
-        return whole
-    calls = whole.report["calls"]
-    puts = design_mode_puts(calls)
-    if not puts or puts[0][1] is not False:
-        whole.failures.append("the whole check put no False first: %r" % puts)
-        return whole
-    # The kill comes at the call after the put of False (from 1): a Bodies.Add.
-    pause_at = puts[0][0] + 2
-    r = run(ctx, name, fixture, ["OK"], exe=ctx.check_exe,
-            server_args=["--pause-at-call", str(pause_at)], at_pause="kill",
-            next_answers=["Cancel"], pause_timeout_s=240.0)
-    r.check(r.result["ok"], "run: %s" % "; ".join(r.result["errors"]))
-    pause = r.result.get("pause") or {}
-    r.check(pause.get("paused") is True and pause.get("killed_exit_code") == -signal.SIGKILL,
-            "the check was not killed while paused: %r" % pause)
-    following = r.result.get("next") or {"boxes": []}
-    next_boxes = [entry["box"] for entry in following["boxes"]]
-    expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"], boxes=next_boxes,
-               what="next start's box")
-    if expect_server_report(r):
-        served = r.report["calls"]
-        r.check(served[:pause_at] == calls[:pause_at],
-                "the killed check's calls differ from the whole check's first %d" % pause_at)
-        r.check(served[pause_at:] == [
-            {"on": "Application", "member": "RefreshDisplay", "args": []},
-            {"on": "Application", "member": "StatusBar", "args": []},
-            {"on": "Application", "member": "DisplayFileAlerts", "args": []},
-            {"on": "Application", "member": "SettingControllers", "args": []},
-            {"on": "SettingControllers", "member": "Item",
-             "args": ["CATMmuPartInfrastructureSettingCtrl"]},
-            {"on": "PartInfrastructureSettingAtt", "member": "HybridDesignMode", "args": [True]},
-            {"on": "PartInfrastructureSettingAtt", "member": "HybridDesignMode", "args": []},
-        ], "the next start's calls: %r" % served[pause_at:])
-        infrastructure = r.report["session"].get("application", {}).get("partInfrastructure")
+
+    def design_mode_off(calls: list[dict], whole: Run) -> int | None:
+        puts = design_mode_puts(calls)
+        if not puts or puts[0][1] is not False:
+            whole.failures.append("the whole check put no False first: %r" % puts)
+            return None
+        # The kill comes at the call after the put of False: a Bodies.Add.
+        return puts[0][0]
+
+    r, session = run_killed_check(ctx, name, fixture, design_mode_off, [
+        {"on": "Application", "member": "SettingControllers", "args": []},
+        {"on": "SettingControllers", "member": "Item",
+         "args": ["CATMmuPartInfrastructureSettingCtrl"]},
+        {"on": "PartInfrastructureSettingAtt", "member": "HybridDesignMode", "args": [True]},
+        {"on": "PartInfrastructureSettingAtt", "member": "HybridDesignMode", "args": []},
+    ])
+    if session is not None:
+        infrastructure = session.get("application", {}).get("partInfrastructure")
         r.check(infrastructure is None or infrastructure.get("HybridDesignMode") is True,
                 "the part options after the heal: %r" % infrastructure)
     r.check(not list(drive_c().glob(DESIGN_MODE_NOTE)), "the next start left the note")
