@@ -6,6 +6,7 @@
 
 #include "convert/progress.h"
 #include "host/members.h"
+#include "host/stand_in.h"
 
 namespace check {
 
@@ -53,33 +54,18 @@ CallKindKey KeyOf(std::u16string_view member, host::CallKind kind,
   return key;
 }
 
-class Metered final : public host::Object {
+class Metered final : public host::StandIn<Metered> {
  public:
   Metered(host::Ref inner, std::shared_ptr<CallMeter::State> state)
-      : inner_(std::move(inner)), state_(std::move(state)) {}
+      : StandIn(std::move(inner)), state_(std::move(state)) {}
 
   static host::Ref Wrap(host::Ref inner, const std::shared_ptr<CallMeter::State>& state) {
     if (!inner) return inner;
     return host::Ref(new Metered(std::move(inner), state));
   }
-  // The host's own object behind a stand-in; any other object as it is.
-  static host::Value Unwrap(const host::Value& value) {
-    if (const auto* ref = std::get_if<host::Ref>(&value)) {
-      if (auto* metered = dynamic_cast<Metered*>(ref->get())) return metered->inner_;
-    }
-    return value;
-  }
-
-  void addRef() override { ++references_; }
-  void release() override {
-    if (--references_ == 0) delete this;
-  }
-
   host::Value invoke(std::u16string_view member, host::CallKind kind,
                      std::span<const host::Value> args, host::Answer answer) override {
-    std::vector<host::Value> inner_args;
-    inner_args.reserve(args.size());
-    for (const host::Value& arg : args) inner_args.push_back(Unwrap(arg));
+    const std::vector<host::Value> inner_args = Unwrapped(args);
     CallMeter::State& state = *state_;
     ++state.calls;
     bool begins_open_body = false;
@@ -113,22 +99,16 @@ class Metered final : public host::Object {
     } stopwatch{state, metered.times.milliseconds, start};
     return Forward(member, kind, inner_args, answer);
   }
-  std::u16string typeName() override { return inner_->typeName(); }
-  bool isA(std::u16string_view kind) override { return inner_->isA(kind); }
 
  private:
-  ~Metered() = default;
-
   host::Value Forward(std::u16string_view member, host::CallKind kind,
                       std::span<const host::Value> args, host::Answer answer) {
-    host::Value result = inner_->invoke(member, kind, args, answer);
+    host::Value result = inner()->invoke(member, kind, args, answer);
     if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), state_);
     return result;
   }
 
-  host::Ref inner_;
   std::shared_ptr<CallMeter::State> state_;
-  int64_t references_ = 0;
 };
 
 }  // namespace

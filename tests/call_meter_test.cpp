@@ -17,6 +17,7 @@
 #include "check/test_part.h"
 #include "host/members.h"
 #include "host/sim/session.h"
+#include "host/stand_in.h"
 
 namespace {
 
@@ -32,26 +33,16 @@ struct Clock {
 constexpr double kTypeQuery = 0.125;
 
 // Stands in for every object of a host and makes it take its time on `clock`.
-class Slow final : public host::Object {
+class Slow final : public host::StandIn<Slow> {
  public:
-  Slow(host::Ref inner, Clock& clock) : inner_(std::move(inner)), clock_(clock) {}
+  Slow(host::Ref inner, Clock& clock) : StandIn(std::move(inner)), clock_(clock) {}
   static host::Ref Wrap(host::Ref inner, Clock& clock) {
     if (!inner) return inner;
     return host::Ref(new Slow(std::move(inner), clock));
   }
 
-  void addRef() override { ++references_; }
-  void release() override {
-    if (--references_ == 0) delete this;
-  }
   host::Value invoke(std::u16string_view member, host::CallKind kind,
                      std::span<const host::Value> args, host::Answer answer) override {
-    std::vector<host::Value> inner_args;
-    for (const host::Value& arg : args) {
-      const auto* ref = std::get_if<host::Ref>(&arg);
-      const auto* slow = ref != nullptr ? dynamic_cast<Slow*>(ref->get()) : nullptr;
-      inner_args.push_back(slow != nullptr ? host::Value(slow->inner_) : arg);
-    }
     check::CallKindKey key{std::u16string(member), kind, {}};
     if (kind == host::CallKind::kMethod && !args.empty()) {
       if (const auto* text = std::get_if<std::u16string>(&args[0]);
@@ -59,28 +50,25 @@ class Slow final : public host::Object {
         key.documentKind = *text;
     }
     clock_.now += clock_.duration(key);
-    host::Value result = inner_->invoke(member, kind, inner_args, answer);
+    host::Value result = inner()->invoke(member, kind, Unwrapped(args), answer);
     if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), clock_);
     return result;
   }
   std::u16string typeName() override {
     typeQuery();
-    return inner_->typeName();
+    return StandIn::typeName();
   }
   bool isA(std::u16string_view kind) override {
     typeQuery();
-    return inner_->isA(kind);
+    return StandIn::isA(kind);
   }
 
  private:
-  ~Slow() = default;
   void typeQuery() {
     clock_.typeQueries.push_back(clock_.now);
     clock_.now += kTypeQuery;
   }
-  host::Ref inner_;
   Clock& clock_;
-  int64_t references_ = 0;
 };
 
 // A duration for each kind of call that the conversion makes of its own; 0,5

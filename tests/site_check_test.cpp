@@ -24,6 +24,7 @@
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
 #include "host/sim/session.h"
+#include "host/stand_in.h"
 #include "host/text.h"
 #include "samples/sample_session.h"
 #include "session_builder.h"
@@ -61,41 +62,27 @@ class MemorySink final : public check::ReportSink {
 // which may throw, answer in the object's place, or pass the call on and act
 // around it (on the session's own object, which it is given); what the call
 // answers is wrapped in turn.
-class Intercepting final : public host::Object {
+class Intercepting final : public host::StandIn<Intercepting> {
  public:
   using Handler = std::function<host::Value(std::u16string_view member, const host::Ref& on,
                                             const std::function<host::Value()>& pass_on)>;
+  Intercepting(host::Ref inner, std::shared_ptr<Handler> handler)
+      : StandIn(std::move(inner)), handler_(std::move(handler)) {}
   static host::Ref Wrap(host::Ref inner, const std::shared_ptr<Handler>& handler) {
     if (!inner) return inner;
     return host::Ref(new Intercepting(std::move(inner), handler));
   }
-  void addRef() override { ++references_; }
-  void release() override {
-    if (--references_ == 0) delete this;
-  }
   host::Value invoke(std::u16string_view member, host::CallKind kind,
                      std::span<const host::Value> args, host::Answer answer) override {
-    std::vector<host::Value> inner_args;
-    for (const host::Value& arg : args) {
-      const auto* ref = std::get_if<host::Ref>(&arg);
-      auto* own = ref != nullptr ? dynamic_cast<Intercepting*>(ref->get()) : nullptr;
-      inner_args.push_back(own != nullptr ? host::Value(own->inner_) : arg);
-    }
+    const std::vector<host::Value> inner_args = Unwrapped(args);
     host::Value result = (*handler_)(
-        member, inner_, [&] { return inner_->invoke(member, kind, inner_args, answer); });
+        member, inner(), [&] { return inner()->invoke(member, kind, inner_args, answer); });
     if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), handler_);
     return result;
   }
-  std::u16string typeName() override { return inner_->typeName(); }
-  bool isA(std::u16string_view kind) override { return inner_->isA(kind); }
 
  private:
-  Intercepting(host::Ref inner, std::shared_ptr<Handler> handler)
-      : inner_(std::move(inner)), handler_(std::move(handler)) {}
-  ~Intercepting() = default;
-  host::Ref inner_;
   std::shared_ptr<Handler> handler_;
-  int references_ = 0;
 };
 
 // A lack of memory, something other than a host error, at the n-th call of
