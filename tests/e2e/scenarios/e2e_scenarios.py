@@ -1490,7 +1490,7 @@ def site_check(ctx: Context) -> Run:
             shutil.copyfile(json_file, saved / json_file.name)
             # The JSON loads into gliederwerk-sim as a fixture, as the session
             # the fake ended with.
-            loaded = ctx.sim_report(saved / json_file.name, [])["session"]
+            loaded = ctx.sim_report(json_file, [])["session"]
             if expect_server_report(r):
                 after = r.report["session"]
                 r.check(session_outline(loaded) == session_outline(after),
@@ -1530,6 +1530,41 @@ CHECK_SPOILED_PASTES = {
 }
 
 
+def expect_differing_report(ctx: Context, r: Run, name: str,
+                            differing: set[str]) -> tuple[Path, Path, dict] | None:
+    """The check's boxes when exactly the points `differing` differ: its info
+    box, then the closing warning with their count, the report's path and to
+    whom to send it; the report's text and JSON beside each other, copied into
+    the run's output and taken out of the prefix. Answers the copies of the
+    report's text and JSON files and the JSON, or None when they are missing."""
+    expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"])
+    expect_box(r, 2, CHECK_TITLE, "warning", ["OK"])
+    expect_no_more_boxes(r, 2)
+    lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
+    r.check(len(lines) == 4 and lines[1] == "Bericht gespeichert unter:"
+            and lines[3] == CHECK_FOR_MAINTAINER, "closing box lines %r" % lines)
+    if len(lines) != 4:
+        return None
+    text_file = drive_c_path(lines[2])
+    json_file = text_file.with_suffix(".json")
+    r.check(text_file.exists() and json_file.exists(), "report files missing: %s" % text_file)
+    if not (text_file.exists() and json_file.exists()):
+        return None
+    written = json.loads(json_file.read_text(encoding="utf-8"))
+    points = written["check"]["points"]
+    seen = {p["id"] for p in points if p["status"] != "asExpected"}
+    r.check(seen == differing, "points not as expected: %r" % seen)
+    r.check(lines[0] == check_differing(len(differing), len(points)),
+            "closing box's first line %r, %d points" % (lines[0], len(points)))
+    saved = ctx.out / name / "report"
+    saved.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(text_file, saved / text_file.name)
+    shutil.copyfile(json_file, saved / json_file.name)
+    text_file.unlink()
+    json_file.unlink()
+    return saved / text_file.name, saved / json_file.name, written
+
+
 def site_check_spoiled_paste(kind: str) -> Callable[[Context], Run]:
     """The site check against the fake CATIA whose clipboard spoils a paste of
     the check's conversion: the closing box says that one point differs and
@@ -1543,35 +1578,13 @@ def site_check_spoiled_paste(kind: str) -> Callable[[Context], Run]:
         before = ctx.sim_report(fixture, [])["session"]
         r = run(ctx, name, fixture, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
         expect_clean_run(r)
-        expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"])
-        expect_box(r, 2, CHECK_TITLE, "warning", ["OK"])
-        expect_no_more_boxes(r, 2)
-        lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
-        r.check(len(lines) == 4 and lines[1] == "Bericht gespeichert unter:"
-                and lines[3] == CHECK_FOR_MAINTAINER, "closing box lines %r" % lines)
-        if len(lines) == 4:
-            text_file = drive_c_path(lines[2])
-            json_file = text_file.with_suffix(".json")
-            r.check(text_file.exists() and json_file.exists(), "report files missing: %s" % text_file)
-            if text_file.exists() and json_file.exists():
-                text = text_file.read_bytes().decode("utf-8-sig")
-                points = json.loads(json_file.read_text(encoding="utf-8"))["check"]["points"]
-                statuses = {p["id"]: p["status"] for p in points}
-                r.check(statuses.pop("conversion", None) == "differs"
-                        and set(statuses.values()) == {"asExpected"},
-                        "points not as expected: %r" % {k: v for k, v in statuses.items()
-                                                        if v != "asExpected"})
-                r.check(lines[0] == check_differing(1, len(points)),
-                        "closing box's first line %r, %d points" % (lines[0], len(points)))
-                r.check("     " + finding + "\r\n" in text, "report lacks %r" % finding)
-                r.check("Alle Dokumente der Prüfung sind geschlossen" in text,
-                        "the report does not say all is closed")
-                saved = ctx.out / name / "report"
-                saved.mkdir(exist_ok=True)
-                shutil.copyfile(text_file, saved / text_file.name)
-                shutil.copyfile(json_file, saved / json_file.name)
-                text_file.unlink()
-                json_file.unlink()
+        report = expect_differing_report(ctx, r, name, {"conversion"})
+        if report is not None:
+            text_file, _, _ = report
+            text = text_file.read_bytes().decode("utf-8-sig")
+            r.check("     " + finding + "\r\n" in text, "report lacks %r" % finding)
+            r.check("Alle Dokumente der Prüfung sind geschlossen" in text,
+                    "the report does not say all is closed")
         if expect_server_report(r):
             after = r.report["session"]
             r.check(session_outline(after) == session_outline(before),
@@ -1610,43 +1623,23 @@ def site_check_model_1(ctx: Context) -> Run:
     before = ctx.sim_report(path, [])["session"]
     r = run(ctx, name, path, ["OK", "OK"], exe=ctx.check_exe, box_timeout_s=240.0)
     expect_clean_run(r)
-    expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"])
-    expect_box(r, 2, CHECK_TITLE, "warning", ["OK"])
-    expect_no_more_boxes(r, 2)
-    lines = r.boxes()[1]["text"].split("\r") if len(r.boxes()) > 1 else []
-    r.check(len(lines) == 4 and lines[1] == "Bericht gespeichert unter:"
-            and lines[3] == CHECK_FOR_MAINTAINER, "closing box lines %r" % lines)
-    if len(lines) == 4:
-        text_file = drive_c_path(lines[2])
-        json_file = text_file.with_suffix(".json")
-        r.check(text_file.exists() and json_file.exists(), "report files missing: %s" % text_file)
-        if text_file.exists() and json_file.exists():
-            written = json.loads(json_file.read_text(encoding="utf-8"))
-            points = written["check"]["points"]
-            differing = {p["id"] for p in points if p["status"] != "asExpected"}
-            r.check(differing == MODEL_1_POINTS, "points not as expected: %r" % differing)
-            r.check(lines[0] == check_differing(2, len(points)),
-                    "closing box's first line %r, %d points" % (lines[0], len(points)))
-            r.check(written.get("model") == 2 and written.get("deviations") == MODEL_1_DEVIATIONS,
-                    "the JSON's model %r and deviations %r"
-                    % (written.get("model"), written.get("deviations")))
-            saved = ctx.out / name / "report"
-            saved.mkdir(exist_ok=True)
-            shutil.copyfile(text_file, saved / text_file.name)
-            shutil.copyfile(json_file, saved / json_file.name)
-            loaded = ctx.sim_report(saved / json_file.name, [])["session"]
-            r.check(loaded.get("deviations") == MODEL_1_DEVIATIONS,
-                    "the JSON loads with the deviations %r" % loaded.get("deviations"))
-            earlier = {k: v for k, v in written.items() if k not in ("model", "deviations")}
-            earlier_file = saved / "earlier.json"
-            earlier_file.write_text(json.dumps(earlier, ensure_ascii=False, indent=1),
-                                    encoding="utf-8")
-            loaded = ctx.sim_report(earlier_file, [])["session"]
-            r.check(loaded.get("deviations") == MODEL_1_DEVIATIONS,
-                    "as the earlier check wrote it, the JSON loads with the deviations %r"
-                    % loaded.get("deviations"))
-            text_file.unlink()
-            json_file.unlink()
+    report = expect_differing_report(ctx, r, name, MODEL_1_POINTS)
+    if report is not None:
+        _, json_file, written = report
+        r.check(written.get("model") == 2 and written.get("deviations") == MODEL_1_DEVIATIONS,
+                "the JSON's model %r and deviations %r"
+                % (written.get("model"), written.get("deviations")))
+        loaded = ctx.sim_report(json_file, [])["session"]
+        r.check(loaded.get("deviations") == MODEL_1_DEVIATIONS,
+                "the JSON loads with the deviations %r" % loaded.get("deviations"))
+        earlier = {k: v for k, v in written.items() if k not in ("model", "deviations")}
+        earlier_file = json_file.parent / "earlier.json"
+        earlier_file.write_text(json.dumps(earlier, ensure_ascii=False, indent=1),
+                                encoding="utf-8")
+        loaded = ctx.sim_report(earlier_file, [])["session"]
+        r.check(loaded.get("deviations") == MODEL_1_DEVIATIONS,
+                "as the earlier check wrote it, the JSON loads with the deviations %r"
+                % loaded.get("deviations"))
     if expect_server_report(r):
         after = r.report["session"]
         r.check(session_outline(after) == session_outline(before),
