@@ -335,14 +335,24 @@ def wrong_document(fixture_name: str, screenshot: bool) -> Callable[[Context], R
     return scenario
 
 
-def full_conversion(ctx: Context) -> Run:
-    """The bundled sample converted: the same session and call log as in-process."""
-    sim = ctx.sim_report(SAMPLE, ["ok"])
-    r = run(ctx, "full-conversion", SAMPLE, ["Enter"])
+def run_quiet_conversion(ctx: Context, name: str, fixture: Path,
+                         answers: list[str] | None = None) -> tuple[Run, dict]:
+    """The exe on `fixture`, answered OK (or `answers`), and the runner in
+    process on the same fixture: a clean run with no box but the info box,
+    and the same session and call log in both. Answers the run and the
+    in-process report."""
+    sim = ctx.sim_report(fixture, ["ok"])
+    r = run(ctx, name, fixture, answers or ["OK"])
     expect_clean_run(r)
     expect_info_box(r, sim)
     expect_no_more_boxes(r, 1)
     expect_same_as_in_process(r, sim)
+    return r, sim
+
+
+def full_conversion(ctx: Context) -> Run:
+    """The bundled sample converted: the same session and call log as in-process."""
+    r, sim = run_quiet_conversion(ctx, "full-conversion", SAMPLE, ["Enter"])
     expect_no_live_references(r)
     save_screenshot(r, 1, "info")
     return r
@@ -426,13 +436,8 @@ def paste_lost_recovered(ctx: Context) -> Run:
     copied and pasted once more, no box but the info box, the same product as a clean run."""
     fixture = fixture_with_faults(ctx, "paste-lost", [
         {"member": "Paste", "call": 3, "pastes": "nothing"}])
-    sim = ctx.sim_report(fixture, ["ok"])
     clean = ctx.sim_report(SAMPLE, ["ok"])
-    r = run(ctx, "paste-lost", fixture, ["OK"])
-    expect_clean_run(r)
-    expect_info_box(r, sim)
-    expect_no_more_boxes(r, 1)
-    expect_same_as_in_process(r, sim)
+    r, _ = run_quiet_conversion(ctx, "paste-lost", fixture)
     if r.report is not None:
         r.check(r.report["session"] == clean["session"],
                 "session differs from a run without the lost paste")
@@ -452,12 +457,7 @@ def new_part_geometrical_set(ctx: Context) -> Run:
     fixture["faults"] = [{"member": "Paste", "call": 3, "pastes": "nothing"}]
     path = ctx.out / "new-part-geometrical-set.fixture.json"
     path.write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
-    sim = ctx.sim_report(path, ["ok"])
-    r = run(ctx, "new-part-geometrical-set", path, ["OK"])
-    expect_clean_run(r)
-    expect_info_box(r, sim)
-    expect_no_more_boxes(r, 1)
-    expect_same_as_in_process(r, sim)
+    r, _ = run_quiet_conversion(ctx, "new-part-geometrical-set", path)
     if r.report is not None:
         made = [d for d in r.report["session"]["documents"][1:] if d["type"] == "PartDocument"]
         held = [[(o["name"], len(o["elements"])) for o in d["part"]["openBodies"]]
@@ -498,13 +498,8 @@ def hybrid_part_body(ctx: Context) -> Run:
     the open bodies: its Nothing crosses COM as a body without open bodies, no
     component for it, no box but the info box, the same product as the sample's."""
     fixture = hybrid_fixture(ctx, "hybrid-part-body", [])
-    sim = ctx.sim_report(fixture, ["ok"])
     sample = ctx.sim_report(SAMPLE, ["ok"])
-    r = run(ctx, "hybrid-part-body", fixture, ["OK"])
-    expect_clean_run(r)
-    expect_info_box(r, sim)
-    expect_no_more_boxes(r, 1)
-    expect_same_as_in_process(r, sim)
+    r, _ = run_quiet_conversion(ctx, "hybrid-part-body", fixture)
     if r.report is not None:
         # The product as the sample's, whose main body is a standard body
         # without open bodies: the run's new documents, all but their main bodies.
@@ -534,13 +529,8 @@ def hybrid_new_parts_pastes(ctx: Context) -> Run:
     fixture = hybrid_fixture(ctx, "hybrid-new-parts-pastes", [
         {"member": "Paste", "call": 3, "pastes": "nothing"},
         {"member": "Paste", "call": 6, "pastes": "late"}])
-    sim = ctx.sim_report(fixture, ["ok"])
     clean = ctx.sim_report(hybrid_fixture(ctx, "hybrid-new-parts-clean", []), ["ok"])
-    r = run(ctx, "hybrid-new-parts-pastes", fixture, ["OK"])
-    expect_clean_run(r)
-    expect_info_box(r, sim)
-    expect_no_more_boxes(r, 1)
-    expect_same_as_in_process(r, sim)
+    r, _ = run_quiet_conversion(ctx, "hybrid-new-parts-pastes", fixture)
     if r.report is not None:
         r.check(r.report["session"] == clean["session"],
                 "session differs from a run without the faults")
