@@ -141,8 +141,9 @@ void LoadPartInfrastructure(const Reader& reader, const json& value, const std::
   const auto& names = member::kPartInfrastructureValues;
   Application::PartInfrastructure values = Application::DefaultPartInfrastructure();
   for (const auto& [key, entry] : value.items()) {
-    const auto found = std::find_if(std::begin(names), std::end(names),
-                                    [&](std::u16string_view name) { return ToUtf8(name) == key; });
+    const auto found =
+        std::find_if(std::begin(names), std::end(names),
+                     [&key = key](std::u16string_view name) { return ToUtf8(name) == key; });
     if (found == std::end(names)) reader.fail(KeyPlace(place, key), "unknown key");
     values[static_cast<size_t>(found - std::begin(names))] =
         reader.boolean(entry, KeyPlace(place, key));
@@ -383,8 +384,9 @@ void LoadDeviations(const Reader& reader, const json* value, int64_t model, Sess
     reader.object(*value, place);
     for (const auto& [key, wanted] : value->items()) {
       const std::string at = KeyPlace(place, key);
-      const auto known = std::find_if(std::begin(kDeviationKeys), std::end(kDeviationKeys),
-                                      [&](const DeviationKey& row) { return row.key == key; });
+      const auto known =
+          std::find_if(std::begin(kDeviationKeys), std::end(kDeviationKeys),
+                       [&key = key](const DeviationKey& row) { return row.key == key; });
       if (known == std::end(kDeviationKeys)) reader.fail(at, "unknown key");
       named.push_back(known->deviation);
       const std::u16string text = reader.text(wanted, at);
