@@ -420,3 +420,38 @@ TEST(CallMeterTest, WithoutASecondOpenBodyThereIsNoEstimateAndWithoutTimeNoShare
     }
   }
 }
+
+// The time between the calls that the test part took beyond its open bodies'
+// median goes into the estimate once; where the open bodies' spans took more
+// than the whole conversion between its calls, that rest is nothing, never
+// less.
+TEST(CallMeterTest, TheEstimatesTimeBetweenTheCallsBeyondTheOpenBodiesIsNeverLessThanNothing) {
+  const struct {
+    std::vector<double> spans;  // the time between the calls per open body
+    double once;
+  } cases[] = {
+      {{4, 9}, 43 - 3 * 6.5},  // 6,5 ms each, 23,5 ms the rest
+      {{20, 16}, 0},           // 3 times 18 ms, more than the 43 ms between the calls
+  };
+  for (const auto& c : cases) {
+    check::StepsResult result;
+    result.seen.assign(check::Points().size(), std::u16string(u"gesehen"));
+    result.conversion.times.openBodies = 3;
+    result.conversion.times.milliseconds = 80;
+    result.conversion.times.kinds = {
+        {{u"AddNewComponent", host::CallKind::kMethod, u"Part"}, 2, {30}, 0},
+        {{u"Name", host::CallKind::kGet, u""}, 0, {1, 4, 2}, 0}};
+    result.conversion.times.betweenCallsPerOpenBody = c.spans;
+    check::ReportInput input;
+    input.expected = &result;
+    input.observed = &result;
+    const Json json = Json::parse(check::MakeReport(input).json)["check"]["conversion"];
+    ASSERT_DOUBLE_EQ(json["betweenCallsMilliseconds"].get<double>(), 43);
+    const double median = (c.spans[0] + c.spans[1]) / 2;
+    const Json& estimate = json["estimate"];
+    EXPECT_DOUBLE_EQ(estimate["betweenCallsPerOpenBodyMilliseconds"].get<double>(), median);
+    EXPECT_DOUBLE_EQ(estimate["betweenCallsOnceMilliseconds"].get<double>(), c.once);
+    EXPECT_DOUBLE_EQ(estimate["betweenCallsMilliseconds"].get<double>(), c.once + 100 * median);
+    EXPECT_DOUBLE_EQ(estimate["milliseconds"].get<double>(), 30 + 3 * 2 + c.once + 100 * median);
+  }
+}
