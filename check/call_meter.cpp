@@ -1,6 +1,7 @@
 #include "check/call_meter.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct CallMeter::State {
   double timing_start = 0;
   std::vector<Kind> kinds;
   int64_t timed_open_bodies = 0;
+  // Each span's start and the time its calls took, by the open body's number.
+  std::vector<double> span_starts;
+  std::vector<double> span_calls;
 
   Kind& kindOf(CallKindKey key, size_t arguments) {
     const auto found = std::find_if(kinds.begin(), kinds.end(),
@@ -81,22 +85,35 @@ class Metered final : public host::StandIn<Metered> {
     const double start = timed || begins_open_body ? state.clock() : 0;
     if (begins_open_body) {
       state.open_body_starts.push_back(start);
-      if (timed) ++state.timed_open_bodies;
+      if (timed) {
+        ++state.timed_open_bodies;
+        state.span_starts.push_back(start);
+        state.span_calls.push_back(0);
+      }
     }
     if (!timed) return Forward(member, kind, inner_args, answer);
     CallMeter::State::Kind& metered = state.kindOf(KeyOf(member, kind, args), args.size());
-    if (state.timed_open_bodies > 0) {
-      const auto span = static_cast<size_t>(state.timed_open_bodies - 1);
-      if (metered.per_span.size() <= span) metered.per_span.resize(span + 1);
-      ++metered.per_span[span];
+    // The span the call is made in; none before the first open body.
+    const std::optional<size_t> span =
+        state.timed_open_bodies > 0
+            ? std::optional(static_cast<size_t>(state.timed_open_bodies - 1))
+            : std::nullopt;
+    if (span) {
+      if (metered.per_span.size() <= *span) metered.per_span.resize(*span + 1);
+      ++metered.per_span[*span];
     }
     // A call that fails took its time too.
     struct Stopwatch {
       CallMeter::State& state;
       std::vector<double>& times;
+      std::optional<size_t> span;
       double start;
-      ~Stopwatch() { times.push_back(state.clock() - start); }
-    } stopwatch{state, metered.times.milliseconds, start};
+      ~Stopwatch() {
+        const double took = state.clock() - start;
+        times.push_back(took);
+        if (span) state.span_calls[*span] += took;
+      }
+    } stopwatch{state, metered.times.milliseconds, span, start};
     return Forward(member, kind, inner_args, answer);
   }
 
@@ -129,6 +146,8 @@ void CallMeter::startTiming() {
   State& state = *state_;
   state.kinds.clear();
   state.timed_open_bodies = 0;
+  state.span_starts.clear();
+  state.span_calls.clear();
   state.timing = true;
   state.timing_start = state.clock();
 }
@@ -151,7 +170,13 @@ CallTimes CallMeter::stopTiming() {
     }
     times.kinds.push_back(std::move(kind.times));
   }
+  for (size_t span = 0; span < complete; ++span) {
+    const double took = state.span_starts[span + 1] - state.span_starts[span];
+    times.betweenCallsPerOpenBody.push_back(std::max(took - state.span_calls[span], 0.0));
+  }
   state.kinds.clear();
+  state.span_starts.clear();
+  state.span_calls.clear();
   return times;
 }
 

@@ -37,6 +37,11 @@ struct CallTimes {
   double milliseconds = 0;           // from the start to the stop
   std::vector<CallKindTimes> kinds;  // in the order each kind was first called
   int64_t openBodies = 0;            // open bodies whose transfer began in between
+  // The time between the calls in each span from one open body's start to
+  // the next one's: what Gliederwerk itself took for each open body but the
+  // last, whose span runs on into what the conversion does after its open
+  // bodies. Empty when fewer than two open bodies began.
+  std::vector<double> betweenCallsPerOpenBody;
 };
 
 // Counts the calls made through an application and through every object it

@@ -269,7 +269,11 @@ std::u16string Padded(std::u16string text, size_t width, bool right) {
 // estimate for a part of kEstimateOpenBodies open bodies. The estimate takes
 // each kind's median for each of its calls: the calls that each open body
 // makes (CallKindTimes::perOpenBody) once per open body of that part, the
-// others as often as the test part made them.
+// others as often as the test part made them. To these it adds the time
+// between the calls in the same way: the median of the time between the
+// calls from one open body's start to the next one's once per open body of
+// that part, and what the test part took beyond that for its own open
+// bodies, before the first and after the last, once.
 void CallKindsSection(const CallTimes& times, Text& text, ojson& conversion) {
   struct Row {
     std::u16string label;
@@ -295,16 +299,23 @@ void CallKindsSection(const CallTimes& times, Text& text, ojson& conversion) {
   const bool shared = times.milliseconds > 0;
   const double own_percent =
       shared ? 100 * (times.milliseconds - catias_total) / times.milliseconds : 0;
-  const bool estimated = times.openBodies >= 2;
-  double estimate = 0;
+  const bool estimated = times.openBodies >= 2 && !times.betweenCallsPerOpenBody.empty();
+  double estimated_calls = 0;
   if (estimated) {
     for (const Row& row : rows) {
       const auto count = static_cast<int64_t>(row.kind->milliseconds.size());
       const int64_t per_open_body = row.kind->perOpenBody;
       const int64_t per_run = std::max<int64_t>(count - per_open_body * times.openBodies, 0);
-      estimate += row.median * static_cast<double>(per_run + per_open_body * kEstimateOpenBodies);
+      estimated_calls +=
+          row.median * static_cast<double>(per_run + per_open_body * kEstimateOpenBodies);
     }
   }
+  const double between_per_open_body = Median(times.betweenCallsPerOpenBody);
+  const double between_once =
+      std::max(between - between_per_open_body * static_cast<double>(times.openBodies), 0.0);
+  const double estimated_between =
+      between_once + between_per_open_body * static_cast<double>(kEstimateOpenBodies);
+  const double estimate = estimated_calls + estimated_between;
 
   size_t width = texts::kCallColumn.size();
   for (const Row& row : rows) width = std::max(width, row.label.size());
@@ -361,7 +372,11 @@ void CallKindsSection(const CallTimes& times, Text& text, ojson& conversion) {
     text.line(texts::Fill(
         texts::kEstimate,
         {open_bodies, Milliseconds(estimate) + u" (" + OneDecimal(estimate / 1000, "s") + u")"}));
-    text.line(u"    " + texts::Fill(texts::kEstimateHow, {open_bodies}));
+    text.line(u"    " +
+              texts::Fill(texts::kEstimateCallsHow, {open_bodies, Milliseconds(estimated_calls)}));
+    text.line(u"    " + texts::Fill(texts::kEstimateBetweenHow,
+                                    {open_bodies, Milliseconds(between_per_open_body),
+                                     Milliseconds(between_once)}));
   } else {
     text.line(texts::Fill(texts::kEstimate, {open_bodies, std::u16string(texts::kNoEstimate)}));
   }
@@ -369,9 +384,15 @@ void CallKindsSection(const CallTimes& times, Text& text, ojson& conversion) {
   conversion["milliseconds"] = times.milliseconds;
   conversion["callKinds"] = std::move(kinds);
   conversion["betweenCallsMilliseconds"] = between;
+  conversion["betweenCallsPerOpenBodyMilliseconds"] = times.betweenCallsPerOpenBody;
   conversion["gliederwerkPercent"] = shared ? ojson(own_percent) : ojson(nullptr);
   conversion["estimate"] =
-      estimated ? ojson({{"openBodies", kEstimateOpenBodies}, {"milliseconds", estimate}})
+      estimated ? ojson({{"openBodies", kEstimateOpenBodies},
+                         {"milliseconds", estimate},
+                         {"callsMilliseconds", estimated_calls},
+                         {"betweenCallsMilliseconds", estimated_between},
+                         {"betweenCallsPerOpenBodyMilliseconds", between_per_open_body},
+                         {"betweenCallsOnceMilliseconds", between_once}})
                 : ojson(nullptr);
 }
 

@@ -107,9 +107,16 @@ inline constexpr std::u16string_view kOwnShare =
 // {0}: the open bodies; {1}: the time.
 inline constexpr std::u16string_view kEstimate =
     u"Gesch\u00e4tzt f\u00fcr {0} offene K\u00f6rper: {1}";
-inline constexpr std::u16string_view kEstimateHow =
+// How the estimate is made, in two lines: {0}: the open bodies; {1}: the
+// calls' part of the estimate.
+inline constexpr std::u16string_view kEstimateCallsHow =
     u"aus den Medianen: die Aufrufe, die jeder offene K\u00f6rper macht, {0}-mal, "
-    u"die \u00fcbrigen so oft wie beim Testteil; ohne die Zeit zwischen den Aufrufen";
+    u"die \u00fcbrigen so oft wie beim Testteil ({1});";
+// {0}: the open bodies; {1}: the median of the time between the calls from
+// one open body's start to the next one's; {2}: the rest of that time.
+inline constexpr std::u16string_view kEstimateBetweenHow =
+    u"dazu die Zeit zwischen den Aufrufen: ihr Median von einem offenen K\u00f6rper zum "
+    u"n\u00e4chsten ({1}) {0}-mal, die \u00fcbrige wie beim Testteil ({2})";
 inline constexpr std::u16string_view kNoEstimate =
     u"keine Sch\u00e4tzung, denn es wurden weniger als zwei offene K\u00f6rper umgewandelt";
 inline constexpr std::u16string_view kCleanupHeading = u"Aufger\u00e4umt";

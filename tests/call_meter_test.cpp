@@ -8,6 +8,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <regex>
 
 #include "check/design_mode.h"
@@ -24,13 +25,26 @@ namespace {
 using Json = nlohmann::json;
 
 // A host's time: each call takes what `duration` gives its kind, each
-// question for an object's type kTypeQuery, outside the member calls.
+// question for an object's type what `typeQuery` gives, outside the member
+// calls.
 struct Clock {
   double now = 1000;
   std::function<double(const check::CallKindKey&)> duration;
-  std::vector<double> typeQueries;  // when each began
+  std::function<double()> typeQuery;
+  struct TypeQuery {
+    double at;  // when it began
+    double milliseconds;
+  };
+  std::vector<TypeQuery> typeQueries;
+
+  // What the questions for types that began in [from, to) took.
+  double typeQueriesIn(double from, double to) const {
+    double sum = 0;
+    for (const TypeQuery& query : typeQueries)
+      if (query.at >= from && query.at < to) sum += query.milliseconds;
+    return sum;
+  }
 };
-constexpr double kTypeQuery = 0.125;
 
 // Stands in for every object of a host and makes it take its time on `clock`.
 class Slow final : public host::StandIn<Slow> {
@@ -65,8 +79,9 @@ class Slow final : public host::StandIn<Slow> {
 
  private:
   void typeQuery() {
-    clock_.typeQueries.push_back(clock_.now);
-    clock_.now += kTypeQuery;
+    const double took = clock_.typeQuery();
+    clock_.typeQueries.push_back({clock_.now, took});
+    clock_.now += took;
   }
   Clock& clock_;
 };
@@ -157,6 +172,12 @@ TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
   clock.duration = [&pastes](const check::CallKindKey& key) {
     if (key.member == host::member::kPaste && ++pastes == 6) return kLastPaste;
     return DurationOf(key);
+  };
+  // Gliederwerk's own time between the calls differs from one open body to
+  // the next: its questions for types take longer after some pastes.
+  clock.typeQuery = [&pastes] {
+    constexpr double kAfterPastes[] = {0.125, 0.125, 0.125, 1, 0.125, 0.25, 0.5};
+    return kAfterPastes[std::min<size_t>(static_cast<size_t>(pastes), std::size(kAfterPastes) - 1)];
   };
   // The meter reads the clock from the conversion's start to its end only.
   std::vector<double> reads;
@@ -264,10 +285,7 @@ TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
   // The conversion's time: its calls' and its questions for types between
   // them.
   ASSERT_FALSE(reads.empty());
-  const double between =
-      kTypeQuery * static_cast<double>(std::count_if(
-                       clock.typeQueries.begin(), clock.typeQueries.end(),
-                       [&](double at) { return at >= reads.front() && at < reads.back(); }));
+  const double between = clock.typeQueriesIn(reads.front(), reads.back());
   EXPECT_GT(between, 0);
   EXPECT_DOUBLE_EQ(json["betweenCallsMilliseconds"].get<double>(), between);
   const double conversion_time = calls_time + between;
@@ -288,21 +306,63 @@ TEST(CallMeterTest, TheReportTimesTheConversionsCallsByTheirKind) {
 
   // The test part's calls at their medians, and 94 open bodies more, each
   // with the calls of the first one, which has a second one in its body
-  // after it; the time between the calls left out.
+  // after it.
   const std::vector<double>& starts = meter.openBodyStarts();
   ASSERT_EQ(starts.size(), 6u);
-  const double first_open_body =
-      starts[1] - starts[0] -
-      kTypeQuery * static_cast<double>(
-                       std::count_if(clock.typeQueries.begin(), clock.typeQueries.end(),
-                                     [&](double at) { return at >= starts[0] && at < starts[1]; }));
+  const double first_open_body = starts[1] - starts[0] - clock.typeQueriesIn(starts[0], starts[1]);
   EXPECT_DOUBLE_EQ(per_open_body_time, first_open_body);
-  const double estimate = calls_time - (kLastPaste - 25) + 94 * first_open_body;
-  EXPECT_EQ(json["estimate"], Json({{"openBodies", 100}, {"milliseconds", estimate}}));
-  std::snprintf(shown, sizeof shown, "%.1f ms (%.1f s)", estimate, estimate / 1000);
-  std::string estimated = shown;
-  std::replace(estimated.begin(), estimated.end(), '.', ',');
-  EXPECT_EQ(After(report.text, "Gesch\u00e4tzt f\u00fcr 100 offene K\u00f6rper: "), estimated)
+  const double estimated_calls = calls_time - (kLastPaste - 25) + 94 * first_open_body;
+  // And the time between the calls: in each open body's span to the next
+  // one, its median 100 times, and what the test part took beyond its six
+  // open bodies' medians once.
+  std::vector<double> spans;
+  for (size_t i = 0; i + 1 < starts.size(); ++i)
+    spans.push_back(clock.typeQueriesIn(starts[i], starts[i + 1]));
+  EXPECT_EQ(json["betweenCallsPerOpenBodyMilliseconds"], Json(spans));
+  std::vector<double> sorted = spans;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[2];
+  // The spans differ, so that neither the whole conversion's time between
+  // the calls per open body, nor the median with the last span, which runs on
+  // to the conversion's end, nor the mean matches it by accident.
+  const double last = clock.typeQueriesIn(starts.back(), reads.back());
+  std::vector<double> with_last = spans;
+  with_last.push_back(last);
+  std::sort(with_last.begin(), with_last.end());
+  ASSERT_NE(median, between / 6);
+  ASSERT_NE(median, (with_last[2] + with_last[3]) / 2);
+  ASSERT_NE(median, std::accumulate(spans.begin(), spans.end(), 0.0) / 5);
+  const double once = between - 6 * median;
+  ASSERT_GT(once, 0);
+  const double estimated_between = once + 100 * median;
+  const double estimate = estimated_calls + estimated_between;
+  EXPECT_EQ(json["estimate"], Json({{"openBodies", 100},
+                                    {"milliseconds", estimate},
+                                    {"callsMilliseconds", estimated_calls},
+                                    {"betweenCallsMilliseconds", estimated_between},
+                                    {"betweenCallsPerOpenBodyMilliseconds", median},
+                                    {"betweenCallsOnceMilliseconds", once}}));
+  const auto one_decimal = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string with_comma = text;
+    std::replace(with_comma.begin(), with_comma.end(), '.', ',');
+    return with_comma;
+  };
+  const std::string estimate_line = "Gesch\u00e4tzt f\u00fcr 100 offene K\u00f6rper: ";
+  EXPECT_EQ(After(report.text, estimate_line),
+            one_decimal(estimate) + " ms (" + one_decimal(estimate / 1000) + " s)")
+      << report.text;
+  const size_t how = report.text.find("\r\n", report.text.find(estimate_line)) + 2;
+  EXPECT_EQ(report.text.substr(how, report.text.find("\r\n\r\n", how) - how),
+            "    aus den Medianen: die Aufrufe, die jeder offene K\u00f6rper macht, 100-mal, die "
+            "\u00fcbrigen so oft wie beim Testteil (" +
+                one_decimal(estimated_calls) +
+                " ms);\r\n"
+                "    dazu die Zeit zwischen den Aufrufen: ihr Median von einem offenen "
+                "K\u00f6rper zum n\u00e4chsten (" +
+                one_decimal(median) + " ms) 100-mal, die \u00fcbrige wie beim Testteil (" +
+                one_decimal(once) + " ms)")
       << report.text;
 }
 
@@ -358,5 +418,40 @@ TEST(CallMeterTest, WithoutASecondOpenBodyThereIsNoEstimateAndWithoutTimeNoShare
     } else {
       EXPECT_EQ(json["gliederwerkPercent"], Json(nullptr));
     }
+  }
+}
+
+// The time between the calls that the test part took beyond its open bodies'
+// median goes into the estimate once; where the open bodies' spans took more
+// than the whole conversion between its calls, that rest is nothing, never
+// less.
+TEST(CallMeterTest, TheEstimatesTimeBetweenTheCallsBeyondTheOpenBodiesIsNeverLessThanNothing) {
+  const struct {
+    std::vector<double> spans;  // the time between the calls per open body
+    double once;
+  } cases[] = {
+      {{4, 9}, 43 - 3 * 6.5},  // 6,5 ms each, 23,5 ms the rest
+      {{20, 16}, 0},           // 3 times 18 ms, more than the 43 ms between the calls
+  };
+  for (const auto& c : cases) {
+    check::StepsResult result;
+    result.seen.assign(check::Points().size(), std::u16string(u"gesehen"));
+    result.conversion.times.openBodies = 3;
+    result.conversion.times.milliseconds = 80;
+    result.conversion.times.kinds = {
+        {{u"AddNewComponent", host::CallKind::kMethod, u"Part"}, 2, {30}, 0},
+        {{u"Name", host::CallKind::kGet, u""}, 0, {1, 4, 2}, 0}};
+    result.conversion.times.betweenCallsPerOpenBody = c.spans;
+    check::ReportInput input;
+    input.expected = &result;
+    input.observed = &result;
+    const Json json = Json::parse(check::MakeReport(input).json)["check"]["conversion"];
+    ASSERT_DOUBLE_EQ(json["betweenCallsMilliseconds"].get<double>(), 43);
+    const double median = (c.spans[0] + c.spans[1]) / 2;
+    const Json& estimate = json["estimate"];
+    EXPECT_DOUBLE_EQ(estimate["betweenCallsPerOpenBodyMilliseconds"].get<double>(), median);
+    EXPECT_DOUBLE_EQ(estimate["betweenCallsOnceMilliseconds"].get<double>(), c.once);
+    EXPECT_DOUBLE_EQ(estimate["betweenCallsMilliseconds"].get<double>(), c.once + 100 * median);
+    EXPECT_DOUBLE_EQ(estimate["milliseconds"].get<double>(), 30 + 3 * 2 + c.once + 100 * median);
   }
 }

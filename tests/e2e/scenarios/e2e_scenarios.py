@@ -1356,9 +1356,35 @@ def expect_call_kinds(r: Run, text: str, conversion: dict) -> None:
     r.check(estimate.get("openBodies") == 100 and estimate.get("milliseconds", 0) > total,
             "the estimate for 100 open bodies %r, the test part's conversion %r ms"
             % (estimate, total))
-    if estimate:
-        r.check("Geschätzt für 100 offene Körper: %s ms (" % shown(estimate["milliseconds"])
-                in section, "no estimate line for %r" % estimate)
+    # The time between the calls in each open body's span to the next one,
+    # its median 100 times in the estimate, what the test part took beyond its
+    # open bodies' medians once.
+    spans = conversion.get("betweenCallsPerOpenBodyMilliseconds", [])
+    r.check(len(spans) == open_bodies - 1 and all(s >= 0 for s in spans)
+            and sum(spans) <= between * (1 + 1e-9),
+            "the time between the calls per open body %r, %r in all" % (spans, between))
+    if estimate and spans:
+        ordered = sorted(spans)
+        middle = len(ordered) // 2
+        median = ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+        once = max(between - open_bodies * median, 0)
+        near = lambda a, b: abs(a - b) <= 1e-9 * max(abs(b), 1)
+        r.check(median > 0 and near(estimate.get("betweenCallsPerOpenBodyMilliseconds", -1), median)
+                and near(estimate.get("betweenCallsOnceMilliseconds", -1), once)
+                and near(estimate.get("betweenCallsMilliseconds", -1), once + 100 * median)
+                and near(estimate.get("callsMilliseconds", -1) + estimate["betweenCallsMilliseconds"],
+                         estimate["milliseconds"]),
+                "the estimate's parts %r from the time between the calls per open body %r"
+                % (estimate, spans))
+        lines = ["Geschätzt für 100 offene Körper: %s ms (%s s)"
+                 % (shown(estimate["milliseconds"]), shown(estimate["milliseconds"] / 1000)),
+                 "    aus den Medianen: die Aufrufe, die jeder offene Körper macht, 100-mal, "
+                 "die übrigen so oft wie beim Testteil (%s ms);"
+                 % shown(estimate.get("callsMilliseconds", 0)),
+                 "    dazu die Zeit zwischen den Aufrufen: ihr Median von einem offenen Körper "
+                 "zum nächsten (%s ms) 100-mal, die übrige wie beim Testteil (%s ms)"
+                 % (shown(median), shown(once))]
+        r.check("\r\n".join(lines) + "\r\n" in section, "no estimate lines %r" % lines)
 
 
 # The local time the site check's exe reads in the site-check scenario: a day
