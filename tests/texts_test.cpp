@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/boxes.h"
+#include "check/site_check.h"
+#include "check/texts.h"
 #include "convert/progress.h"
 #include "host/error.h"
 #include "host/text.h"
@@ -488,11 +493,58 @@ size_t BoxFunctions() {
   return count;
 }
 
+// What the site check's code shows its boxes with: in each call of
+// dialogs.show or Tell in check/, the makers its arguments name, a box of
+// app/boxes.h ("HostMissingBox") or a text of check/texts.h
+// ("texts::InfoText").
+std::set<std::string> CheckBoxMakers() {
+  std::set<std::string> makers;
+  const std::regex call(R"((?:\bdialogs\.show|\bTell)\()");
+  const std::regex maker(R"(\b(\w+Box|texts::\w+Text)\()");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(GLIEDERWERK_CHECK_DIR)) {
+    if (entry.path().extension() != ".cpp") continue;
+    const std::string text = ReadFile(entry.path().string().c_str());
+    for (auto found = std::sregex_iterator(text.begin(), text.end(), call);
+         found != std::sregex_iterator(); ++found) {
+      // The call's arguments, to the parenthesis that closes them.
+      const size_t begin = static_cast<size_t>(found->position() + found->length());
+      size_t end = begin;
+      for (int depth = 1; end < text.size() && depth > 0; ++end) {
+        if (text[end] == '(') ++depth;
+        if (text[end] == ')') --depth;
+      }
+      const std::string arguments = text.substr(begin, end - begin);
+      for (auto named = std::sregex_iterator(arguments.begin(), arguments.end(), maker);
+           named != std::sregex_iterator(); ++named) {
+        makers.insert((*named)[1].str());
+      }
+    }
+  }
+  return makers;
+}
+
+// A box's line as its heading gives it: each number the box fills in (a
+// count, a date) as „…“.
+std::u16string WithoutNumbers(std::u16string_view line) {
+  std::u16string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] < u'0' || line[i] > u'9') {
+      out += line[i];
+      continue;
+    }
+    out += u'\u2026';
+    while (i + 1 < line.size() && line[i + 1] >= u'0' && line[i + 1] <= u'9') ++i;
+  }
+  return out;
+}
+
 // The guide names every box a designer meets under „Die Meldungen“, with
-// what to do next, and names no box that is not there. A box's heading is
-// its own title, where it has one, or its first lines joined by blanks; of
-// these, the longest that is a heading (the stop question begins with the
-// already-running line). Each box has one heading, each heading one box.
+// what to do next, and names no box that is not there: Gliederwerk's, the
+// macro's and the site check's. A box's heading is its own title, where it
+// has one of its own, or its first lines joined by blanks, each number in
+// them as „…“; of these, the longest that is a heading (the stop question
+// begins with the already-running line). Each box has one heading, each
+// heading one box.
 TEST(BoxesTest, TheGuidesMessagesNameEveryBoxAndNoOther) {
   struct Shown {
     std::string name;
@@ -521,15 +573,43 @@ TEST(BoxesTest, TheGuidesMessagesNameEveryBoxAndNoOther) {
     boxes.push_back({"macro: " + host::ToUtf8(text), Box{u"Gliederwerk", text, 0}});
   }
 
+  // The site check's own boxes, all of one title; the two it shares with
+  // Gliederwerk (CATIA not running, already running) are among those above.
+  const int32_t points = check::PointCount();
+  const std::u16string report =
+      u"C:\\Users\\Pr\u00fcfer\\Documents\\Gliederwerk-Pruefung-2027-01-05-034512.txt";
+  const struct {
+    const char* maker;
+    const char* name;
+    std::u16string text;
+  } check_boxes[] = {
+      {"texts::InfoText", "check: info", check::texts::InfoText(points)},
+      {"texts::ClosingText", "check: all as expected",
+       check::texts::ClosingText(0, points, report)},
+      {"texts::ClosingText", "check: some differ", check::texts::ClosingText(3, points, report)},
+      {"texts::ConnectionLostText", "check: connection lost",
+       check::texts::ConnectionLostText(report)},
+      {"texts::ReportFailedText", "check: report not written",
+       check::texts::ReportFailedText(u"Zugriff verweigert")},
+  };
+  std::set<std::string> makers = {"HostMissingBox", "AlreadyRunningBox"};
+  for (const auto& c : check_boxes) {
+    boxes.push_back({c.name, Box{std::u16string(check::texts::kTitle), c.text, 0}});
+    makers.insert(c.maker);
+  }
+  EXPECT_EQ(CheckBoxMakers(), makers) << "a box of the site check that this test does not show";
+
   const std::vector<std::u16string> headings = MessageHeadings();
   std::map<std::u16string, std::string> named;  // heading -> the box it names
   for (const Shown& shown : boxes) {
     std::vector<std::u16string> candidates;
-    if (shown.box.title != kApplicationTitle) candidates.push_back(shown.box.title);
+    if (shown.box.title != kApplicationTitle && shown.box.title != check::texts::kTitle) {
+      candidates.push_back(shown.box.title);
+    }
     std::u16string first_lines;
     for (const std::u16string& line : Lines(shown.box.text)) {
       if (!first_lines.empty()) first_lines += u' ';
-      first_lines += line;
+      first_lines += WithoutNumbers(line);
       candidates.push_back(first_lines);
     }
     std::u16string heading;
