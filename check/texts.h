@@ -135,6 +135,17 @@ inline constexpr std::u16string_view kForMaintainer =
 inline constexpr std::u16string_view kResultAll = u"Ergebnis: Alle {1} Punkte wie erwartet";
 inline constexpr std::u16string_view kResultSome = u"Ergebnis: {0} von {1} Punkten weichen ab";
 
+// Why a file of the check's (its report, its note) could not be made, read,
+// written or removed, after its path; why a folder for them is missing.
+inline constexpr std::u16string_view kCannotCreate = u"l\u00e4sst sich nicht anlegen";
+inline constexpr std::u16string_view kCannotRead = u"l\u00e4sst sich nicht lesen";
+inline constexpr std::u16string_view kCannotWrite = u"l\u00e4sst sich nicht schreiben";
+inline constexpr std::u16string_view kCannotRemove = u"l\u00e4sst sich nicht l\u00f6schen";
+inline constexpr std::u16string_view kNoDocumentsFolder =
+    u"Der Ordner \u201eDokumente\u201c fehlt.";
+inline constexpr std::u16string_view kNoLocalAppDataFolder =
+    u"Der Ordner f\u00fcr lokale Anwendungsdaten fehlt.";
+
 // Why the report could not be written: a file of the report's name is there
 // already, or every name of the day's second is taken.
 inline constexpr std::u16string_view kFileExists = u"existiert bereits";

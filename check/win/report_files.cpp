@@ -1,12 +1,9 @@
 #include "check/win/report_files.h"
 
-#include <knownfolders.h>
-#include <shlobj.h>
-
 #include <string_view>
 
 #include "check/texts.h"
-#include "host/com/unique_any.h"
+#include "check/win/files.h"
 #include "host/com/wide.h"
 #include "host/error.h"
 #include "host/text.h"
@@ -14,40 +11,16 @@
 namespace check {
 namespace {
 
-std::u16string FromWide(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
-
-host::Error LastError(std::u16string_view what) {
-  const DWORD code = GetLastError();
-  return host::Error(static_cast<int32_t>(HRESULT_FROM_WIN32(code)),
-                     std::u16string(what) + u" (" + host::DecimalText(code) + u")");
+std::u16string FromWide(std::wstring_view text) {
+  return std::u16string(host::com::TextView(text));
 }
 
 std::wstring DocumentsFolder() {
-  PWSTR path = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_CREATE, nullptr, &path);
-  const std::wstring folder = SUCCEEDED(hr) && path != nullptr ? path : L"";
-  CoTaskMemFree(path);
+  HRESULT failure = S_OK;
+  const std::wstring folder = KnownFolder(FOLDERID_Documents, true, failure);
   if (folder.empty())
-    throw host::Error(static_cast<int32_t>(hr), u"Der Ordner \u201eDokumente\u201c fehlt.");
+    throw host::Error(static_cast<int32_t>(failure), std::u16string(texts::kNoDocumentsFolder));
   return folder;
-}
-
-// Writes `bytes` into a new file; false when the name is taken.
-bool WriteNew(const std::wstring& path, std::string_view bytes) {
-  // CreateFileW answers INVALID_HANDLE_VALUE on failure, not null: the
-  // handle is owned once it is known to be one.
-  const HANDLE created = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (created == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_EXISTS) return false;
-    throw LastError(FromWide(path) + u" l\u00e4sst sich nicht anlegen");
-  }
-  const host::com::UniqueHandle file(created);
-  DWORD written = 0;
-  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-      written != bytes.size())
-    throw LastError(FromWide(path) + u" l\u00e4sst sich nicht schreiben");
-  return true;
 }
 
 }  // namespace
@@ -82,9 +55,9 @@ std::u16string DocumentsFolderSink::write(const Report& report) {
   };
   for (int32_t n = 1; n < 100; ++n) {
     const std::wstring text_path = path(n, u".txt");
-    if (!WriteNew(text_path, "\xEF\xBB\xBF" + report.text)) continue;
+    if (!WriteWhole(text_path, "\xEF\xBB\xBF" + report.text, CREATE_NEW)) continue;
     const std::wstring json_path = path(n, u".json");
-    if (!WriteNew(json_path, report.json))
+    if (!WriteWhole(json_path, report.json, CREATE_NEW))
       throw host::Error(host::hresult::kFail,
                         FromWide(json_path) + u" " + std::u16string(texts::kFileExists));
     return FromWide(text_path);
