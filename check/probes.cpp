@@ -6,6 +6,8 @@
 #include "check/probes.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "app/texts.h"
 #include "check/test_part.h"
@@ -175,6 +177,39 @@ class NeverStop final : public convert::StopRequests {
   bool requested() const override { return false; }
 };
 
+// Gliederwerk's conversion of the part in `context`, as Gliederwerk runs it
+// after its info box, `never` its stop port (declared before the context,
+// whose stop window points to it to the end). A conversion that fails ends
+// as Gliederwerk's does: converting ends (the user's display settings go
+// back) and then `ended` runs, unless CATIA is gone, when converting is
+// abandoned, as nothing can be given back. Answers what the conversion's own
+// check of a paste did not trust, as Gliederwerk's report words it, and
+// nothing after a clean run; every other failure is thrown on.
+std::optional<std::u16string> ConvertAsGliederwerk(convert::ConversionContext& context,
+                                                   NeverStop& never,
+                                                   const std::function<void()>& ended) {
+  try {
+    convert::Convert(context, never);
+  } catch (const convert::PasteNotTrusted& untrusted) {
+    convert::EndConverting(context);
+    ended();
+    return app::texts::PasteFindingText(untrusted.finding());
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) {
+      convert::AbandonConverting(context);
+      throw;
+    }
+    convert::EndConverting(context);
+    ended();
+    throw;
+  } catch (...) {
+    convert::EndConverting(context);
+    ended();
+    throw;
+  }
+  return std::nullopt;
+}
+
 // --- The points --------------------------------------------------------------------
 
 // The test part converted with Gliederwerk's own code, as Gliederwerk runs
@@ -208,10 +243,9 @@ void Conversion(ProbeEnv& env, Observation& seen) {
       if (std::find(before.begin(), before.end(), name) == before.end())
         env.conversion.documents.push_back(name);
   };
-  // After a failure: converting ends, the place is noted and what the
-  // conversion made is recorded for the probes after it.
+  // After a failure, once converting has ended: the place is noted and what
+  // the conversion made is recorded for the probes after it.
   const auto ended = [&] {
-    convert::EndConverting(context);
     if (context.place) seen.note(u"Stelle", convert::PlaceText(*context.place));
     try {
       record();
@@ -220,23 +254,9 @@ void Conversion(ProbeEnv& env, Observation& seen) {
       if (host::IsConnectionLost(error.number())) throw;
     }
   };
-  try {
-    convert::Convert(context, never);
-  } catch (const convert::PasteNotTrusted& untrusted) {
-    ended();
-    seen.note(u"Befund", app::texts::PasteFindingText(untrusted.finding()));
+  if (const auto finding = ConvertAsGliederwerk(context, never, ended)) {
+    seen.note(u"Befund", *finding);
     return;
-  } catch (const host::Error& error) {
-    if (host::IsConnectionLost(error.number())) {
-      // Nothing can be given back to a CATIA that is gone.
-      convert::AbandonConverting(context);
-      throw;
-    }
-    ended();
-    throw;
-  } catch (...) {
-    ended();
-    throw;
   }
   record();
   std::u16string tree;
@@ -604,23 +624,15 @@ void HybridBodyProbe(ProbeEnv& env, Observation& seen) {
   context.partDocument = host::As(document, host::kind::kPartDocument);
   const std::u16string label = u"Umwandlung";
   try {
-    convert::Convert(context, never);
-  } catch (const convert::PasteNotTrusted& untrusted) {
-    convert::EndConverting(context);
-    seen.note(label, app::texts::PasteFindingText(untrusted.finding()));
-    return;
-  } catch (const host::Error& error) {
-    if (host::IsConnectionLost(error.number())) {
-      convert::AbandonConverting(context);
-      throw;
+    if (const auto finding = ConvertAsGliederwerk(context, never, [] {})) {
+      seen.note(label, *finding);
+      return;
     }
-    convert::EndConverting(context);
+  } catch (const host::Error& error) {
+    if (host::IsConnectionLost(error.number())) throw;
     seen.note(label, texts::ErrorText(error.number(), error.description()));
     if (context.place) seen.note(u"Stelle", convert::PlaceText(*context.place));
     return;
-  } catch (...) {
-    convert::EndConverting(context);
-    throw;
   }
   std::u16string tree;
   ReadBack(host::RootProductOf(context.productDocument), 0, tree);
