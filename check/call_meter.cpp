@@ -29,8 +29,8 @@ struct CallMeter::State {
   bool timing = false;
   double timing_start = 0;
   std::vector<Kind> kinds;
-  int64_t timed_open_bodies = 0;
-  // Each span's start and the time its calls took, by the open body's number.
+  // Each span's start and the time its calls took, by the open body's number
+  // from 0: one for each open body whose transfer began while timing.
   std::vector<double> span_starts;
   std::vector<double> span_calls;
 
@@ -86,7 +86,6 @@ class Metered final : public host::StandIn<Metered> {
     if (begins_open_body) {
       state.open_body_starts.push_back(start);
       if (timed) {
-        ++state.timed_open_bodies;
         state.span_starts.push_back(start);
         state.span_calls.push_back(0);
       }
@@ -95,9 +94,7 @@ class Metered final : public host::StandIn<Metered> {
     CallMeter::State::Kind& metered = state.kindOf(KeyOf(member, kind, args), args.size());
     // The span the call is made in; none before the first open body.
     const std::optional<size_t> span =
-        state.timed_open_bodies > 0
-            ? std::optional(static_cast<size_t>(state.timed_open_bodies - 1))
-            : std::nullopt;
+        !state.span_starts.empty() ? std::optional(state.span_starts.size() - 1) : std::nullopt;
     if (span) {
       if (metered.per_span.size() <= *span) metered.per_span.resize(*span + 1);
       ++metered.per_span[*span];
@@ -145,7 +142,6 @@ void CallMeter::clearOpenBodyStarts() { state_->open_body_starts.clear(); }
 void CallMeter::startTiming() {
   State& state = *state_;
   state.kinds.clear();
-  state.timed_open_bodies = 0;
   state.span_starts.clear();
   state.span_calls.clear();
   state.timing = true;
@@ -158,10 +154,10 @@ CallTimes CallMeter::stopTiming() {
   if (!state.timing) return times;
   state.timing = false;
   times.milliseconds = state.clock() - state.timing_start;
-  times.openBodies = state.timed_open_bodies;
+  times.openBodies = static_cast<int64_t>(state.span_starts.size());
   // The spans that end at the next open body's start; the last one runs on
   // into what the conversion does after its open bodies.
-  const auto complete = static_cast<size_t>(std::max<int64_t>(state.timed_open_bodies - 1, 0));
+  const size_t complete = state.span_starts.empty() ? 0 : state.span_starts.size() - 1;
   for (State::Kind& kind : state.kinds) {
     if (complete > 0) {
       kind.per_span.resize(std::max(kind.per_span.size(), complete));
