@@ -589,14 +589,17 @@ Value Body::call(std::u16string_view member, CallKind kind, std::span<const Valu
   return Node::call(member, kind, args);
 }
 
-Value Bodies::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+Body& Bodies::addNew(std::u16string name) {
   // CAA's notes: a new body is a standard or a hybrid body according to the
   // HybridDesignMode setting, read at the time of the call.
-  if (IsRead(kind) && Is(member, member::kAdd) && args.empty()) {
-    Body& body = add(NewItemName(kNewItemPrefix, items().size() + 1));
-    body.setHybrid(session().application().hybridDesignMode());
-    return RefTo(body);
-  }
+  Body& body = add(std::move(name));
+  body.setHybrid(session().application().hybridDesignMode());
+  return body;
+}
+
+Value Bodies::call(std::u16string_view member, CallKind kind, std::span<const Value> args) {
+  if (IsRead(kind) && Is(member, member::kAdd) && args.empty())
+    return RefTo(addNew(NewItemName(kNewItemPrefix, items().size() + 1)));
   return ListNode::call(member, kind, args);
 }
 

@@ -366,9 +366,12 @@ class Bodies final : public ListNode<Bodies, Body> {
   static constexpr std::u16string_view kNewItemPrefix = u"Body.";
   using ListNode::ListNode;
   std::u16string_view type() const override { return kind::kBodies; }
+  // A new body as Bodies.Add makes one (and a new part its main body): a
+  // hybrid body while the application's HybridDesignMode is on.
+  Body& addNew(std::u16string name);
 
  protected:
-  // Add makes a hybrid body while the application's HybridDesignMode is on.
+  // Add makes its body as addNew does.
   Value call(std::u16string_view member, CallKind kind, std::span<const Value> args) override;
 };
 

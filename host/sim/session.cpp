@@ -160,12 +160,8 @@ Document& Session::createDocument(std::u16string_view kind, std::u16string_view 
   }
   if (!part) return addDocument<ProductDocument>(std::move(name), std::move(number));
   PartDocument& created = addDocument<PartDocument>(std::move(name), std::move(number));
-  // Its main body is made as Bodies.Add makes one: a hybrid body while
-  // HybridDesignMode is on.
-  created.part()
-      .bodies()
-      .add(std::u16string(kMainBodyName))
-      .setHybrid(application_->hybridDesignMode());
+  // Its main body is made as Bodies.Add makes one.
+  created.part().bodies().addNew(std::u16string(kMainBodyName));
   if (deviates(Deviation::kNewPartGeometricalSet))
     created.part().hybridBodies().add(NewItemName(HybridBodies::kNewItemPrefix, 1));
   return created;
