@@ -176,10 +176,12 @@ void Session::beginCall(Node& on, std::u16string_view member, CallKind,
   const int64_t number = ++call_count_;
   const int64_t of_member = ++member_calls_[calls_.back().member];
   paste_fault_.reset();
-  for (const Fault& fault : faults_) {
+  for (size_t i = 0; i < faults_.size(); ++i) {
+    const Fault& fault = faults_[i];
     const bool hit =
         fault.member ? (*fault.member == member && fault.call == of_member) : fault.call == number;
     if (!hit) continue;
+    fired_[i] = true;
     switch (fault.kind) {
       case Fault::Kind::kError:
         throw Error(fault.number, fault.description);

@@ -199,7 +199,10 @@ class Session {
   void closeWindow(Document& document);
   void setActiveDocument(Document* document);
   void setActiveDocumentMode(ActiveDocumentMode mode) { active_mode_ = mode; }
-  void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
+  void addFault(Fault fault) {
+    faults_.push_back(std::move(fault));
+    fired_.push_back(false);
+  }
   void setDeviation(Deviation deviation, bool on = true) {
     deviations_[static_cast<size_t>(deviation)] = on;
   }
@@ -231,6 +234,13 @@ class Session {
   int64_t callCount() const { return call_count_; }
   // The faults planned for the run.
   const std::vector<Fault>& faults() const { return faults_; }
+  // Whether the i-th of faults() has fired: its call was made.
+  bool fired(size_t i) const { return fired_[i]; }
+  // The calls of `member` made so far.
+  int64_t callsOf(std::u16string_view member) const {
+    const auto found = member_calls_.find(member);
+    return found == member_calls_.end() ? 0 : found->second;
+  }
   bool deviates(Deviation deviation) const { return deviations_[static_cast<size_t>(deviation)]; }
 
   // --- Used by the session's objects -------------------------------------
@@ -304,6 +314,7 @@ class Session {
   std::unordered_map<std::u16string_view, int64_t> member_calls_;
   int64_t call_count_ = 0;
   std::vector<Fault> faults_;
+  std::vector<bool> fired_;  // beside faults_
   std::array<bool, kDeviationCount> deviations_{};
   std::optional<Fault::Kind> paste_fault_;
   FaultHandler* fault_handler_ = nullptr;

@@ -39,18 +39,12 @@ std::string_view PasteFindingName(convert::PasteFinding::Kind kind) {
 }
 
 std::vector<FaultNotFired> FaultsNotFired(const host::sim::Session& session) {
-  // A fault fires at the call-th call that it counts (Session::beginCall),
-  // and every call is in the log.
-  const auto& calls = session.calls();
   std::vector<FaultNotFired> missed;
   const auto& faults = session.faults();
   for (size_t i = 0; i < faults.size(); ++i) {
+    if (session.fired(i)) continue;
     const host::sim::Fault& fault = faults[i];
-    const int64_t made =
-        fault.member ? std::count_if(calls.begin(), calls.end(),
-                                     [&](const auto& call) { return call.member == *fault.member; })
-                     : static_cast<int64_t>(calls.size());
-    if (made < fault.call) missed.push_back({i, made});
+    missed.push_back({i, fault.member ? session.callsOf(*fault.member) : session.callCount()});
   }
   return missed;
 }
