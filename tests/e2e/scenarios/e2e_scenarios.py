@@ -335,6 +335,15 @@ def wrong_document(fixture_name: str, screenshot: bool) -> Callable[[Context], R
     return scenario
 
 
+def expect_call_counts(r: Run, counts: dict[str, tuple[int, str]]) -> None:
+    """The server's calls of each member, as many as `counts` gives with
+    why (the run's report must be there)."""
+    members = [c["member"] for c in r.report["calls"]]
+    for member, (expected, why) in counts.items():
+        r.check(members.count(member) == expected,
+                "%s calls: %d, %s" % (member, members.count(member), why))
+
+
 def run_quiet_conversion(ctx: Context, name: str, fixture: Path,
                          answers: list[str] | None = None) -> tuple[Run, dict]:
     """The exe on `fixture`, answered OK (or `answers`), and the runner in
@@ -441,8 +450,7 @@ def paste_lost_recovered(ctx: Context) -> Run:
     if r.report is not None:
         r.check(r.report["session"] == clean["session"],
                 "session differs from a run without the lost paste")
-        pastes = [c for c in r.report["calls"] if c["member"] == "Paste"]
-        r.check(len(pastes) == 8, "Paste calls: %d, 7 open bodies and one retry" % len(pastes))
+        expect_call_counts(r, {"Paste": (8, "7 open bodies and one retry")})
     expect_no_live_references(r)
     return r
 
@@ -469,11 +477,8 @@ def new_part_geometrical_set(ctx: Context) -> Run:
                              [("Geometrical Set.1", 0), ("Bohrungen", 3)],
                              [("Geometrical Set.1", 0), ("Aufnahme", 2)]],
                 "the first three new parts: %r" % held[:3])
-        members = [c["member"] for c in r.report["calls"]]
-        r.check(members.count("Paste") == 8, "Paste calls: %d, 7 open bodies and one retry"
-                % members.count("Paste"))
-        r.check(members.count("MainBody") == 1, "MainBody calls: %d, one for the lost paste"
-                % members.count("MainBody"))
+        expect_call_counts(r, {"Paste": (8, "7 open bodies and one retry"),
+                               "MainBody": (1, "one for the lost paste")})
     expect_no_live_references(r)
     return r
 
@@ -534,13 +539,9 @@ def hybrid_new_parts_pastes(ctx: Context) -> Run:
     if r.report is not None:
         r.check(r.report["session"] == clean["session"],
                 "session differs from a run without the faults")
-        members = [c["member"] for c in r.report["calls"]]
-        r.check(members.count("Paste") == 8, "Paste calls: %d, 7 open bodies and one retry"
-                % members.count("Paste"))
-        r.check(members.count("Copy") == 9, "Copy calls: %d, 7 open bodies and two retries"
-                % members.count("Copy"))
-        r.check(members.count("MainBody") == 2, "MainBody calls: %d, one per fault"
-                % members.count("MainBody"))
+        expect_call_counts(r, {"Paste": (8, "7 open bodies and one retry"),
+                               "Copy": (9, "7 open bodies and two retries"),
+                               "MainBody": (2, "one per fault")})
     expect_no_live_references(r)
     return r
 
@@ -572,8 +573,7 @@ def paste_empty_reported(ctx: Context) -> Run:
         pasted = [[(o["name"], len(o["elements"])) for o in d["part"]["openBodies"]] for d in made]
         r.check(pasted == [[("Kontur", 2)], [("Bohrungen", 0)]],
                 "open bodies pasted into the new parts: %r" % pasted)
-        pastes = [c for c in r.report["calls"] if c["member"] == "Paste"]
-        r.check(len(pastes) == 2, "Paste calls: %d, no retry" % len(pastes))
+        expect_call_counts(r, {"Paste": (2, "no retry")})
         application = r.report["session"].get("application", {})
         r.check({k: application.get(k) for k in USER_DISPLAY} == USER_DISPLAY,
                 "display settings afterwards %r" % application)
