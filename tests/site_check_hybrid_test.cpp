@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/design_mode.h"
@@ -19,6 +22,7 @@
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
 #include "host/sim/session.h"
+#include "host/stand_in.h"
 #include "host/text.h"
 #include "samples/sample_session.h"
 #include "session_builder.h"
@@ -110,6 +114,52 @@ Json PointNamed(const Json& report, const std::string& id) {
 bool IsPartOption(std::u16string_view member) {
   const auto& names = host::member::kPartInfrastructureValues;
   return std::find(std::begin(names), std::end(names), member) != std::end(names);
+}
+
+// A stand-in for the session's objects whose HybridDesignMode reads answer
+// `read` in CATIA's place, when given, and whose puts of it are dropped, when
+// told: a CATIA whose value is of another type, or one that keeps its value
+// (an administrator's lock) and says nothing.
+struct DesignModeAnswers {
+  std::optional<host::Value> read;
+  bool dropPuts = false;
+};
+class Answering final : public host::StandIn<Answering> {
+ public:
+  Answering(host::Ref inner, std::shared_ptr<const DesignModeAnswers> answers)
+      : StandIn(std::move(inner)), answers_(std::move(answers)) {}
+  static host::Ref Wrap(host::Ref inner, const std::shared_ptr<const DesignModeAnswers>& answers) {
+    if (!inner) return inner;
+    return host::Ref(new Answering(std::move(inner), answers));
+  }
+  host::Value invoke(std::u16string_view member, host::CallKind kind,
+                     std::span<const host::Value> args, host::Answer answer) override {
+    if (member == host::member::kHybridDesignMode) {
+      if (kind == host::CallKind::kPut && answers_->dropPuts) return {};
+      if (kind != host::CallKind::kPut && answers_->read) return *answers_->read;
+    }
+    host::Value result = inner()->invoke(member, kind, Unwrapped(args), answer);
+    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), answers_);
+    return result;
+  }
+
+ private:
+  std::shared_ptr<const DesignModeAnswers> answers_;
+};
+
+// A note that is there but cannot be read.
+class UnreadableNote final : public check::DesignModeNote {
+ public:
+  std::optional<bool> read() override { throw host::Error(kFaultNumber, u"gesperrt"); }
+  void write(bool) override { throw host::Error(kFaultNumber, u"gesperrt"); }
+  void remove() override { throw host::Error(kFaultNumber, u"gesperrt"); }
+};
+
+// The calls of HybridDesignMode in the session's log.
+size_t DesignModeCalls(const Session& session) {
+  return static_cast<size_t>(std::count_if(
+      session.calls().begin(), session.calls().end(),
+      [](const auto& call) { return call.member == host::member::kHybridDesignMode; }));
 }
 
 // The puts of HybridDesignMode in the session's log: at which call (its
@@ -340,6 +390,119 @@ TEST(SiteCheckHybridTest, TheNextStartPutsBackWhatAKilledCheckLeft) {
             std::string::npos)
       << run.result.report->text;
   EXPECT_EQ(report["check"]["hybridDesignMode"]["healedAtStart"]["back"], true);
+
+  // A start that cannot put the noted value back, and a whole check after it:
+  // its own holds keep the note of the user's value from before the killed
+  // check. A connection lost at the start's put leaves the note too.
+  for (const int32_t number : {kFaultNumber, host::hresult::kDisconnected}) {
+    Session failing;
+    LoadUserSession(failing, false);
+    failing.addFault({Fault::Kind::kError, std::u16string(host::member::kHybridDesignMode), 1,
+                      number, u"gesperrt", 0});
+    SpyNote kept(failing, true);
+    CheckRun after_failure;
+    ASSERT_NO_THROW(after_failure = RunCheck(failing, kept)) << number;
+    EXPECT_EQ(after_failure.result.outcome, check::Outcome::kChecked) << number;
+    EXPECT_EQ(kept.value, std::optional(true)) << number;
+    EXPECT_FALSE(failing.application().hybridDesignMode()) << number;
+  }
+}
+
+// One hold on its own, the user's value on: the note is removed only once the
+// user's value reads back, a lost connection ends the put back without a
+// further call, and the record is kept whatever ends the hold.
+TEST(SiteCheckHybridTest, AHoldWhoseValueIsNotBackKeepsTheNote) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int64_t, int32_t>> faults;  // HybridDesignMode's calls that fail
+    bool makeFails;                                   // the Bodies.Add calls fail
+    size_t restoreFailures;
+    size_t designModeCalls;  // read, put, the puts back, the read back
+    bool back;
+  } cases[] = {
+      {"both puts back fail", {{3, kFaultNumber}, {4, kFaultNumber}}, false, 2, 5, false},
+      {"the connection is lost at the put back",
+       {{3, host::hresult::kDisconnected}},
+       false,
+       1,
+       3,
+       false},
+      {"the Bodies.Add calls fail", {}, true, 0, 4, true},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadUserSession(session, true);
+    for (const auto& [call, number] : c.faults)
+      session.addFault({Fault::Kind::kError, std::u16string(host::member::kHybridDesignMode), call,
+                        number, u"gesperrt", 0});
+    SpyNote note(session);
+    std::vector<check::DesignModeSwitch> switches;
+    bool failed = false;
+    try {
+      check::WithDesignMode(session.attach(host::kApplicationClass), note,
+                            check::DesignModeSwitch::For::kTestPart, false, switches, [&] {
+                              if (c.makeFails) throw host::Error(kFaultNumber, u"Testfehler");
+                            });
+    } catch (const host::Error&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, c.makeFails) << c.name;
+    ASSERT_EQ(switches.size(), 1u) << c.name;
+    const check::DesignModeSwitch& record = switches[0];
+    EXPECT_TRUE(record.changed) << c.name;
+    EXPECT_EQ(record.back(), c.back) << c.name;
+    EXPECT_EQ(record.restoreFailures.size(), c.restoreFailures) << c.name;
+    EXPECT_EQ(DesignModeCalls(session), c.designModeCalls) << c.name;
+    EXPECT_EQ(session.application().hybridDesignMode(), c.back) << c.name;
+    EXPECT_EQ(note.value, c.back ? std::nullopt : std::optional(true)) << c.name;
+  }
+}
+
+// A value that is no Boolean is left alone, and so is the note; a note whose
+// value does not read back after the start's put stays for the start after;
+// a note that cannot be read is said, with no call to CATIA.
+TEST(SiteCheckHybridTest, AnAnswerOtherThanTheOneWantedChangesNothing) {
+  {
+    Session session;
+    LoadUserSession(session, false);
+    const auto answers = std::make_shared<DesignModeAnswers>();
+    answers->read = int32_t{0};
+    SpyNote note(session);
+    std::vector<check::DesignModeSwitch> switches;
+    check::WithDesignMode(Answering::Wrap(session.attach(host::kApplicationClass), answers), note,
+                          check::DesignModeSwitch::For::kTestPart, false, switches, [] {});
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0].userValue, std::nullopt);
+    ASSERT_TRUE(switches[0].failure);
+    EXPECT_EQ(switches[0].failure->number(), host::hresult::kTypeMismatch);
+    EXPECT_FALSE(switches[0].changed);
+    EXPECT_TRUE(DesignModePuts(session).empty());
+    EXPECT_TRUE(note.writes.empty());
+  }
+  {
+    Session session;
+    LoadUserSession(session, false);
+    const auto answers = std::make_shared<DesignModeAnswers>();
+    answers->dropPuts = true;
+    SpyNote note(session, true);
+    const auto heal = check::HealDesignMode(
+        Answering::Wrap(session.attach(host::kApplicationClass), answers), note);
+    ASSERT_TRUE(heal);
+    EXPECT_EQ(heal->readBack, std::optional(false));
+    EXPECT_FALSE(heal->back());
+    EXPECT_EQ(note.value, std::optional(true));
+  }
+  {
+    Session session;
+    LoadUserSession(session, false);
+    UnreadableNote note;
+    const auto heal = check::HealDesignMode(session.attach(host::kApplicationClass), note);
+    ASSERT_TRUE(heal);
+    ASSERT_TRUE(heal->failure);
+    EXPECT_EQ(heal->failure->number(), kFaultNumber);
+    EXPECT_FALSE(heal->back());
+    EXPECT_EQ(DesignModeCalls(session), 0u);
+  }
 }
 
 // A CATIA without the part infrastructure's controller (older than hybrid
