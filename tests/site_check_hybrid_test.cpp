@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "check/design_mode.h"
+#include "check/expectation.h"
 #include "check/probes.h"
 #include "check/site_check.h"
 #include "host/error.h"
@@ -405,6 +406,116 @@ TEST(SiteCheckHybridTest, TheNextStartPutsBackWhatAKilledCheckLeft) {
     EXPECT_EQ(after_failure.result.outcome, check::Outcome::kChecked) << number;
     EXPECT_EQ(kept.value, std::optional(true)) << number;
     EXPECT_FALSE(failing.application().hybridDesignMode()) << number;
+    if (number != kFaultNumber) continue;
+    // The report says that the start's put failed, and the note stays.
+    const Json heal = after_failure.json()["check"]["hybridDesignMode"]["healedAtStart"];
+    EXPECT_EQ(heal["value"], true);
+    EXPECT_EQ(heal["readBack"], nullptr);
+    EXPECT_EQ(heal["back"], false);
+    EXPECT_NE(heal["failure"].get<std::string>().find("0x80041234"), std::string::npos) << heal;
+    EXPECT_NE(after_failure.result.report->text.find(
+                  "    beim Start: Eine abgebrochene Pr\u00fcfung hatte den Wert ge\u00e4ndert; er "
+                  "lie\u00df sich nicht zur\u00fccksetzen, die Pr\u00fcfung versucht es bei ihrem "
+                  "n\u00e4chsten Start wieder (Fehler 0x80041234"),
+              std::string::npos)
+        << after_failure.result.report->text;
+  }
+}
+
+// A fault at the test part's hold in a whole check, hybrid design on: the
+// report's line and JSON name the value that could not be set, or the put
+// back that failed, each failure once.
+TEST(SiteCheckHybridTest, TheReportNamesEachFailureOfAHold) {
+  const struct {
+    const char* name;
+    std::vector<int64_t> faults;  // HybridDesignMode's calls that fail (the settings' read first)
+    const char* line;             // the test part's line, up to its failures
+    size_t failures;
+    bool back;
+  } cases[] = {
+      {"the put of the held value fails",
+       {3},
+       "    f\u00fcr die K\u00f6rper des Testteils: lie\u00df sich nicht auf \u201enein\u201c "
+       "setzen; auf \u201enein\u201c gesetzt, danach wieder auf \u201eja\u201c; "
+       "zur\u00fcckgelesen: \u201eja\u201c (Fehler 0x80041234",
+       1,
+       true},
+      {"the first put back fails",
+       {4},
+       "    f\u00fcr die K\u00f6rper des Testteils: auf \u201enein\u201c gesetzt, danach wieder "
+       "auf \u201eja\u201c; zur\u00fcckgelesen: \u201eja\u201c (Fehler 0x80041234",
+       1,
+       true},
+      {"both puts back fail",
+       {4, 5},
+       "    f\u00fcr die K\u00f6rper des Testteils: auf \u201enein\u201c gesetzt, nicht wieder "
+       "auf \u201eja\u201c; die Pr\u00fcfung setzt den Wert bei ihrem n\u00e4chsten Start "
+       "zur\u00fcck (Fehler 0x80041234",
+       2,
+       false},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadUserSession(session, true);
+    for (const int64_t call : c.faults)
+      session.addFault({Fault::Kind::kError, std::u16string(host::member::kHybridDesignMode), call,
+                        kFaultNumber, u"Testfehler", 0});
+    SpyNote note(session);
+    const CheckRun run = RunCheck(session, note);
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << c.name;
+    const std::string& text = run.result.report->text;
+    const size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << text;
+    const std::string line = text.substr(at, text.find("\r\n", at) - at);
+    size_t named = 0;
+    for (size_t i = line.find("0x80041234"); i != std::string::npos;
+         i = line.find("0x80041234", i + 1))
+      ++named;
+    EXPECT_EQ(named, c.failures) << c.name << ": " << line;
+    const Json report = run.json();
+    const Json& record = report["check"]["hybridDesignMode"]["switches"][0];
+    EXPECT_EQ(record["for"], "testPart") << c.name;
+    EXPECT_EQ(record["back"], c.back) << c.name;
+    EXPECT_EQ(record["failures"].size(), c.failures) << c.name;
+  }
+}
+
+// The simulated CATIA of the expectation holds the settings as the check
+// read them from the site's: each value, and a controller that Item could
+// not give as none.
+TEST(SiteCheckHybridTest, TheExpectationMirrorsTheSitesSettings) {
+  using check::ControllerSettings;
+  const host::Error missing(kFaultNumber, u"fehlt");
+  const ControllerSettings cache_on{host::setting_controller::kCache,
+                                    std::nullopt,
+                                    {{host::member::kActivationMode, true, std::nullopt, {}}}};
+  const ControllerSettings cache_missing{host::setting_controller::kCache, missing, {}};
+  const ControllerSettings options{
+      host::setting_controller::kPartInfrastructure,
+      std::nullopt,
+      {{host::member::kHybridDesignMode, false, std::nullopt, {}},
+       {host::member::kLinkedExternalReferences, true, std::nullopt, {}}}};
+  const ControllerSettings options_missing{
+      host::setting_controller::kPartInfrastructure, missing, {}};
+  {
+    Session session;
+    session.application().setCacheActivation(false);
+    check::MirrorSettings(session, {cache_on, options});
+    EXPECT_EQ(session.application().cacheActivation(), std::optional(true));
+    auto wanted = host::sim::Application::DefaultPartInfrastructure();
+    const auto& names = host::member::kPartInfrastructureValues;
+    for (size_t i = 0; i < std::size(names); ++i) {
+      if (names[i] == host::member::kHybridDesignMode) wanted[i] = false;
+      if (names[i] == host::member::kLinkedExternalReferences) wanted[i] = true;
+    }
+    EXPECT_EQ(session.application().partInfrastructure(), std::optional(wanted));
+  }
+  {
+    Session session;
+    session.application().setCacheActivation(false);
+    check::MirrorSettings(session, {cache_missing, options_missing});
+    EXPECT_EQ(session.application().cacheActivation(), std::nullopt);
+    EXPECT_EQ(session.application().partInfrastructure(), std::nullopt);
   }
 }
 
