@@ -16,7 +16,9 @@
 #include "check/report.h"
 #include "check/steps.h"
 #include "check/test_part.h"
+#include "host/error.h"
 #include "host/members.h"
+#include "host/operations.h"
 #include "host/sim/session.h"
 #include "host/stand_in.h"
 
@@ -454,4 +456,29 @@ TEST(CallMeterTest, TheEstimatesTimeBetweenTheCallsBeyondTheOpenBodiesIsNeverLes
     EXPECT_DOUBLE_EQ(estimate["betweenCallsMilliseconds"].get<double>(), c.once + 100 * median);
     EXPECT_DOUBLE_EQ(estimate["milliseconds"].get<double>(), 30 + 3 * 2 + c.once + 100 * median);
   }
+}
+
+// The meter's kinds on their own: a put whose text names a document kind is a
+// put of its member and nothing more, and a call that fails took its time
+// too.
+TEST(CallMeterTest, APutIsOfItsMemberAloneAndAFailedCallIsTimed) {
+  host::sim::Session session;
+  double now = 0;
+  check::CallMeter meter([&now] { return now += 1; });
+  const host::Ref application = meter.wrap(session.attach(host::kApplicationClass));
+  const host::Ref documents = host::Documents(application);
+  meter.startTiming();
+  host::SetStatusBar(application, u"Part");
+  EXPECT_THROW(host::Item(documents, 99), host::Error);
+  const check::CallTimes times = meter.stopTiming();
+  std::map<std::u16string, const check::CallKindTimes*> kinds;
+  for (const check::CallKindTimes& kind : times.kinds) kinds[kind.key.member] = &kind;
+  ASSERT_EQ(kinds.size(), 2u);
+  ASSERT_TRUE(kinds.count(std::u16string(host::member::kStatusBar)));
+  const check::CallKindTimes& put = *kinds[std::u16string(host::member::kStatusBar)];
+  EXPECT_EQ(put.key.kind, host::CallKind::kPut);
+  EXPECT_EQ(put.key.documentKind, u"");
+  EXPECT_EQ(put.milliseconds.size(), 1u);
+  ASSERT_TRUE(kinds.count(std::u16string(host::member::kItem)));
+  EXPECT_EQ(kinds[std::u16string(host::member::kItem)]->milliseconds.size(), 1u);
 }

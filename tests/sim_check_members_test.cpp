@@ -252,6 +252,27 @@ TEST(SimCheckMembersTest, NewPartsPastesAndThePromptFollowTheirDeviations) {
   }
 }
 
+// With hybrid design on, a new part's main body is a hybrid body, which
+// holds no open bodies: a paste lands directly in the part, also in a session
+// whose pastes land in the main body.
+TEST(SimCheckMembersTest, APasteBesideAHybridMainBodyLandsInThePart) {
+  Session session;
+  testing_support::AddPart(session, u"Eigen.CATPart", {{u"AS_Platte", {u"Kontur"}}});
+  session.setDeviation(Deviation::kPasteLandsMainBody);
+  session.application().setHybridDesignMode(true);
+  const Ref application = session.attach(kApplicationClass);
+  const Ref own = ActiveDocument(application);
+  const Ref added_document = Add(Documents(application), document_kind::kPart);
+  const Ref added = PartOf(added_document);
+  SelectionAdd(SelectionOf(own), Item(HybridBodies(Item(BodiesOf(PartOf(own)), 1)), 1));
+  SelectionCopy(SelectionOf(own));
+  SelectionAdd(SelectionOf(added_document), added);
+  SelectionPaste(SelectionOf(added_document));
+  EXPECT_FALSE(HybridBodies(MainBodyOf(added)));
+  ASSERT_EQ(Count(HybridBodies(added)), 1);
+  EXPECT_EQ(Name(Item(HybridBodies(added), 1)), u"Kontur");
+}
+
 // A point placed on another open body's point, its open body copied alone:
 // pasted with every element (our model), or without the one whose input lay
 // outside the copy; the selection afterwards holds what was pasted (our

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/design_mode.h"
+#include "check/expectation.h"
 #include "check/probes.h"
 #include "check/site_check.h"
 #include "host/error.h"
@@ -19,6 +23,7 @@
 #include "host/sim/fixture.h"
 #include "host/sim/objects.h"
 #include "host/sim/session.h"
+#include "host/stand_in.h"
 #include "host/text.h"
 #include "samples/sample_session.h"
 #include "session_builder.h"
@@ -110,6 +115,52 @@ Json PointNamed(const Json& report, const std::string& id) {
 bool IsPartOption(std::u16string_view member) {
   const auto& names = host::member::kPartInfrastructureValues;
   return std::find(std::begin(names), std::end(names), member) != std::end(names);
+}
+
+// A stand-in for the session's objects whose HybridDesignMode reads answer
+// `read` in CATIA's place, when given, and whose puts of it are dropped, when
+// told: a CATIA whose value is of another type, or one that keeps its value
+// (an administrator's lock) and says nothing.
+struct DesignModeAnswers {
+  std::optional<host::Value> read;
+  bool dropPuts = false;
+};
+class Answering final : public host::StandIn<Answering> {
+ public:
+  Answering(host::Ref inner, std::shared_ptr<const DesignModeAnswers> answers)
+      : StandIn(std::move(inner)), answers_(std::move(answers)) {}
+  static host::Ref Wrap(host::Ref inner, const std::shared_ptr<const DesignModeAnswers>& answers) {
+    if (!inner) return inner;
+    return host::Ref(new Answering(std::move(inner), answers));
+  }
+  host::Value invoke(std::u16string_view member, host::CallKind kind,
+                     std::span<const host::Value> args, host::Answer answer) override {
+    if (member == host::member::kHybridDesignMode) {
+      if (kind == host::CallKind::kPut && answers_->dropPuts) return {};
+      if (kind != host::CallKind::kPut && answers_->read) return *answers_->read;
+    }
+    host::Value result = inner()->invoke(member, kind, Unwrapped(args), answer);
+    if (auto* ref = std::get_if<host::Ref>(&result)) return Wrap(std::move(*ref), answers_);
+    return result;
+  }
+
+ private:
+  std::shared_ptr<const DesignModeAnswers> answers_;
+};
+
+// A note that is there but cannot be read.
+class UnreadableNote final : public check::DesignModeNote {
+ public:
+  std::optional<bool> read() override { throw host::Error(kFaultNumber, u"gesperrt"); }
+  void write(bool) override { throw host::Error(kFaultNumber, u"gesperrt"); }
+  void remove() override { throw host::Error(kFaultNumber, u"gesperrt"); }
+};
+
+// The calls of HybridDesignMode in the session's log.
+size_t DesignModeCalls(const Session& session) {
+  return static_cast<size_t>(std::count_if(
+      session.calls().begin(), session.calls().end(),
+      [](const auto& call) { return call.member == host::member::kHybridDesignMode; }));
 }
 
 // The puts of HybridDesignMode in the session's log: at which call (its
@@ -340,6 +391,229 @@ TEST(SiteCheckHybridTest, TheNextStartPutsBackWhatAKilledCheckLeft) {
             std::string::npos)
       << run.result.report->text;
   EXPECT_EQ(report["check"]["hybridDesignMode"]["healedAtStart"]["back"], true);
+
+  // A start that cannot put the noted value back, and a whole check after it:
+  // its own holds keep the note of the user's value from before the killed
+  // check. A connection lost at the start's put leaves the note too.
+  for (const int32_t number : {kFaultNumber, host::hresult::kDisconnected}) {
+    Session failing;
+    LoadUserSession(failing, false);
+    failing.addFault({Fault::Kind::kError, std::u16string(host::member::kHybridDesignMode), 1,
+                      number, u"gesperrt", 0});
+    SpyNote kept(failing, true);
+    CheckRun after_failure;
+    ASSERT_NO_THROW(after_failure = RunCheck(failing, kept)) << number;
+    EXPECT_EQ(after_failure.result.outcome, check::Outcome::kChecked) << number;
+    EXPECT_EQ(kept.value, std::optional(true)) << number;
+    EXPECT_FALSE(failing.application().hybridDesignMode()) << number;
+    if (number != kFaultNumber) continue;
+    // The report says that the start's put failed, and the note stays.
+    const Json heal = after_failure.json()["check"]["hybridDesignMode"]["healedAtStart"];
+    EXPECT_EQ(heal["value"], true);
+    EXPECT_EQ(heal["readBack"], nullptr);
+    EXPECT_EQ(heal["back"], false);
+    EXPECT_NE(heal["failure"].get<std::string>().find("0x80041234"), std::string::npos) << heal;
+    EXPECT_NE(after_failure.result.report->text.find(
+                  "    beim Start: Eine abgebrochene Pr\u00fcfung hatte den Wert ge\u00e4ndert; er "
+                  "lie\u00df sich nicht zur\u00fccksetzen, die Pr\u00fcfung versucht es bei ihrem "
+                  "n\u00e4chsten Start wieder (Fehler 0x80041234"),
+              std::string::npos)
+        << after_failure.result.report->text;
+  }
+}
+
+// A fault at the test part's hold in a whole check, hybrid design on: the
+// report's line and JSON name the value that could not be set, or the put
+// back that failed, each failure once.
+TEST(SiteCheckHybridTest, TheReportNamesEachFailureOfAHold) {
+  const struct {
+    const char* name;
+    std::vector<int64_t> faults;  // HybridDesignMode's calls that fail (the settings' read first)
+    const char* line;             // the test part's line, up to its failures
+    size_t failures;
+    bool back;
+  } cases[] = {
+      {"the put of the held value fails",
+       {3},
+       "    f\u00fcr die K\u00f6rper des Testteils: lie\u00df sich nicht auf \u201enein\u201c "
+       "setzen; auf \u201enein\u201c gesetzt, danach wieder auf \u201eja\u201c; "
+       "zur\u00fcckgelesen: \u201eja\u201c (Fehler 0x80041234",
+       1,
+       true},
+      {"the first put back fails",
+       {4},
+       "    f\u00fcr die K\u00f6rper des Testteils: auf \u201enein\u201c gesetzt, danach wieder "
+       "auf \u201eja\u201c; zur\u00fcckgelesen: \u201eja\u201c (Fehler 0x80041234",
+       1,
+       true},
+      {"both puts back fail",
+       {4, 5},
+       "    f\u00fcr die K\u00f6rper des Testteils: auf \u201enein\u201c gesetzt, nicht wieder "
+       "auf \u201eja\u201c; die Pr\u00fcfung setzt den Wert bei ihrem n\u00e4chsten Start "
+       "zur\u00fcck (Fehler 0x80041234",
+       2,
+       false},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadUserSession(session, true);
+    for (const int64_t call : c.faults)
+      session.addFault({Fault::Kind::kError, std::u16string(host::member::kHybridDesignMode), call,
+                        kFaultNumber, u"Testfehler", 0});
+    SpyNote note(session);
+    const CheckRun run = RunCheck(session, note);
+    ASSERT_EQ(run.result.outcome, check::Outcome::kChecked) << c.name;
+    const std::string& text = run.result.report->text;
+    const size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << text;
+    const std::string line = text.substr(at, text.find("\r\n", at) - at);
+    size_t named = 0;
+    for (size_t i = line.find("0x80041234"); i != std::string::npos;
+         i = line.find("0x80041234", i + 1))
+      ++named;
+    EXPECT_EQ(named, c.failures) << c.name << ": " << line;
+    const Json report = run.json();
+    const Json& record = report["check"]["hybridDesignMode"]["switches"][0];
+    EXPECT_EQ(record["for"], "testPart") << c.name;
+    EXPECT_EQ(record["back"], c.back) << c.name;
+    EXPECT_EQ(record["failures"].size(), c.failures) << c.name;
+  }
+}
+
+// The simulated CATIA of the expectation holds the settings as the check
+// read them from the site's: each value, and a controller that Item could
+// not give as none.
+TEST(SiteCheckHybridTest, TheExpectationMirrorsTheSitesSettings) {
+  using check::ControllerSettings;
+  const host::Error missing(kFaultNumber, u"fehlt");
+  const ControllerSettings cache_on{host::setting_controller::kCache,
+                                    std::nullopt,
+                                    {{host::member::kActivationMode, true, std::nullopt, {}}}};
+  const ControllerSettings cache_missing{host::setting_controller::kCache, missing, {}};
+  const ControllerSettings options{
+      host::setting_controller::kPartInfrastructure,
+      std::nullopt,
+      {{host::member::kHybridDesignMode, false, std::nullopt, {}},
+       {host::member::kLinkedExternalReferences, true, std::nullopt, {}}}};
+  const ControllerSettings options_missing{
+      host::setting_controller::kPartInfrastructure, missing, {}};
+  {
+    Session session;
+    session.application().setCacheActivation(false);
+    check::MirrorSettings(session, {cache_on, options});
+    EXPECT_EQ(session.application().cacheActivation(), std::optional(true));
+    auto wanted = host::sim::Application::DefaultPartInfrastructure();
+    const auto& names = host::member::kPartInfrastructureValues;
+    for (size_t i = 0; i < std::size(names); ++i) {
+      if (names[i] == host::member::kHybridDesignMode) wanted[i] = false;
+      if (names[i] == host::member::kLinkedExternalReferences) wanted[i] = true;
+    }
+    EXPECT_EQ(session.application().partInfrastructure(), std::optional(wanted));
+  }
+  {
+    Session session;
+    session.application().setCacheActivation(false);
+    check::MirrorSettings(session, {cache_missing, options_missing});
+    EXPECT_EQ(session.application().cacheActivation(), std::nullopt);
+    EXPECT_EQ(session.application().partInfrastructure(), std::nullopt);
+  }
+}
+
+// One hold on its own, the user's value on: the note is removed only once the
+// user's value reads back, a lost connection ends the put back without a
+// further call, and the record is kept whatever ends the hold.
+TEST(SiteCheckHybridTest, AHoldWhoseValueIsNotBackKeepsTheNote) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int64_t, int32_t>> faults;  // HybridDesignMode's calls that fail
+    bool makeFails;                                   // the Bodies.Add calls fail
+    size_t restoreFailures;
+    size_t designModeCalls;  // read, put, the puts back, the read back
+    bool back;
+  } cases[] = {
+      {"both puts back fail", {{3, kFaultNumber}, {4, kFaultNumber}}, false, 2, 5, false},
+      {"the connection is lost at the put back",
+       {{3, host::hresult::kDisconnected}},
+       false,
+       1,
+       3,
+       false},
+      {"the Bodies.Add calls fail", {}, true, 0, 4, true},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    LoadUserSession(session, true);
+    for (const auto& [call, number] : c.faults)
+      session.addFault({Fault::Kind::kError, std::u16string(host::member::kHybridDesignMode), call,
+                        number, u"gesperrt", 0});
+    SpyNote note(session);
+    std::vector<check::DesignModeSwitch> switches;
+    bool failed = false;
+    try {
+      check::WithDesignMode(session.attach(host::kApplicationClass), note,
+                            check::DesignModeSwitch::For::kTestPart, false, switches, [&] {
+                              if (c.makeFails) throw host::Error(kFaultNumber, u"Testfehler");
+                            });
+    } catch (const host::Error&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, c.makeFails) << c.name;
+    ASSERT_EQ(switches.size(), 1u) << c.name;
+    const check::DesignModeSwitch& record = switches[0];
+    EXPECT_TRUE(record.changed) << c.name;
+    EXPECT_EQ(record.back(), c.back) << c.name;
+    EXPECT_EQ(record.restoreFailures.size(), c.restoreFailures) << c.name;
+    EXPECT_EQ(DesignModeCalls(session), c.designModeCalls) << c.name;
+    EXPECT_EQ(session.application().hybridDesignMode(), c.back) << c.name;
+    EXPECT_EQ(note.value, c.back ? std::nullopt : std::optional(true)) << c.name;
+  }
+}
+
+// A value that is no Boolean is left alone, and so is the note; a note whose
+// value does not read back after the start's put stays for the start after;
+// a note that cannot be read is said, with no call to CATIA.
+TEST(SiteCheckHybridTest, AnAnswerOtherThanTheOneWantedChangesNothing) {
+  {
+    Session session;
+    LoadUserSession(session, false);
+    const auto answers = std::make_shared<DesignModeAnswers>();
+    answers->read = int32_t{0};
+    SpyNote note(session);
+    std::vector<check::DesignModeSwitch> switches;
+    check::WithDesignMode(Answering::Wrap(session.attach(host::kApplicationClass), answers), note,
+                          check::DesignModeSwitch::For::kTestPart, false, switches, [] {});
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0].userValue, std::nullopt);
+    ASSERT_TRUE(switches[0].failure);
+    EXPECT_EQ(switches[0].failure->number(), host::hresult::kTypeMismatch);
+    EXPECT_FALSE(switches[0].changed);
+    EXPECT_TRUE(DesignModePuts(session).empty());
+    EXPECT_TRUE(note.writes.empty());
+  }
+  {
+    Session session;
+    LoadUserSession(session, false);
+    const auto answers = std::make_shared<DesignModeAnswers>();
+    answers->dropPuts = true;
+    SpyNote note(session, true);
+    const auto heal = check::HealDesignMode(
+        Answering::Wrap(session.attach(host::kApplicationClass), answers), note);
+    ASSERT_TRUE(heal);
+    EXPECT_EQ(heal->readBack, std::optional(false));
+    EXPECT_FALSE(heal->back());
+    EXPECT_EQ(note.value, std::optional(true));
+  }
+  {
+    Session session;
+    LoadUserSession(session, false);
+    UnreadableNote note;
+    const auto heal = check::HealDesignMode(session.attach(host::kApplicationClass), note);
+    ASSERT_TRUE(heal);
+    ASSERT_TRUE(heal->failure);
+    EXPECT_EQ(heal->failure->number(), kFaultNumber);
+    EXPECT_FALSE(heal->back());
+    EXPECT_EQ(DesignModeCalls(session), 0u);
+  }
 }
 
 // A CATIA without the part infrastructure's controller (older than hybrid

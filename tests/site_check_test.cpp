@@ -700,6 +700,23 @@ TEST(SiteCheckTest, APointNotesEachAnswerOfACatiaThatDiffersInItsRow) {
        u"Part.Update: angenommen\n"
        u"nach Part.Update: offene K\u00f6rper dazu: 1\n"
        u"nach Part.Update: Elemente: 2"},
+      // A hybrid body that answers an empty collection, not Nothing: its
+      // part's own, which holds none.
+      {"hybridBody with a collection", "hybridBody", Json::object(),
+       [](Session&) -> Intercepting::Handler {
+         return [](std::u16string_view member, const host::Ref& on,
+                   const std::function<host::Value()>& pass_on) {
+           host::Value answer = pass_on();
+           const auto* ref = std::get_if<host::Ref>(&answer);
+           if (member != host::member::kHybridBodies || ref == nullptr || *ref) return answer;
+           return host::Value(host::HybridBodies(host::ParentOf(host::ParentOf(on))));
+         };
+       },
+       u"HybridBodies des hybriden K\u00f6rpers: HybridBodies, Count 0\n"
+       u"Produkt der Umwandlung: Part<n>\n"
+       u"  Auswerferseite\n"
+       u"  D\u00fcsenseite\n"
+       u"  Sonstiges"},
   };
   for (const auto& c : cases) {
     Session session;

@@ -1855,6 +1855,57 @@ def site_check_killed_hybrid(ctx: Context) -> Run:
     return r
 
 
+def site_check_note_unusable(ctx: Context) -> Run:
+    """The check's note of HybridDesignMode as it may be found: cut short by a
+    write that never ended, the next start reads no note and makes no call
+    for it, and leaves the file as it is; where the note cannot be written
+    (a file in its folder's place), a whole check changes nothing and its
+    report names the note that could not be made."""
+    name = "site-check-note-unusable"
+    fixture = fixture_with_faults(ctx, name, [], application={
+        "statusBar": "Bereit", "partInfrastructure": {"HybridDesignMode": True}})
+    folders = [f for f in drive_c().glob("users/*/AppData/Local") if f.parent.parent.name != "Public"]
+    if len(folders) != 1:
+        r = run(ctx, name, None, [], exe=ctx.check_exe)
+        r.check(False, "the prefix's local application data: %r" % folders)
+        return r
+    note = folders[0] / "Gliederwerk" / "Pruefung-HybridDesignMode.txt"
+    note.parent.mkdir(exist_ok=True)
+    cut_short = b"HybridDesignMode=fa"
+    note.write_bytes(cut_short)
+    r = run(ctx, name, fixture, ["Cancel"], exe=ctx.check_exe)
+    expect_clean_run(r)
+    expect_box(r, 1, CHECK_TITLE, "information", ["OK", "Cancel"])
+    if expect_server_report(r):
+        r.check(r.report["calls"] == CHECK_HEAL_READS,
+                "the start's calls with a cut-short note: %r" % r.report["calls"])
+    r.check(note.exists() and note.read_bytes() == cut_short,
+            "the cut-short note after the start: %r" % (note.exists() and note.read_bytes()))
+
+    note.unlink()
+    note.parent.rmdir()
+    note.parent.write_bytes(b"")
+    whole = run(ctx, name + "-unwritable", fixture, ["OK", "OK"], exe=ctx.check_exe,
+                box_timeout_s=240.0)
+    r.check(whole.result["ok"], "the whole check: %s" % "; ".join(whole.result["errors"]))
+    lines = whole.boxes()[1]["text"].split("\r") if len(whole.boxes()) > 1 else []
+    paths = [line for line in lines if line.upper().startswith("C:\\")]
+    if len(paths) == 1:
+        text_file = drive_c_path(paths[0])
+        text = text_file.read_bytes().decode("utf-8-sig") if text_file.exists() else ""
+        wanted = "Pruefung-HybridDesignMode.txt lässt sich nicht anlegen (3)"
+        r.check(wanted in text, "the report lacks %r" % wanted)
+    else:
+        r.check(False, "closing box lines %r" % lines)
+    # Without its note the test part's hold puts nothing, and the hybrid body
+    # needs no change.
+    r.check(whole.report is not None and design_mode_puts(whole.report["calls"]) == [],
+            "the puts with an unwritable note: %r"
+            % (whole.report and design_mode_puts(whole.report["calls"])))
+    r.check(note.parent.is_file(), "the file in the note's folder's place went")
+    return r
+
+
 def site_check_lock(first_is_check: bool) -> Callable[[Context], Run]:
     """The one-run lock holds between the two programs: while one waits at its
     info box, the other shows only Gliederwerk's already-running box and ends
@@ -1942,6 +1993,7 @@ SCENARIOS: dict[str, Callable[[Context], Run]] = {
     "site-check-model-1": site_check_model_1,
     "site-check-hybrid": site_check_hybrid,
     "site-check-killed-hybrid": site_check_killed_hybrid,
+    "site-check-note-unusable": site_check_note_unusable,
     "site-check-paste-empty": site_check_spoiled_paste("empty"),
     "site-check-paste-lost-twice": site_check_spoiled_paste("lost-twice"),
     "site-check-lock-gliederwerk-first": site_check_lock(first_is_check=False),
